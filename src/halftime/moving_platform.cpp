@@ -1,0 +1,8 @@
+// Placeholder until this part of the game is built.
+#include "play/play.hpp"
+
+namespace vorlane {
+
+void movingPlatformHalftime(Game&) {}
+
+}  // namespace vorlane

@@ -1,0 +1,49 @@
+// The one interface between the game and the machine it runs on. A host moves pixels, keys, samples and time;
+// it never decides a game rule. The headless host runs on game time without waiting; the SDL host sleeps until
+// the wall clock catches up and shows a window.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vorlane {
+
+struct Game;
+class SoundSink;
+
+// What the game is waiting for when its clock moves.
+enum class WaitKind { Pass, ScenePass, Pause, Poll, Sound };
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes in
+    // input, and presents the screen if it changed. May throw QuitRequested or RunStopped.
+    virtual void waited(Game& game, WaitKind kind) = 0;
+
+    // The game is about to read the keyboard or the joystick: deliver whatever input is due at this game time.
+    virtual void poll(Game& game) = 0;
+
+    // Main-loop pass `number` (counted from 1 at program start) is about to begin.
+    virtual void passBegins(Game& game, long number) = 0;
+
+    // Halftime scene pass `number` (counted from 1 at program start) has just run, its end wait included.
+    virtual void scenePassEnded(Game& game, long number) = 0;
+
+    // Where the host plays the sound schedule, if it plays it at all.
+    virtual SoundSink* soundSink() { return nullptr; }
+};
+
+// The window was closed or the replay said quit: the run ends where it stands.
+struct QuitRequested {};
+
+// A stop option of the runner was met: the run ends where it stands, normally.
+struct RunStopped {};
+
+// The game itself failed (a file that cannot be written, a music text it could never play): exit status 1.
+struct GameFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace vorlane

@@ -1,0 +1,107 @@
+// The screen: the 320 x 200 four-colour raster that play reads as its collision map, the 40 x 25 text grid over
+// it, the hidden-then-shown 80 x 25 text screen, and the drawing, stamping and printing operations on them.
+// Every operation clips: nothing is ever written outside the raster or the grids, whatever the coordinates.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane {
+
+constexpr int screenWidth = 320;
+constexpr int screenHeight = 200;
+constexpr int textRows = 25;
+constexpr int graphicsColumns = 40;
+constexpr int textScreenColumns = 80;
+
+// Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
+inline int toPixel(float v) { return static_cast<int>(std::lround(v)); }
+
+enum class ScreenMode { Graphics, Text };
+enum class StampAction { ExclusiveOr, InvertedCopy };
+
+struct SpriteBlock {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // row by row, colours 0..3
+    int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+struct Screen {
+    ScreenMode mode = ScreenMode::Graphics;
+
+    // The graphics raster and the characters of its 40 x 25 text cells (blank where nothing was printed).
+    std::array<std::uint8_t, screenWidth * screenHeight> pixels{};
+    std::array<char, textRows * graphicsColumns> cells{};
+
+    // The 80 x 25 text screen: characters only, code page 437 bytes. While hidden it is being written.
+    std::array<char, textRows * textScreenColumns> textCells{};
+    bool textScreenVisible = false;
+
+    int backgroundColour = 0;  // colour 0 of the raster is shown in this one of the 16 PC colours
+
+    // Text cursor, counted from 1.
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    bool cursorVisible = false;
+
+    // Drawing-command pen and the current colour shared by setPixel, drawLine and drawCommands.
+    int penX = 0;
+    int penY = 0;
+    int colour = 3;
+
+    // Bumped on every change of what a host would present; a host presents only when it moved.
+    std::uint64_t version = 0;
+
+    Screen();
+    int columns() const { return mode == ScreenMode::Text ? textScreenColumns : graphicsColumns; }
+    int pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * screenWidth + x)]; }
+    // The character in a cell of the grid now showing (rows and columns from 1).
+    char cellAt(int row, int column) const;
+};
+
+void setGraphicsMode(Screen& s);
+void clearScreen(Screen& s);
+void setBackgroundColour(Screen& s, int colour16);
+void setPixel(Screen& s, int x, int y, int colour);
+int pixelColour(const Screen& s, int x, int y);  // -1 outside the screen
+void drawLine(Screen& s, int x1, int y1, int x2, int y2, int colour = 3);
+void drawBox(Screen& s, int x1, int y1, int x2, int y2, int colour);
+void fillBox(Screen& s, int x1, int y1, int x2, int y2, int colour);
+// Runs a drawing-command text ("C3;D11;R1;..."). Returns false (drawing nothing more) on a malformed text.
+bool drawCommands(Screen& s, std::string_view text);
+SpriteBlock captureBlock(const Screen& s, int x1, int y1, int x2, int y2);
+void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction action = StampAction::ExclusiveOr);
+inline void stampBlock(Screen& s, float x, float y, const SpriteBlock& block,
+                       StampAction action = StampAction::ExclusiveOr) {
+    stampBlock(s, toPixel(x), toPixel(y), block, action);
+}
+
+// moveCursor with an omitted argument keeping its value: pass keep for row or column.
+constexpr int keep = -1000;
+enum class Cursor { Keep, Hidden, Shown };
+void moveCursor(Screen& s, int row, int column, Cursor visible = Cursor::Keep);
+
+// printText of a text or a number; endLine moves to column 1 of the next row afterwards.
+void printText(Screen& s, std::string_view text, bool endLine = false);
+void printNumber(Screen& s, float value, bool endLine = false);
+// The text a number prints as: " 250 ", "-5 ".
+std::string formatNumber(float value);
+
+// printFormatted: "\   \" text fields, "###" number fields, everything else literal. Items fill the fields in order.
+struct FormatItem {
+    bool isNumber = false;
+    float number = 0;
+    std::string_view text;
+};
+std::string formatUsing(std::string_view format, std::initializer_list<FormatItem> items);
+void printFormatted(Screen& s, std::string_view format, std::initializer_list<FormatItem> items, bool endLine = true);
+
+void beginTextScreen(Screen& s);
+void showTextScreen(Screen& s);
+
+}  // namespace vorlane

@@ -1,0 +1,76 @@
+// Game: everything of one run, and the services the game's rules call that touch time, input or sound.
+// No mutable globals: a test makes as many games as it likes, each on its own host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "level/level_data.hpp"
+#include "platform/host.hpp"
+#include "platform/input.hpp"
+#include "platform/random.hpp"
+#include "platform/screen.hpp"
+#include "platform/sound.hpp"
+#include "play/game_state.hpp"
+#include "scoring/high_scores.hpp"
+
+namespace vorlane {
+
+struct Sprites {
+    SpriteBlock man, robot, key, flatMan, inverseMan, mover, dimMan;
+    std::string spareManIcon;  // the seventh drawing-command text, drawn on the status line
+};
+
+enum class DeathCause { OutOfOxygen, CaughtByRobot, FellTooFar, FellOffBottom };
+
+struct Game {
+    explicit Game(Host& h);
+
+    Host& host;
+    GameState state;
+    LevelTables tables;
+    LevelCursor cursor;
+    Sprites sprites;
+    HighScoreTable highScores;
+    std::string highScorePath = "HS";
+    Screen screen;
+    Input input;
+    Sound sound;
+    Random random;
+
+    std::int64_t clockUs = 0;  // game time: moves only where the game waits
+    long passes = 0;           // main-loop passes since start
+    long scenePasses = 0;      // halftime scene passes since start
+    bool menuStatic = false;   // set by P and V at the menu: the title no longer animates
+
+    // Arguments of the stage about to be entered.
+    DeathCause deathCause = DeathCause::OutOfOxygen;
+    int highScoreRank = 0;
+};
+
+// Game time moves on by `us`; the host catches up, takes in input, presents.
+void waitUs(Game& g, std::int64_t us, WaitKind kind);
+// A pause of n empty counting steps.
+void pauseSteps(Game& g, int n);
+// A main-loop pass begins / has ended (counting, the host's hooks, the pass's wait).
+void beginPass(Game& g);
+void endPass(Game& g);
+// A halftime scene pass has run: its wait, then the count.
+void endScenePass(Game& g);
+
+// Never waits: an empty key when none is waiting.
+Key readKey(Game& g);
+// readKey until a key comes, with an idle wait between empty polls.
+Key waitForKey(Game& g);
+void discardPendingKeys(Game& g);
+// Axis 0 samples the joystick and gives x; axis 1 gives y of the latest sample.
+int joystickAxis(Game& g, int axis);
+// -1 while the first button is held, else 0.
+int joystickButton(Game& g, int button);
+
+// Queues a tone of `frequencyHz` for `ticks` clock ticks; 0 ticks silences at once and empties the queue.
+void playTone(Game& g, double frequencyHz, double ticks);
+void playMusic(Game& g, std::string_view text);
+
+}  // namespace vorlane

@@ -1,0 +1,169 @@
+// The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of the
+// main loop in its fixed order.
+#include <cmath>
+
+#include "play/play.hpp"
+
+namespace vorlane {
+
+void applyLevelSettings(GameState& s) {
+    struct Settings {
+        int beamRange, robotSpeed, robotsShoot, robotsChase;
+    };
+    static constexpr Settings table[] = {
+        {0, 1, 0, 0},   // level 1
+        {0, 1, 0, 1},   // level 2: robots on the man's row turn towards him
+        {60, 1, 1, 0},  // level 3: they aim and fire, up to 60 pixels
+        {0, 2, 0, 1},   // level 4: two pixels a step, chasing again
+        {80, 2, 1, 1},  // level 5 and above
+    };
+    const int index = s.level < 1 ? 0 : (s.level > 5 ? 4 : s.level - 1);
+    const Settings& t = table[index];
+    s.beamRange = t.beamRange;
+    s.robotSpeed = t.robotSpeed;
+    s.robotsShoot = t.robotsShoot;
+    s.robotsChase = t.robotsChase;
+}
+
+Stage startGame(Game& g) {
+    GameState& s = g.state;
+    clearScreen(g.screen);
+    rewindLayouts(g.cursor);
+    s.men = 3;
+    s.room = 0;
+    s.score = 0;
+    s.stepX = s.stepY = 0;
+    s.fallCount = 0;
+    applyLevelSettings(s);  // s.level was set by the level choice
+    return Stage::NextRoom;
+}
+
+Stage nextRoom(Game& g) {
+    GameState& s = g.state;
+    s.room += 1;
+    if (s.room > 5) return Stage::StartEscape;
+    // A start code of three spaces and a room digit chooses the room. Any other code, including three spaces and
+    // a character that names no room (0, 7, 8, 9, a letter), is ignored and stays in startCode.
+    const std::string& code = g.state.startCode;
+    if (code.size() == 4 && code.compare(0, 3, "   ") == 0 && code[3] >= '1' && code[3] <= '6') {
+        s.room = code[3] - '0';
+        s.startCode.clear();
+        if (s.room == 6) return Stage::StartEscape;
+        if (s.room >= 2) {
+            rewindLayouts(g.cursor);
+            skipLayoutBlocks(g.cursor, s.room - 1);
+        }
+    }
+    return Stage::EnterRoom;
+}
+
+Stage enterRoom(Game& g) {
+    GameState& s = g.state;
+    s.moverX1 = 86;
+    s.moverX2 = 136;
+    s.moverX3 = 114;
+    s.oxygen = 0;
+    s.edgeJumpCount = 0;
+    return Stage::ShowRoom;
+}
+
+Stage resumeAfterHalftime(Game& g) {
+    GameState& s = g.state;
+    rewindLayouts(g.cursor);
+    s.room = 0;
+    s.men += 1;
+    s.level += 1;
+    applyLevelSettings(s);
+    return Stage::NextRoom;
+}
+
+namespace {
+
+// Step 5: the device of the room the player is in. Room 6 has none.
+DeviceResult deviceStep(Game& g) {
+    switch (g.state.room) {
+        case 1: return passageCheck(g);
+        case 2: return slideCheck(g);
+        case 3: return elevatorCheck(g);
+        case 4: return hiddenLadderCheck(g);
+        case 5: return moverCheck(g);
+        default: return {};
+    }
+}
+
+// Step 7: the handler moveState selects; any value without one of its own walks.
+Stage playerStep(Game& g) {
+    switch (g.state.moveState) {
+        case MoveState::falling: return fallStep(g);
+        case MoveState::jumping: return jumpStep(g);
+        case MoveState::climbing: return climbStep(g);
+        case MoveState::sliding: return slideStep(g);
+        case MoveState::riding: return rideStep(g);
+        default: return walkControl(g);
+    }
+}
+
+}  // namespace
+
+Stage onePass(Game& g) {
+    GameState& s = g.state;
+    const Screen& scr = g.screen;
+
+    // 1. Oxygen: 3000 passes in a room, a warning at 2500.
+    s.oxygen += 1;
+    if (s.oxygen == 3000) return loseLifeBy(g, DeathCause::OutOfOxygen);
+    if (s.oxygen == 2500 && s.soundOn == 1) playMusic(g, "MBO3G8G8G8G8");
+
+    const int middleX = toPixel(s.playerX) + 3;
+    const int y = toPixel(s.playerY);
+
+    // 2. Losing footing: nothing solid under the middle of the feet starts a fall.
+    if (s.moveState == MoveState::walking && pixelColour(scr, middleX, y + 12) != 3) {
+        s.fallCount = 0;
+        s.moveState = MoveState::falling;
+        s.stepX = 0;
+    }
+
+    // 3. Standing exactly on a key: the key's lowest pixel under the man's middle column, nothing right of it.
+    if (s.moveState == MoveState::walking && pixelColour(scr, middleX, y + 11) == 1 &&
+        pixelColour(scr, middleX + 1, y + 11) == 0) {
+        if (collectKey(g)) return Stage::ClearRoom;
+    }
+
+    // 4. Robot contact, strictly inside the box around each robot.
+    for (int r = 0; r < 3; ++r) {
+        if (s.robotX[r] - 4 < s.playerX && s.playerX < s.robotX[r] + 4 && s.robotY[r] - 8 < s.playerY &&
+            s.playerY < s.robotY[r] + 8)
+            return loseLifeBy(g, DeathCause::CaughtByRobot);
+    }
+
+    // 5. The room's device.
+    const DeviceResult device = deviceStep(g);
+    switch (device.then) {
+        case DeviceResult::Then::Leave: return device.stage;
+        case DeviceResult::Then::EndPass: return Stage::None;
+        case DeviceResult::Then::Continue: {
+            // 6. One robot acts, in the order 1, 2, 3, 1, ...
+            s.robotTurn += 1;
+            if (s.robotTurn > 3) s.robotTurn = 1;
+            const Stage robot = robotStep(g);
+            if (robot != Stage::None) return robot;
+            break;
+        }
+        case DeviceResult::Then::SkipRobots: break;
+    }
+
+    // 7. The player.
+    return playerStep(g);
+}
+
+Stage mainLoop(Game& g) {
+    for (;;) {
+        beginPass(g);
+        const Stage next = onePass(g);
+        endPass(g);
+        if (next != Stage::None) return next;
+    }
+}
+
+}  // namespace vorlane

@@ -1,0 +1,39 @@
+// The steps of a main-loop pass: the player's handlers, the robots and the room devices.
+#pragma once
+
+#include "play/stages.hpp"
+
+namespace vorlane {
+
+// How a room's device step lets the pass go on.
+struct DeviceResult {
+    enum class Then { Continue, SkipRobots, EndPass, Leave };
+    Then then = Then::Continue;
+    Stage stage = Stage::None;  // with Leave: where control passes
+};
+
+// One pass of the main loop, in its fixed order; Stage::None when the pass simply ended.
+Stage onePass(Game& g);
+
+// play/player.cpp: the handlers for walking (and any unknown state), falling, jumping and climbing.
+Stage walkControl(Game& g);
+Stage fallStep(Game& g);
+Stage jumpStep(Game& g);
+Stage climbStep(Game& g);
+// The walking step of one pass with stepX already set.
+void walk(Game& g);
+
+// play/robots.cpp: robot number robotTurn acts.
+Stage robotStep(Game& g);
+
+// The device step of each room (rooms 1 to 5).
+DeviceResult passageCheck(Game& g);      // play/special_room.cpp
+DeviceResult slideCheck(Game& g);        // play/slides.cpp
+Stage slideStep(Game& g);                // play/slides.cpp, the handler while sliding
+DeviceResult elevatorCheck(Game& g);     // play/elevators.cpp
+Stage rideStep(Game& g);                 // play/elevators.cpp, the handler while riding
+DeviceResult hiddenLadderCheck(Game& g); // play/hidden_ladders.cpp
+void xtraBonus(Game& g);                 // play/hidden_ladders.cpp
+DeviceResult moverCheck(Game& g);        // play/movers.cpp
+
+}  // namespace vorlane

@@ -1,0 +1,37 @@
+// The five best scores with their players' names, and the file "HS" in the current directory that keeps them:
+// ten lines ended by CR LF, a name line then a score line for each of the five.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlane {
+
+struct HighScoreEntry {
+    std::string name;
+    float score = 0;
+};
+
+// Slots 1 to 5 (indices 0..4) are the table, best first; slot 6 (index 5) only receives the entry pushed out.
+struct HighScoreTable {
+    std::array<HighScoreEntry, 6> slots;
+};
+
+// Reads the ten fields of a file's bytes; nothing when the file is empty or ends before its tenth field.
+std::optional<HighScoreTable> parseHighScores(std::string_view bytes);
+// The file's bytes for slots 1 to 5.
+std::string formatHighScores(const HighScoreTable& table);
+HighScoreTable defaultHighScores();
+
+// The first rank 1..5 whose stored score is strictly below `score`, or 0 when none is.
+int rankFor(const HighScoreTable& table, float score);
+// Slot r takes the name and score; the entries from r on move down one slot.
+void insertHighScore(HighScoreTable& table, int rank, const std::string& name, float score);
+
+// Writes the table to `path` safely: a temporary file beside it, flushed, then renamed over it.
+// Throws GameFailure naming the file and the reason when it cannot.
+void saveHighScores(const std::string& path, const HighScoreTable& table);
+
+}  // namespace vorlane
