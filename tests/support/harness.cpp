@@ -1,0 +1,81 @@
+#include "support/harness.hpp"
+
+namespace vorlane::test {
+
+Harness::Harness() {
+    game.state.soundOn = 1;
+    setGraphicsMode(game.screen);
+    clearScreen(game.screen);
+    buildSprites(game);
+    loadLevelTables(game.cursor, game.tables);
+    clearScreen(game.screen);
+}
+
+void Harness::showRoom(int room) {
+    state.room = room;
+    if (state.men == 0) state.men = 3;
+    rewindLayouts(game.cursor);
+    if (room >= 2 && room <= 5) skipLayoutBlocks(game.cursor, room - 1);
+    state.moverX1 = 86;
+    state.moverX2 = 136;
+    state.moverX3 = 114;
+    state.oxygen = 0;
+    state.edgeJumpCount = 0;
+    drawRoom(game);
+    printStatusLine(game);
+    placeRoomContents(game);
+}
+
+void Harness::placePlayer(float x, float y) {
+    stampBlock(game.screen, state.playerX, state.playerY, game.sprites.man);
+    state.playerX = x;
+    state.playerY = y;
+    stampBlock(game.screen, state.playerX, state.playerY, game.sprites.man);
+}
+
+void Harness::placeRobot(int r, float x, float y) {
+    stampBlock(game.screen, state.robotX[r], state.robotY[r], game.sprites.robot);
+    state.robotX[r] = x;
+    state.robotY[r] = y;
+    stampBlock(game.screen, state.robotX[r], state.robotY[r], game.sprites.robot);
+}
+
+void Harness::press(Key k) { game.input.keys.push(k); }
+
+void Harness::stick(int x, int y, bool button) {
+    game.input.stick.x = x;
+    game.input.stick.y = y;
+    game.input.stick.button = button;
+}
+
+Stage Harness::pass() {
+    beginPass(game);
+    const Stage next = onePass(game);
+    endPass(game);
+    return next;
+}
+
+Stage Harness::passes(int n) {
+    for (int i = 0; i < n; ++i) {
+        const Stage next = pass();
+        if (next != Stage::None) return next;
+    }
+    return Stage::None;
+}
+
+void Harness::runStages(Stage first, long stopBeforePass) {
+    host.stopBeforePass = stopBeforePass;
+    try {
+        run(game, first);
+    } catch (const RunStopped&) {
+    }
+    host.stopBeforePass = -1;
+}
+
+std::string Harness::row(int r) const {
+    std::string out;
+    for (int c = 1; c <= game.screen.columns(); ++c) out += game.screen.cellAt(r, c);
+    return out;
+}
+
+}  // namespace vorlane::test
