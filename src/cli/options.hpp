@@ -1,0 +1,35 @@
+// The command line: what a run is asked to do. Bad words give a usage message and exit status 2.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane {
+
+struct Options {
+    bool headless = false;
+    std::string replayPath;  // input from a replay file instead of the keyboard and joystick
+    std::optional<long long> stopAtMs;
+    std::optional<long> stopAfterPasses;
+    std::optional<long> stopAfterScenePasses;
+    std::string dumpState, dumpScreen, dumpText, dumpSound;
+
+    // The window host's own.
+    bool fullscreen = false;
+    int scale = 0;           // 0: the largest whole multiple of 320 x 240 that fits comfortably
+    bool rawSpeaker = false; // --speaker raw: no low-pass filter
+    bool mute = false;
+    int speedPercent = 100;  // 25..400: how fast game time runs against the wall clock
+    bool focusPause = true;
+    std::string recordPath;
+
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv; on a bad command line returns nothing and sets `error` to what is wrong.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+std::string usageText();
+
+}  // namespace vorlane
