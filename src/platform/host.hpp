@@ -33,6 +33,9 @@ public:
 
     // Where the host plays the sound schedule, if it plays it at all.
     virtual SoundSink* soundSink() { return nullptr; }
+
+    // The game has just written a file (the high-score table); a host that keeps files elsewhere copies it.
+    virtual void fileSaved(const std::string& /*path*/) {}
 };
 
 // The window was closed or the replay said quit: the run ends where it stands.
