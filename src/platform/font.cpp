@@ -1,6 +1,6 @@
-// The game's own 8 x 8 character shapes in the look of the PC's code page 437: printable ASCII, the single-line
-// box-drawing characters of the story screen's banner and the full block. Each shape is drawn below as eight rows
-// of '#' (ink) and '.' (paper) and turned into bytes when the program is built.
+// The game's own 8 x 8 character shapes in the look of the PC's code page 437: printable ASCII, the
+// single-line box-drawing characters of the story screen's banner and the full block. Each shape is drawn
+// below as eight rows of '#' (ink) and '.' (paper) and turned into bytes when the program is built.
 #include "platform/font.hpp"
 
 #include <string_view>
@@ -877,8 +877,8 @@ constexpr GlyphArt art[] = {
 
 using Glyph = std::array<std::uint8_t, 8>;
 
-// One drawn row as a byte, leftmost pixel in bit 7. A row of the wrong length or with another character stops the
-// build: the throw cannot be evaluated at compile time.
+// One drawn row as a byte, leftmost pixel in bit 7. A row of the wrong length or with another character stops
+// the build: the throw cannot be evaluated at compile time.
 constexpr std::uint8_t rowBits(std::string_view row) {
     if (row.size() != 8) throw "a glyph row must be eight pixels wide";
     std::uint8_t bits = 0;
@@ -904,6 +904,8 @@ constexpr std::array<Glyph, 256> table = buildTable();
 
 }  // namespace
 
-const std::array<std::uint8_t, 8>& glyph(unsigned char c) { return table[c]; }
+const std::array<std::uint8_t, 8>& glyph(unsigned char c) {
+    return table[c];
+}
 
 }  // namespace vorlane
