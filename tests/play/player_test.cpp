@@ -89,6 +89,20 @@ TEST(Jump, LandingExactlyAtTick24SinksOneRowAndTheStepUpLiftsHimBack) {
     EXPECT_EQ(p.state.playerY, 118) << "walking lifts him back onto the surface";
 }
 
+TEST(Jump, APlatformElevenRowsUpIsRisenThroughAndFallenThroughAgain) {
+    // Room 1's short platform from x 150 to 167 at row 180, above the floor at 191: the landing test only
+    // begins after tick 12, when his feet are already below its surface.
+    Play p(1, 155, 179);
+    p.stick(70, 70, true);
+    p.pass();
+    p.stick(70, 70);
+    ASSERT_EQ(p.passes(21), Stage::None);
+    EXPECT_EQ(p.state.moveState, MoveState::jumping);
+    p.pass();
+    EXPECT_EQ(p.state.playerY, 179);
+    EXPECT_EQ(p.state.moveState, MoveState::walking);
+}
+
 TEST(Jump, TheTopOfTheScreenStopsTheRise) {
     Play p(1, 150, 3);
     p.state.moveState = MoveState::jumping;
