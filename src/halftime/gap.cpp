@@ -63,7 +63,6 @@ void gapHalftime(Game& g) {
     for (std::size_t r = 0; r < 3; ++r) {
         s.robotX[r] = 10.0f - 20.0f * static_cast<float>(r + 1);
         s.robotY[r] = 98;
-        s.robotDir[r] = 1;
     }
 
     for (int pass = 1; pass <= scenePassCount; ++pass) {

@@ -174,8 +174,11 @@ TEST(LadderHalftime, RobotsMeetUnderTheLadderFlashInvertedAndAreWiped) {
         EXPECT_EQ(run.after(n).robotX[0], 154) << "pass " << n;
         EXPECT_EQ(run.after(n).robotX[1], 161) << "pass " << n;
     }
-    EXPECT_TRUE(showsSprite(run.after(69).screen, 154, 138, robot));
-    EXPECT_TRUE(showsSprite(run.after(69).screen, 161, 138, robot));
+    // Until they meet they only ever move by exclusive-or stamps.
+    const Screen first = scenery(run.after(1), run.game.sprites, {2, false});
+    for (int n = 2; n <= 69; ++n)
+        ASSERT_EQ(firstDifference(scenery(run.after(n), run.game.sprites, {2, false}), first), "")
+            << "pass " << n;
     for (int n : {70, 84}) {
         EXPECT_TRUE(showsSprite(run.after(n).screen, 154, 138, robot, true)) << "pass " << n;
         EXPECT_TRUE(showsSprite(run.after(n).screen, 161, 138, robot, true)) << "pass " << n;
