@@ -1,4 +1,107 @@
-// The program's entry: reads the command line, makes a host, runs the game, writes the dumps.
-#include "cli/runner.hpp"
+// The program's entry: reads the command line, makes a host (a window, or none with --headless), runs the game
+// from start-up, and writes the dumps it was asked for however the run ended.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv) { return vorlane::runMain(argc, argv); }
+#include "cli/dumps.hpp"
+#include "cli/options.hpp"
+#include "cli/replay.hpp"
+#include "platform/headless/headless_host.hpp"
+#include "play/stages.hpp"
+#ifdef VORLANE_HAVE_SDL
+#include "platform/sdl/sdl_host.hpp"
+#endif
+
+namespace {
+
+constexpr const char* versionText = "vorlane 1.0.0";
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
+    return 2;
+}
+
+bool writeDumps(const vorlane::Options& o, const vorlane::Game& g, const vorlane::SoundLog& sound) {
+    bool ok = true;
+    auto dump = [&](const std::string& path, const std::string& bytes) {
+        if (path.empty()) return;
+        if (!vorlane::writeFile(path, bytes)) {
+            std::fprintf(stderr, "vorlane: %s: cannot be written\n", path.c_str());
+            ok = false;
+        }
+    };
+    dump(o.dumpState, vorlane::stateJson(g));
+    dump(o.dumpScreen, vorlane::screenPgm(g));
+    dump(o.dumpText, vorlane::textDump(g));
+    dump(o.dumpSound, sound.text());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vorlane;
+    std::string error;
+    const auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) return usageError(error);
+    const Options& o = *options;
+    if (o.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::puts(versionText);
+        return 0;
+    }
+
+    std::optional<Replay> replay;
+    if (!o.replayPath.empty()) {
+        replay = readReplay(o.replayPath, error);
+        if (!replay) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    RunLimits limits;
+    limits.stopAtMs = o.stopAtMs;
+    limits.stopAfterPasses = o.stopAfterPasses;
+    limits.stopAfterScenePasses = o.stopAfterScenePasses;
+
+    std::unique_ptr<Host> host;
+    if (o.headless) {
+        // With no stop option, a headless run ends 10 s of game time after its input ran out.
+        if (!o.stopAtMs && !o.stopAfterPasses && !o.stopAfterScenePasses) limits.idleEndUs = 10'000'000;
+        host = std::make_unique<HeadlessHost>(std::move(replay), limits);
+    } else {
+#ifdef VORLANE_HAVE_SDL
+        host = makeSdlHost(o, std::move(replay), limits, error);
+        if (!host) {
+            std::fprintf(stderr, "vorlane: no window can be opened (%s); --headless runs without one\n",
+                         error.c_str());
+            return 1;
+        }
+#else
+        return usageError("this build has no window (SDL2 was not found when it was built); use --headless");
+#endif
+    }
+
+    SoundLog soundLog;
+    auto game = std::make_unique<Game>(*host);
+    if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
+
+    int status = 0;
+    try {
+        run(*game);
+    } catch (const QuitRequested&) {
+    } catch (const RunStopped&) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vorlane: %s\n", e.what());
+        status = 1;
+    }
+    if (!writeDumps(o, *game, soundLog) && status == 0) status = 1;
+    return status;
+}

@@ -68,8 +68,12 @@ struct RunLimits {
     std::optional<std::int64_t> idleEndUs;
 
     void atWait(const Game& g, const ReplayFeed* feed) const;
-    void atPassBegin(long number) const;
+    // Called with the game as the pass is about to begin.
+    void atPassBegin(const Game& g, long number) const;
     void atScenePassEnd(long number) const;
+
+    // When the last main-loop pass began: events stamped for a pass keep a run going while passes are played.
+    mutable std::int64_t lastPassBeginUs = 0;
 };
 
 }  // namespace vorlane

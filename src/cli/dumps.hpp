@@ -1,0 +1,28 @@
+// What a run leaves behind when it ends: the state as JSON, the raster as a PGM, the text grid, the sound log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/sound.hpp"
+
+namespace vorlane {
+
+struct Game;
+
+std::string stateJson(const Game& g);
+std::string screenPgm(const Game& g);
+std::string textDump(const Game& g);
+
+// Keeps every sound request in the order made, for the sound dump.
+class SoundLog : public SoundSink {
+public:
+    void scheduled(const SoundEntry& entry) override { entries.push_back(entry); }
+    std::string text() const;
+    std::vector<SoundEntry> entries;
+};
+
+// Writes a file whole; false when it cannot be written.
+bool writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace vorlane

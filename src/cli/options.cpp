@@ -1,0 +1,143 @@
+// Reading the command line. Every option is a word of its own; values follow as the next word or after "=".
+#include "cli/options.hpp"
+
+#include <charconv>
+
+namespace vorlane {
+
+namespace {
+
+bool parseWhole(const std::string& text, long long low, long long high, long long& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty() && out >= low && out <= high;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: vorlane [options]\n"
+           "\n"
+           "Play:\n"
+           "  --fullscreen               start in desktop fullscreen (Alt+Enter or F11 toggles it)\n"
+           "  --scale N                  window of N times 320 x 240 (1 to 16)\n"
+           "  --speed PERCENT            how fast the game runs against the wall clock (25 to 400, default 100)\n"
+           "  --mute                     no sound\n"
+           "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
+           "  --no-focus-pause           keep running when the window loses focus\n"
+           "  --record FILE              write every key and joystick change to FILE as a replay\n"
+           "\n"
+           "Runs and replays:\n"
+           "  --headless                 no window and no audio device; game time runs without waiting\n"
+           "  --replay FILE              input from FILE instead of the keyboard and joystick\n"
+           "  --stop-at-ms MS            end at the first wait at which game time has reached MS\n"
+           "  --stop-after-passes N      end just before main-loop pass N + 1 would begin\n"
+           "  --stop-after-scene-passes N  end right after halftime scene pass N\n"
+           "  --dump-state FILE          when the run ends: the game state as JSON\n"
+           "  --dump-screen FILE         the 320 x 200 raster as a binary PGM (colours 0 to 3)\n"
+           "  --dump-text FILE           the text grid now showing\n"
+           "  --dump-sound FILE          every sound request, one a line\n"
+           "\n"
+           "  --help                     this text\n"
+           "  --version                  the version\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string word = args[i];
+        std::optional<std::string> inlineValue;
+        if (word.rfind("--", 0) == 0) {
+            const auto eq = word.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = word.substr(eq + 1);
+                word.resize(eq);
+            }
+        }
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = word + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto whole = [&](long long low, long long high, long long& out) {
+            std::string text;
+            if (!value(text)) return false;
+            if (!parseWhole(text, low, high, out)) {
+                error = word + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                        ", not '" + text + "'";
+                return false;
+            }
+            return true;
+        };
+        auto flag = [&](bool& out) {
+            if (inlineValue) {
+                error = word + " takes no value";
+                return false;
+            }
+            out = true;
+            return true;
+        };
+        long long n = 0;
+        bool ok = true;
+        if (word == "--headless") {
+            ok = flag(o.headless);
+        } else if (word == "--replay") {
+            ok = value(o.replayPath);
+        } else if (word == "--stop-at-ms") {
+            if ((ok = whole(0, 1LL << 50, n))) o.stopAtMs = n;
+        } else if (word == "--stop-after-passes") {
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<long>(n);
+        } else if (word == "--stop-after-scene-passes") {
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<long>(n);
+        } else if (word == "--dump-state") {
+            ok = value(o.dumpState);
+        } else if (word == "--dump-screen") {
+            ok = value(o.dumpScreen);
+        } else if (word == "--dump-text") {
+            ok = value(o.dumpText);
+        } else if (word == "--dump-sound") {
+            ok = value(o.dumpSound);
+        } else if (word == "--fullscreen") {
+            ok = flag(o.fullscreen);
+        } else if (word == "--scale") {
+            if ((ok = whole(1, 16, n))) o.scale = static_cast<int>(n);
+        } else if (word == "--speed") {
+            if ((ok = whole(25, 400, n))) o.speedPercent = static_cast<int>(n);
+        } else if (word == "--mute") {
+            ok = flag(o.mute);
+        } else if (word == "--speaker") {
+            std::string kind;
+            if ((ok = value(kind))) {
+                if (kind == "raw" || kind == "soft") {
+                    o.rawSpeaker = kind == "raw";
+                } else {
+                    error = "--speaker takes raw or soft, not '" + kind + "'";
+                    ok = false;
+                }
+            }
+        } else if (word == "--no-focus-pause") {
+            bool on = false;
+            if ((ok = flag(on))) o.focusPause = false;
+        } else if (word == "--record") {
+            ok = value(o.recordPath);
+        } else if (word == "--help" || word == "-h") {
+            ok = flag(o.help);
+        } else if (word == "--version") {
+            ok = flag(o.version);
+        } else {
+            error = "unknown option '" + args[i] + "'";
+            ok = false;
+        }
+        if (!ok) return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,40 @@
+#include "cli/run_support.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace vorlane::test {
+
+std::string GameRun::read(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::filesystem::path scratchDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("vorlane-test-" + std::to_string(getpid()) + "-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+GameRun runGame(const std::filesystem::path& dir, const std::string& args, const std::string& replay) {
+    if (!replay.empty()) std::ofstream(dir / "replay.txt") << replay;
+    const std::string command = "cd '" + dir.string() + "' && '" VORLANE_EXE "' " + args + " 2>&1";
+    GameRun run;
+    run.dir = dir;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) run.output.append(buf, n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+}  // namespace vorlane::test
