@@ -239,6 +239,21 @@ TEST(Walk, EndAndPgDnMakeSingleStepsAndOtherKeysStop) {
     EXPECT_EQ(p.state.playerX, 98);
 }
 
+TEST(Walk, InRoom4TheKeysComeFromTheInvisibleLadderCheck) {
+    // The room's device reads one key per pass and hands it on; the walking control does not read another.
+    Play p(4, true);
+    const float x = p.state.playerX;
+    p.pressExtended('M');
+    p.pressExtended('K');
+    p.pass();
+    EXPECT_EQ(p.state.playerX, x + 1);
+    p.pass();
+    EXPECT_EQ(p.state.playerX, x);
+    p.pressExtended('Q');
+    p.passes(3);
+    EXPECT_EQ(p.state.playerX, x + 1) << "PgDn reaches the walking control as a single step";
+}
+
 TEST(Walk, JoystickThresholds) {
     struct Case {
         int stickX;
