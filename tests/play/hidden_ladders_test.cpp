@@ -196,21 +196,34 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
     EXPECT_EQ(w.state.lastKey, "O");
     EXPECT_EQ(w.state.playerX, x + 2);
     EXPECT_EQ(w.state.stepX, 0) << "End is a single step";
+
+    // A typed capital H is a plain key: it reaches the walking control, which finds no drawn ladder here.
+    Harness u;
+    ladderRoom(u);
+    u.placePlayer(68, 97);
+    u.press('H');
+    u.pass();
+    EXPECT_EQ(u.state.lastKey, "H");
+    EXPECT_EQ(u.state.moveState, MoveState::walking);
+    EXPECT_EQ(u.state.playerY, 97);
 }
 
 // Under joystick control the command is the latest sample's vertical value: the stick pushed up is seen by
-// this step only after the walking control has sampled it, one pass later.
+// this step only after the walking control has sampled it, one pass later. Below 20 is up.
 TEST(HiddenLadders, JoystickCommandComesFromTheLatestSample) {
-    Harness h;
-    ladderRoom(h, false);
-    h.placePlayer(68, 97);
-    h.stick(70, 10);
-    h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
-    EXPECT_EQ(h.state.playerY, 97);
-    h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::climbing);
-    EXPECT_EQ(h.state.playerY, 95);
+    for (int stickY : {10, 19, 20}) {
+        Harness h;
+        ladderRoom(h, false);
+        h.placePlayer(68, 97);
+        h.stick(70, stickY);
+        h.pass();
+        EXPECT_EQ(h.state.moveState, MoveState::walking) << "stick at " << stickY;
+        EXPECT_EQ(h.state.playerY, 97);
+        h.pass();
+        const bool up = stickY < 20;
+        EXPECT_EQ(h.state.moveState, up ? MoveState::climbing : MoveState::walking) << "stick at " << stickY;
+        EXPECT_EQ(h.state.playerY, up ? 95 : 97) << "stick at " << stickY;
+    }
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ struct Approach {
     float slideStepX;
 };
 
-void PrintTo(const Approach& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Approach& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SlideStart : public ::testing::TestWithParam<Approach> {};
 
@@ -120,6 +122,29 @@ TEST(Slides, LeftwardSlideFromTheLeftStepsOntoTheLowerRowThenSlidesRight) {
     EXPECT_EQ(h.state.moveState, MoveState::walking);
     EXPECT_EQ(h.state.playerX, 247);
     EXPECT_EQ(h.state.playerY, 113);
+}
+
+// A chute whose strands were cut just under its cap (as a robot's beam cuts them) shows no way down: the man
+// slides at once with the step he walked in with, and nothing else moves in that pass. He keeps that line
+// until colour 3 is under his feet, here the floor.
+TEST(Slides, CutChuteSlidesAtOnceWithTheWalkingStep) {
+    Harness h;
+    slidesRoom(h);
+    drawLine(h.screen, 209, 127, 217, 127, 0);
+    h.placePlayer(207, 113);
+    h.pressExtended(rightArrow);
+    h.pass();
+    ASSERT_EQ(h.state.playerX, 208);
+    const int turn = h.state.robotTurn;
+    h.pass();
+    EXPECT_EQ(h.state.robotTurn, turn) << "a robot acted in the pass the slide began";
+    EXPECT_EQ(h.state.moveState, MoveState::sliding);
+    EXPECT_EQ(h.state.playerX, 209);
+    EXPECT_EQ(h.state.playerY, 114);
+    while (h.state.moveState == MoveState::sliding && h.state.playerY < 180) ASSERT_EQ(h.pass(), Stage::None);
+    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.playerX, 274);
+    EXPECT_EQ(h.state.playerY, 179);
 }
 
 // Only colour 3 stops a fall: a man dropping down a chute falls through its strands and lands below.
