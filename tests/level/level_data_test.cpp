@@ -73,8 +73,8 @@ TEST(LevelData, EachPositionStandsOnSomething) {
     test::Harness h;
     const LevelTables& t = h.game.tables;
     for (int room = 1; room <= 6; ++room) {
-        h.showRoom(room);
-        clearScreen(h.screen);  // the room again, without the figures stamped over it
+        clearScreen(h.screen);
+        h.state.room = room;
         rewindLayouts(h.game.cursor);
         if (room >= 2 && room <= 5) skipLayoutBlocks(h.game.cursor, room - 1);
         drawRoom(h.game);

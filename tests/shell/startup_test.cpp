@@ -125,7 +125,16 @@ TEST(StartUp, LeavesTheCursorOnRoomOnesFloorFlagAndHandsOverToTheTitle) {
     EXPECT_EQ(g.state.moverX1, 86);
     EXPECT_EQ(g.state.moverX2, 136);
     EXPECT_EQ(g.state.moverX3, 114);
+    // The high-score prompt stands on the finished story screen, so the story came first.
+    auto textRow = [&g](int row) {
+        return std::string(&g.screen.textCells[static_cast<std::size_t>((row - 1) * textScreenColumns)], 80);
+    };
+    EXPECT_EQ(textRow(1).substr(33, 14),
+              "\xB4"
+              "clankwrecker\xC3");
+    EXPECT_EQ(textRow(25).substr(25, 28), "Press any key to Continue...");
     // The graphics screen is left cleared for the title, and nothing has been played yet.
+    EXPECT_EQ(g.sound.queueCount, 0);
     EXPECT_EQ(g.screen.mode, ScreenMode::Graphics);
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x) ASSERT_EQ(g.screen.pixel(x, y), 0) << x << "," << y;
