@@ -176,9 +176,26 @@ TEST(Slides, KeysAndEscAreReadAndDroppedWhileSliding) {
         EXPECT_EQ(h.state.moveState, MoveState::sliding);
     }
     EXPECT_EQ(h.game.input.keys.count, 0);
+    EXPECT_EQ(h.state.lastKey, " ");
     EXPECT_EQ(h.state.playerX, 208);
     EXPECT_EQ(h.state.stepX, 0);
     EXPECT_EQ(h.state.playerY, 117);
+}
+
+// A chute drawn to run off the screen's right edge carries the man out of sight and on down; once he would
+// pass row 180 he has fallen out of the room.
+TEST(Slides, ChuteOffTheScreenEndsAsAFallOutOfTheRoom) {
+    Harness h;
+    slidesRoom(h);
+    for (int k : {0, 2, 4}) drawLine(h.screen, 290 + k, 59, 330 + k, 99, 2);
+    drawLine(h.screen, 290, 59, 294, 59, 2);
+    h.placePlayer(287, 46);
+    Stage next = Stage::None;
+    for (int pass = 0; pass < 200 && next == Stage::None; ++pass) next = h.pass();
+    EXPECT_EQ(next, Stage::LoseLife);
+    EXPECT_EQ(h.game.deathCause, DeathCause::FellOffBottom);
+    EXPECT_EQ(h.state.playerY, 181);
+    EXPECT_GT(h.state.playerX, 319);
 }
 
 // Colour 2 under the feet is a slide only in room 2.
