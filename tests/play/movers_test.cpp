@@ -7,8 +7,9 @@
 namespace vorlane::test {
 namespace {
 
+// Robots up at the top of the screen, out of the man's way.
 void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 100.0f + 30.0f * r, 0);
+    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
 }
 
 void moversRoom(Harness& h) {
