@@ -97,6 +97,25 @@ TEST(Movers, WalkingStepAddsToTheCarry) {
     }
 }
 
+// The mover does not ask what the man is doing: a man at its rider's row inside the band is carried, also in
+// the pass his jump takes him off it; one row up he is left alone.
+TEST(Movers, CarriesAJumpingManWhileHeIsOnItsRow) {
+    Harness h;
+    moversRoom(h);
+    h.placePlayer(90, 11);
+    h.press(' ');
+    h.pass();
+    ASSERT_EQ(h.state.moveState, MoveState::jumping);
+    ASSERT_EQ(h.state.playerX, 92);
+    h.pass();
+    EXPECT_EQ(h.state.playerX, 94);
+    EXPECT_EQ(h.state.playerY, 10);
+    EXPECT_EQ(h.state.moverX1, 90);
+    h.pass();
+    EXPECT_EQ(h.state.playerX, 94);
+    EXPECT_EQ(h.state.moverX1, 90);
+}
+
 // A lost man in room 5 puts all three movers back at their starts, however far they had gone.
 TEST(Movers, BackAtTheirStartsAfterALostMan) {
     Harness h;

@@ -21,9 +21,9 @@ void stationRoom(Harness& h) {
     parkRobots(h);
 }
 
-// Jumps in place on the floor at x until the passage shows and the man stands again.
-void uncoverPassage(Harness& h, float x = 305) {
-    h.placePlayer(x, 179);
+// Jumps in place on the floor at x 305 until the passage shows and the man stands again.
+void uncoverPassage(Harness& h) {
+    h.placePlayer(305, 179);
     while (h.state.edgeJumpCount < 40) {
         if (h.state.moveState == MoveState::walking) h.press(' ');
         ASSERT_EQ(h.pass(), Stage::None);
