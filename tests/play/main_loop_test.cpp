@@ -193,6 +193,18 @@ TEST(RoomSequence, TheSpecialRoomLeadsOnToRoom2) {
     EXPECT_TRUE(samePlayField(g.screen, roomAsShown(2)));
 }
 
+TEST(RoomSequence, ClearingRoom5LeadsThroughTheHalftimeBackToRoom1OneLevelHigher) {
+    NewGame g("   5", 4);
+    ASSERT_EQ(g.state.room, 5);
+    g.state.oxygen = 2999;
+    g.runStages(Stage::ClearRoom, g.game.passes + 1);
+    EXPECT_EQ(g.state.room, 1);
+    EXPECT_EQ(g.state.level, 5);
+    EXPECT_EQ(g.state.men, 4);
+    EXPECT_EQ(g.state.beamRange, 80);
+    EXPECT_TRUE(samePlayField(g.screen, roomAsShown(1)));
+}
+
 TEST(RoomSequence, StartCode6GoesToTheHalftimeAndPlayResumesOneLevelHigher) {
     NewGame g("   6", 2);
     EXPECT_EQ(g.state.room, 1);
