@@ -1,9 +1,69 @@
-// Placeholder until this part of the game is built.
-#include "play/play.hpp"
+// The escape after the fifth room: the congratulation line and the victory tune, then the halftime scene of
+// the current level. Also the steps and the ladder figure that every scene draws with.
+#include <string>
+
+#include "halftime/halftime.hpp"
+#include "shell/tunes.hpp"
 
 namespace vorlane {
 
-Stage startEscape(Game&) { return Stage::Halftime; }
-Stage halftime(Game&) { return Stage::ResumeAfterHalftime; }
+Stage startEscape(Game& g) {
+    clearScreen(g.screen);
+    moveCursor(g.screen, 5, 1);
+    printText(g.screen, "  Congradulations!! You have escaped!!", true);
+    // The victory tune plays in the background while the scene runs, even with the sound switched off.
+    playTitleTune(g);
+    return Stage::Halftime;
+}
+
+Stage halftime(Game& g) {
+    switch (g.state.level) {
+        case 2:
+            ladderHalftime(g);
+            break;
+        case 3:
+            slideHalftime(g);
+            break;
+        case 4:
+            movingPlatformHalftime(g);
+            break;
+        case 5:
+            pressHalftime(g);
+            break;
+        default:
+            gapHalftime(g);
+            break;  // level 1, and every level after the fifth halftime
+    }
+    return Stage::ResumeAfterHalftime;
+}
+
+void stampSceneMan(Game& g) {
+    stampBlock(g.screen, g.state.playerX, g.state.playerY, g.sprites.man);
+}
+
+void sceneManStep(Game& g) {
+    stampSceneMan(g);
+    g.state.playerX += g.state.stepX;
+    g.state.playerY += g.state.stepY;
+    stampSceneMan(g);
+}
+
+void stampSceneRobot(Game& g, int r, StampAction action) {
+    const auto i = static_cast<std::size_t>(r);
+    stampBlock(g.screen, g.state.robotX[i], g.state.robotY[i], g.sprites.robot, action);
+}
+
+void sceneRobotStep(Game& g, int r) {
+    stampSceneRobot(g, r);
+    g.state.robotX[static_cast<std::size_t>(r)] += g.state.robotDir[static_cast<std::size_t>(r)];
+    stampSceneRobot(g, r);
+}
+
+void drawLadderFigure(Screen& s, int x, int y, int colour, int cells) {
+    setPixel(s, x, y, colour);
+    std::string commands = colour == 1 ? "C1" : "C2";
+    for (int i = 0; i < cells; ++i) commands += "R6D3L6U3D3";
+    drawCommands(s, commands);
+}
 
 }  // namespace vorlane

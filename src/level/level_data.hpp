@@ -11,6 +11,9 @@
 namespace vorlane {
 
 struct LevelItem {
+    constexpr LevelItem(int value) : number(value) {}
+    constexpr LevelItem(const char* value) : isText(true), text(value) {}
+
     bool isText = false;
     int number = 0;
     const char* text = nullptr;
@@ -21,10 +24,16 @@ struct LevelItem {
 // The whole sequence, in the order the game reads it.
 std::span<const LevelItem> levelData();
 
+// The items before the first layout block: 7 drawing-command texts, 12 player starts, 36 robot starts, 6 room
+// names, 6 key counts and 96 key positions.
+constexpr std::size_t firstLayoutIndex = 163;
+
 struct LevelCursor {
     std::size_t index = 0;
 };
 
+// Each read takes the item under the cursor and moves on by one. A number read as a text gives its digits.
+// Past the last item nothing is taken: a number reads 0 and a text reads empty.
 int readNumber(LevelCursor& cursor);
 std::string readText(LevelCursor& cursor);
 

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/font.hpp"
 
@@ -12,30 +15,54 @@ namespace vorlane {
 
 namespace {
 
-bool inside(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight; }
-
-void plot(Screen& s, int x, int y, int colour) {
-    if (inside(x, y)) s.pixels[static_cast<std::size_t>(y * screenWidth + x)] = static_cast<std::uint8_t>(colour & 3);
+bool inside(int x, int y) {
+    return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight;
 }
 
+void plot(Screen& s, int x, int y, int colour) {
+    if (inside(x, y))
+        s.pixels[static_cast<std::size_t>(y * screenWidth + x)] = static_cast<std::uint8_t>(colour & 3);
+}
+
+// Rounds a / b to the nearest whole number, halves upwards; b > 0.
+std::int64_t roundedQuotient(std::int64_t a, std::int64_t b) {
+    const std::int64_t n = 2 * a + b, d = 2 * b;
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// A straight line from (x1, y1) to (x2, y2), both ends drawn. It steps one pixel at a time along its longer
+// axis and puts each point on the nearest pixel of the other axis (halves towards the larger coordinate), so
+// a line drawn from either end covers the same pixels: drawing it again in colour 0 erases it exactly. Only
+// the steps that fall on the screen are visited, so a line however long costs at most a screen's width.
 void lineRaw(Screen& s, int x1, int y1, int x2, int y2, int colour) {
-    // Bresenham from the first end point to the second, both drawn.
-    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    int x = x1, y = y1;
-    for (;;) {
-        plot(s, x, y, colour);
-        if (x == x2 && y == y2) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+    const std::int64_t dx = std::int64_t{x2} - x1, dy = std::int64_t{y2} - y1;
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const std::int64_t n = alongX ? std::abs(dx) : std::abs(dy);
+    if (n == 0) {
+        plot(s, x1, y1, colour);
+        return;
+    }
+    const std::int64_t majorStart = alongX ? x1 : y1, minorStart = alongX ? y1 : x1;
+    const std::int64_t majorSign = (alongX ? dx : dy) > 0 ? 1 : -1, minorDelta = alongX ? dy : dx;
+    const std::int64_t majorLimit = alongX ? screenWidth : screenHeight;
+    // Steps i whose major coordinate majorStart + majorSign * i lies on the screen.
+    const std::int64_t first =
+        std::max<std::int64_t>(0, majorSign > 0 ? -majorStart : majorStart - (majorLimit - 1));
+    const std::int64_t last =
+        std::min<std::int64_t>(n, majorSign > 0 ? majorLimit - 1 - majorStart : majorStart);
+    for (std::int64_t i = first; i <= last; ++i) {
+        // Exact in whole numbers while 2 * i * minorDelta cannot overflow; beyond that only absurd
+        // coordinates.
+        const std::int64_t offset =
+            n <= (std::int64_t{1} << 30)
+                ? roundedQuotient(i * minorDelta, n)
+                : static_cast<std::int64_t>(std::floor(static_cast<long double>(i) * minorDelta / n + 0.5L));
+        const std::int64_t major = majorStart + majorSign * i, minor = minorStart + offset;
+        if (minor < 0 || minor >= (alongX ? screenHeight : screenWidth)) continue;
+        if (alongX)
+            plot(s, static_cast<int>(major), static_cast<int>(minor), colour);
+        else
+            plot(s, static_cast<int>(minor), static_cast<int>(major), colour);
     }
 }
 
@@ -89,7 +116,8 @@ Screen::Screen() {
 
 char Screen::cellAt(int row, int column) const {
     if (row < 1 || row > textRows || column < 1 || column > columns()) return ' ';
-    if (mode == ScreenMode::Text) return textCells[static_cast<std::size_t>((row - 1) * textScreenColumns + column - 1)];
+    if (mode == ScreenMode::Text)
+        return textCells[static_cast<std::size_t>((row - 1) * textScreenColumns + column - 1)];
     return cells[static_cast<std::size_t>((row - 1) * graphicsColumns + column - 1)];
 }
 
@@ -120,19 +148,19 @@ void setBackgroundColour(Screen& s, int colour16) {
 
 void setPixel(Screen& s, int x, int y, int colour) {
     plot(s, x, y, colour);
-    s.colour = colour;
+    s.colour = colour & 3;
     s.penX = x;
     s.penY = y;
     ++s.version;
 }
 
-int pixelColour(const Screen& s, int x, int y) { return inside(x, y) ? s.pixel(x, y) : -1; }
+int pixelColour(const Screen& s, int x, int y) {
+    return inside(x, y) ? s.pixel(x, y) : -1;
+}
 
 void drawLine(Screen& s, int x1, int y1, int x2, int y2, int colour) {
-    // Far outside the screen a line is cut down to the part that can matter, so a wild coordinate costs nothing.
-    if (std::max({std::abs(x1), std::abs(x2), std::abs(y1), std::abs(y2)}) > 4096) return;
     lineRaw(s, x1, y1, x2, y2, colour);
-    s.colour = colour;
+    s.colour = colour & 3;
     s.penX = x2;
     s.penY = y2;
     ++s.version;
@@ -143,6 +171,8 @@ void drawBox(Screen& s, int x1, int y1, int x2, int y2, int colour) {
     drawLine(s, x2, y1, x2, y2, colour);
     drawLine(s, x2, y2, x1, y2, colour);
     drawLine(s, x1, y2, x1, y1, colour);
+    s.penX = x2;  // like a line, a box leaves the pen at its second corner
+    s.penY = y2;
 }
 
 void fillBox(Screen& s, int x1, int y1, int x2, int y2, int colour) {
@@ -150,13 +180,28 @@ void fillBox(Screen& s, int x1, int y1, int x2, int y2, int colour) {
     const int top = std::max(0, std::min(y1, y2)), bottom = std::min(screenHeight - 1, std::max(y1, y2));
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) plot(s, x, y, colour);
-    s.colour = colour;
+    s.colour = colour & 3;
     s.penX = x2;
     s.penY = y2;
     ++s.version;
 }
 
+namespace {
+
+// The eight pen moves of a drawing-command text: up, down, left, right and the four diagonals.
+struct PenMove {
+    char letter;
+    int dx, dy;
+};
+constexpr PenMove moves[] = {{'U', 0, -1}, {'D', 0, 1}, {'L', -1, 0}, {'R', 1, 0},
+                             {'E', 1, -1}, {'F', 1, 1}, {'G', -1, 1}, {'H', -1, -1}};
+
+}  // namespace
+
 bool drawCommands(Screen& s, std::string_view text) {
+    // The pen may wander off the screen and come back; it is held within a range where every line stays
+    // exact.
+    constexpr std::int64_t penLimit = std::int64_t{1} << 28;
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == ';' || text[i] == ' ') {
@@ -167,53 +212,63 @@ bool drawCommands(Screen& s, std::string_view text) {
         int count = 0;
         bool hasCount = false;
         while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            count = std::min(count * 10 + (text[i++] - '0'), 100000);
+            count = std::min(count * 10 + (text[i++] - '0'), 1'000'000);
             hasCount = true;
         }
         if (!hasCount) count = 1;
-        int dx = 0, dy = 0;
-        switch (command) {
-            case 'C': s.colour = count & 3; continue;
-            case 'U': dy = -1; break;
-            case 'D': dy = 1; break;
-            case 'L': dx = -1; break;
-            case 'R': dx = 1; break;
-            case 'E': dx = 1, dy = -1; break;
-            case 'F': dx = 1, dy = 1; break;
-            case 'G': dx = -1, dy = 1; break;
-            case 'H': dx = -1, dy = -1; break;
-            default: return false;
+        if (command == 'C') {
+            s.colour = count & 3;
+            continue;
         }
-        const int x2 = s.penX + dx * count, y2 = s.penY + dy * count;
-        const int colour = s.colour;
-        drawLine(s, s.penX, s.penY, x2, y2, colour);
+        const auto move = std::find_if(std::begin(moves), std::end(moves),
+                                       [command](const PenMove& m) { return m.letter == command; });
+        if (move == std::end(moves)) return false;
+        const int dx = move->dx, dy = move->dy;
+        const auto x2 = static_cast<int>(std::clamp(s.penX + std::int64_t{dx} * count, -penLimit, penLimit));
+        const auto y2 = static_cast<int>(std::clamp(s.penY + std::int64_t{dy} * count, -penLimit, penLimit));
+        drawLine(s, s.penX, s.penY, x2, y2, s.colour);
     }
     return true;
 }
 
 SpriteBlock captureBlock(const Screen& s, int x1, int y1, int x2, int y2) {
+    // Pixels beyond the screen are captured as colour 0. No side is longer than maxBlockSide, so a rectangle
+    // absurdly large cannot exhaust memory; a reversed one gives an empty block.
+    constexpr std::int64_t maxBlockSide = 1024;
     SpriteBlock b;
-    b.width = std::max(0, x2 - x1 + 1);
-    b.height = std::max(0, y2 - y1 + 1);
+    b.width = static_cast<int>(std::clamp(std::int64_t{x2} - x1 + 1, std::int64_t{0}, maxBlockSide));
+    b.height = static_cast<int>(std::clamp(std::int64_t{y2} - y1 + 1, std::int64_t{0}, maxBlockSide));
     b.pixels.assign(static_cast<std::size_t>(b.width * b.height), 0);
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x) {
-            const int c = pixelColour(s, x1 + x, y1 + y);
-            b.pixels[static_cast<std::size_t>(y * b.width + x)] = static_cast<std::uint8_t>(c < 0 ? 0 : c);
+    for (int by = 0; by < b.height; ++by) {
+        const std::int64_t y = std::int64_t{y1} + by;
+        if (y < 0 || y >= screenHeight) continue;
+        for (int bx = 0; bx < b.width; ++bx) {
+            const std::int64_t x = std::int64_t{x1} + bx;
+            if (x < 0 || x >= screenWidth) continue;
+            b.pixels[static_cast<std::size_t>(by * b.width + bx)] =
+                static_cast<std::uint8_t>(s.pixel(static_cast<int>(x), static_cast<int>(y)));
         }
+    }
     return b;
 }
 
 void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction action) {
-    for (int by = 0; by < block.height; ++by) {
-        const int py = y + by;
-        if (py < 0 || py >= screenHeight) continue;
-        for (int bx = 0; bx < block.width; ++bx) {
-            const int px = x + bx;
-            if (px < 0 || px >= screenWidth) continue;
-            auto& p = s.pixels[static_cast<std::size_t>(py * screenWidth + px)];
-            const auto c = static_cast<std::uint8_t>(block.at(bx, by));
-            p = action == StampAction::ExclusiveOr ? static_cast<std::uint8_t>(p ^ c) : static_cast<std::uint8_t>(3 - c);
+    if (block.width <= 0 || block.height <= 0 ||
+        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
+        return;
+    // Only the part of the block that lies on the screen is stamped.
+    const auto firstX = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{x}, 0, block.width));
+    const auto endX =
+        static_cast<int>(std::clamp<std::int64_t>(screenWidth - std::int64_t{x}, 0, block.width));
+    const auto firstY = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{y}, 0, block.height));
+    const auto endY =
+        static_cast<int>(std::clamp<std::int64_t>(screenHeight - std::int64_t{y}, 0, block.height));
+    for (int by = firstY; by < endY; ++by) {
+        for (int bx = firstX; bx < endX; ++bx) {
+            auto& p = s.pixels[static_cast<std::size_t>((y + by) * screenWidth + (x + bx))];
+            const auto c = static_cast<std::uint8_t>(block.at(bx, by) & 3);
+            p = action == StampAction::ExclusiveOr ? static_cast<std::uint8_t>(p ^ c)
+                                                   : static_cast<std::uint8_t>(3 - c);
         }
     }
     ++s.version;
@@ -226,12 +281,14 @@ void moveCursor(Screen& s, int row, int column, Cursor visible) {
     ++s.version;
 }
 
-void printText(Screen& s, std::string_view text, bool endLine) { printItem(s, text, endLine); }
+void printText(Screen& s, std::string_view text, bool endLine) {
+    printItem(s, text, endLine);
+}
 
 std::string formatNumber(float value) {
     const double v = value;
     std::string digits;
-    if (v == static_cast<double>(static_cast<long long>(v)) && std::abs(v) < 1e7) {
+    if (std::abs(v) < 1e7 && v == std::trunc(v)) {  // false for infinities and NaN too
         digits = wholeNumberText(std::abs(v));
     } else {
         char buf[64];
@@ -242,7 +299,9 @@ std::string formatNumber(float value) {
     return (v < 0 ? "-" : " ") + digits + " ";
 }
 
-void printNumber(Screen& s, float value, bool endLine) { printItem(s, formatNumber(value), endLine); }
+void printNumber(Screen& s, float value, bool endLine) {
+    printItem(s, formatNumber(value), endLine);
+}
 
 std::string formatUsing(std::string_view format, std::initializer_list<FormatItem> items) {
     std::string out;
@@ -285,7 +344,8 @@ std::string formatUsing(std::string_view format, std::initializer_list<FormatIte
     return out;
 }
 
-void printFormatted(Screen& s, std::string_view format, std::initializer_list<FormatItem> items, bool endLine) {
+void printFormatted(Screen& s, std::string_view format, std::initializer_list<FormatItem> items,
+                    bool endLine) {
     printItem(s, formatUsing(format, items), endLine);
 }
 

@@ -1,9 +1,80 @@
-// Placeholder until this part of the game is built.
+// The elevators of room 3: three shafts with no car. A man who reaches a shaft's edge is carried up (left and
+// right shafts) or down (middle shaft) one row per pass, steers sideways while riding, and drops when he
+// steps out of the shaft.
 #include "play/play.hpp"
 
 namespace vorlane {
 
-DeviceResult elevatorCheck(Game&) { return {}; }
-Stage rideStep(Game&) { return Stage::None; }
+namespace {
+
+// Boarding only happens between these rows; a ride stops one row beyond them (54 up, 178 down).
+constexpr float highestBoarding = 55;
+constexpr float lowestBoarding = 177;
+// Lowest playerY at which the man is still in the room.
+constexpr float lowestPlayerY = 180;
+
+struct Shaft {
+    float centreX;  // elevatorX while riding it
+    float stepY;    // -1 carries up, 1 down
+};
+
+// In the order they are tried; a boarding band is strictly inside centre - 7 .. centre + 7 at the man's
+// middle column, which is where the platforms beside the shaft end.
+constexpr Shaft shafts[] = {{160, 1}, {60, -1}, {260, -1}};
+
+}  // namespace
+
+DeviceResult elevatorCheck(Game& g) {
+    GameState& s = g.state;
+    if (s.moveState == MoveState::falling || s.playerY < highestBoarding || s.playerY > lowestBoarding)
+        return {};
+    const float middle = s.playerX + 3;
+    for (const Shaft& shaft : shafts) {
+        if (shaft.centreX - 7 < middle && middle < shaft.centreX + 7) {
+            s.elevatorStepY = shaft.stepY;
+            s.moveState = MoveState::riding;
+            s.elevatorX = shaft.centreX;
+        }
+    }
+    return {};
+}
+
+Stage rideStep(Game& g) {
+    GameState& s = g.state;
+
+    // Steering: the stick's horizontal axis, or the arrows; any other key rides straight on.
+    if (s.keyboardControl != 1) {
+        s.stickX = joystickAxis(g, 0);
+        s.stepX = 0;
+        if (s.stickX < 20) s.stepX = -1;
+        if (s.stickX > 120) s.stepX = 1;
+    } else {
+        const Key key = readKey(g);
+        s.lastKey = key.length == 2 ? std::string(1, key.second) : key.text();
+        if (!s.lastKey.empty()) {
+            s.stepX = 0;
+            if (s.lastKey == "K") s.stepX = -1;
+            if (s.lastKey == "M") s.stepX = 1;
+        }
+    }
+
+    // Past the boarding rows the ride has reached its end and holds the man there.
+    if (s.playerY < highestBoarding || s.playerY > lowestBoarding) s.elevatorStepY = 0;
+
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    s.playerX += s.stepX;
+    s.playerY += s.elevatorStepY;
+    if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+
+    // Outside the shaft's outline the man has stepped out and drops.
+    const float middle = s.playerX + 3;
+    if (middle < s.elevatorX - 8 || middle > s.elevatorX + 8) {
+        s.moveState = MoveState::falling;
+        s.fallCount = 0;
+        s.stepX = 0;
+    }
+    return Stage::None;
+}
 
 }  // namespace vorlane

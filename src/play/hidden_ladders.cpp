@@ -1,9 +1,111 @@
-// Placeholder until this part of the game is built.
+// The invisible ladders of room 4: a table of spots where pushing up or down starts a climb though no ladder
+// is drawn, and the X-TRA bonus paid at the top of one of them. Under keyboard control this step also reads
+// the key the walking control acts on in the same pass.
+#include <span>
+#include <string>
+
 #include "play/play.hpp"
 
 namespace vorlane {
 
-DeviceResult hiddenLadderCheck(Game&) { return {}; }
-void xtraBonus(Game&) {}
+namespace {
+
+// A spot matches when playerX lies strictly between the bounds and playerY is exactly the row given.
+struct Spot {
+    float leftX, rightX;
+    float playerY;
+    bool bonus;  // the X-TRA spot at the top of the first ladder
+};
+
+// Up spots and down spots, each tried in this order; the first match wins.
+constexpr Spot upSpots[] = {
+    {66, 70, 97, false},   // up to the platform at 64
+    {0, 4, 176, false},    // up the left edge
+    {85, 89, 176, false},  // up only: there is no way back down at its top
+    {273, 277, 178, false}, {307, 311, 129, false},
+};
+constexpr Spot downSpots[] = {
+    {66, 70, 52, true},
+    {0, 4, 47, false},
+    {273, 277, 151, false},
+    {307, 311, 56, false},
+};
+
+enum class Command { None, Up, Down };
+
+Command readCommand(Game& g) {
+    GameState& s = g.state;
+    if (s.keyboardControl != 1) {
+        // The latest sample's vertical value: the joystick is not sampled again here.
+        s.stickY = joystickAxis(g, 1);
+        if (s.stickY < 20) return Command::Up;
+        if (s.stickY > 120) return Command::Down;
+        return Command::None;
+    }
+    s.lastKey = readKey(g).text();
+    // Plain keys (space, Esc, letters) are left for the walking control of this pass.
+    if (s.lastKey.size() == 1) return Command::None;
+    // An extended key is reduced to its scan-code character.
+    if (!s.lastKey.empty()) s.lastKey = s.lastKey.substr(s.lastKey.size() - 1);
+    if (s.lastKey == "H") return Command::Up;
+    if (s.lastKey == "P") return Command::Down;
+    return Command::None;
+}
+
+}  // namespace
+
+DeviceResult hiddenLadderCheck(Game& g) {
+    GameState& s = g.state;
+    if (s.moveState != MoveState::walking) return {};
+
+    const Command command = readCommand(g);
+    if (command == Command::None) return {};
+
+    const float stepY = command == Command::Up ? -1.0f : 1.0f;
+    const Spot* match = nullptr;
+    for (const Spot& spot :
+         command == Command::Up ? std::span<const Spot>(upSpots) : std::span<const Spot>(downSpots)) {
+        if (spot.leftX < s.playerX && s.playerX < spot.rightX && s.playerY == spot.playerY) {
+            match = &spot;
+            break;
+        }
+    }
+    // No spot here: the walking control treats the command as usual, and may find a drawn ladder.
+    if (match == nullptr) return {};
+
+    s.moveState = MoveState::climbing;
+    s.fallCount = 0;
+    s.stepY = stepY;
+
+    // The first row of the climb is taken here; the climbing step carries him on in the same pass.
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    s.playerY += s.stepY;
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+
+    if (!match->bonus) return {};
+    xtraBonus(g);
+    return {DeviceResult::Then::SkipRobots};
+}
+
+void xtraBonus(Game& g) {
+    GameState& s = g.state;
+    moveCursor(g.screen, 1, 1);
+    printText(g.screen, std::string(28, ' '), true);
+
+    // Twenty sweeps through the sixteen background colours, each step with a rising tone. Every step holds
+    // for one tone's length of game time, so the flashing looks the same with the sound off.
+    for (int i = 1; i <= 20; ++i) {
+        for (int j = 0; j <= 15; ++j) {
+            if (s.soundOn == 1) playTone(g, 40 + i * j, 0.1);
+            setBackgroundColour(g.screen, j);
+            waitUs(g, 5000, WaitKind::Pause);
+        }
+    }
+
+    // Paid once between two showings of the menu: it leaves its mark in the start code.
+    if (s.startCode.empty()) s.score += 10000;
+    s.startCode = "X-TRA";
+    setBackgroundColour(g.screen, 0);
+}
 
 }  // namespace vorlane

@@ -1,10 +1,70 @@
-// Placeholder until this part of the game is built.
+// Start-up: the story screen, the high scores, the option defaults, the seven sprites drawn from the level
+// data's drawing-command texts and captured, and the level tables; then the title scene. Also the way out to
+// text mode.
 #include "play/play.hpp"
 
 namespace vorlane {
 
-void buildSprites(Game&) {}
-Stage startUp(Game& g) { showStoryScreen(g); loadHighScores(g); setGraphicsMode(g.screen); clearScreen(g.screen); buildSprites(g); loadLevelTables(g.cursor, g.tables); clearScreen(g.screen); return Stage::ShowTitle; }
-Stage textModeExit(Game& g) { beginTextScreen(g.screen); showTextScreen(g.screen); return Stage::Exit; }
+namespace {
+
+// Draws the next drawing-command text of the level data from the top-left corner of the cleared screen and
+// captures the rectangle (1, 1)-(right, bottom) as a sprite.
+SpriteBlock drawAndCapture(Game& g, int right, int bottom) {
+    const std::string text = readText(g.cursor);
+    setPixel(g.screen, 1, 1, 0);
+    drawCommands(g.screen, text);
+    return captureBlock(g.screen, 1, 1, right, bottom);
+}
+
+}  // namespace
+
+void buildSprites(Game& g) {
+    Sprites& sp = g.sprites;
+    sp.man = drawAndCapture(g, 7, 12);
+    clearScreen(g.screen);
+    sp.robot = drawAndCapture(g, 7, 12);
+    clearScreen(g.screen);
+    sp.key = drawAndCapture(g, 7, 12);
+    clearScreen(g.screen);
+    sp.flatMan = drawAndCapture(g, 9, 12);
+    clearScreen(g.screen);
+
+    // The inverse man: the man's block copied with every colour c written as 3 - c.
+    stampBlock(g.screen, 1, 1, sp.man, StampAction::InvertedCopy);
+    sp.inverseMan = captureBlock(g.screen, 1, 1, 7, 12);
+    clearScreen(g.screen);
+
+    sp.mover = drawAndCapture(g, 15, 2);
+    clearScreen(g.screen);
+    // Captured two columns wider than the figure; the screen is left as it is.
+    sp.dimMan = drawAndCapture(g, 9, 12);
+
+    // The spare-man icon stays a text: the status line draws it at each icon place.
+    sp.spareManIcon = readText(g.cursor);
+}
+
+Stage startUp(Game& g) {
+    showStoryScreen(g);
+    loadHighScores(g);
+    // The joystick button needs no enabling here: joystickButton always reads it.
+    g.state.soundOn = 1;
+    g.state.moverX1 = 86;
+    g.state.moverX2 = 136;
+    g.state.moverX3 = 114;
+    g.state.keyboardControl = 0;
+    setGraphicsMode(g.screen);
+    clearScreen(g.screen);
+    buildSprites(g);
+    loadLevelTables(g.cursor, g.tables);
+    clearScreen(g.screen);
+    return Stage::ShowTitle;
+}
+
+Stage textModeExit(Game& g) {
+    beginTextScreen(g.screen);
+    clearScreen(g.screen);
+    showTextScreen(g.screen);
+    return Stage::Exit;
+}
 
 }  // namespace vorlane

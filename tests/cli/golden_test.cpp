@@ -27,6 +27,7 @@ TEST(GoldenRuns, ReplaysGiveTheirRecordedState) {
     const std::filesystem::path golden = std::filesystem::path(VORLANE_SOURCE_DIR) / "tests/cli/golden";
     const bool update = std::getenv("VORLANE_UPDATE_GOLDEN") != nullptr;
     int played = 0;
+    if (!std::filesystem::is_directory(golden)) GTEST_SKIP() << "no golden replays yet";
     for (const auto& entry : std::filesystem::directory_iterator(golden)) {
         if (entry.path().extension() != ".replay") continue;
         const std::string name = entry.path().stem().string();

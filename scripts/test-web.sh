@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The browser build's end-to-end test: installs what is missing (emscripten, chromium, the test's node module),
+# builds the page, serves it on a loopback port of its own, and drives it in headless Chromium. Replays played
+# in the page are compared with the native headless game, which is built here when no build of it is at hand.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+need=()
+command -v emcmake >/dev/null 2>&1 || need+=(emscripten)
+command -v chromium >/dev/null 2>&1 || need+=(chromium)
+command -v node >/dev/null 2>&1 || need+=(nodejs)
+command -v npm >/dev/null 2>&1 || need+=(npm)
+command -v python3 >/dev/null 2>&1 || need+=(python3)
+if [ ${#need[@]} -gt 0 ]; then scripts/deps.sh "${need[@]}" cmake build-essential; fi
+if [ ! -d web/node_modules/playwright-core ]; then
+  (cd web && npm install --no-audit --no-fund --no-package-lock)
+fi
+
+dist="$root/build/web-test-dist"
+rm -rf "$dist"
+VORLANE_WEB_DIST="$dist" scripts/build-web.sh
+
+# The headless game the page is compared with.
+exe="${VORLANE_EXE:-}"
+if [ -z "$exe" ]; then
+  for candidate in build/dev/vorlane build/release/vorlane; do
+    if [ -x "$candidate" ]; then exe="$root/$candidate"; break; fi
+  done
+fi
+if [ -z "$exe" ]; then
+  cmake -S . -B build/web-native -DCMAKE_BUILD_TYPE=Release -DVORLANE_SDL=OFF -DVORLANE_TESTS=OFF \
+    -DVORLANE_BENCH=OFF >/dev/null
+  cmake --build build/web-native --target vorlane -j "$(nproc)"
+  exe="$root/build/web-native/vorlane"
+fi
+
+# The replays the page plays: the game's golden runs and the page's own walk.
+mkdir -p "$dist/replays"
+cp web/*.replay "$dist/replays/"
+if compgen -G "tests/cli/golden/*.replay" >/dev/null; then cp tests/cli/golden/*.replay "$dist/replays/"; fi
+
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+python3 -m http.server --bind 127.0.0.1 --directory "$dist" "$port" >"$root/build/web-test-server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
+  sleep 0.1
+done
+
+VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_EXE="$exe" VORLANE_REPLAYS="$dist/replays" \
+  node web/e2e.mjs

@@ -1,0 +1,206 @@
+// The page's program: reads the few words the page passes (a replay, its stop options, the speed), puts the
+// stored high-score file where the game reads it, runs the game from start-up, and answers the page's questions
+// about the run (its state, the text grid, whether it has ended).
+#include <emscripten.h>
+
+#include <charconv>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/dumps.hpp"
+#include "cli/replay.hpp"
+#include "platform/web/web_host.hpp"
+#include "play/stages.hpp"
+
+EM_JS(char*, js_load_file, (const char* name), {
+    const s = Module.page.loadFile(UTF8ToString(name));
+    if (s === null || s === undefined) return 0;
+    const p = _malloc(s.length + 1);
+    for (let i = 0; i < s.length; i++) HEAPU8[p + i] = s.charCodeAt(i) & 255;
+    HEAPU8[p + s.length] = 0;
+    return p;
+});
+EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
+
+namespace {
+
+using namespace vorlane;
+
+// One run per page: the page asks about it through the exported functions below.
+struct Run {
+    std::unique_ptr<WebHost> host;
+    std::unique_ptr<Game> game;
+    std::string ending = "running";  // then "exit", "quit", "stopped" or "failure"
+    std::string message;
+    std::string answer;  // the text last handed to the page
+};
+Run run_;
+
+std::string jsonText(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string statusJson() {
+    std::string o = "{\"ending\": " + jsonText(run_.ending) + ", \"message\": " + jsonText(run_.message);
+    if (run_.game) {
+        o += ", \"replay\": " + std::string(run_.host->replaying() ? "true" : "false");
+        o += ", \"pendingKeys\": " + std::to_string(run_.host->pendingKeys());
+        o += ", \"bufferedKeys\": " + std::to_string(run_.game->input.keys.count);
+    }
+    return o + "}";
+}
+
+template <typename T>
+bool number(const std::string& text, T& out) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+}
+
+struct PageArgs {
+    std::string replayPath;
+    RunLimits limits;
+    WebSettings settings;
+};
+
+std::optional<PageArgs> parseArgs(const std::vector<std::string>& args, std::string& error) {
+    PageArgs a;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& w = args[i];
+        const bool hasValue = i + 1 < args.size();
+        const std::string v = hasValue ? args[i + 1] : "";
+        long long n = 0;
+        if (w == "--fast") {
+            a.settings.fast = true;
+            continue;
+        }
+        if (w == "--mute") {
+            a.settings.silent = true;
+            continue;
+        }
+        if (!hasValue) {
+            error = w + " needs a value";
+            return std::nullopt;
+        }
+        ++i;
+        if (w == "--replay") {
+            a.replayPath = v;
+        } else if ((w == "--stop-at-ms" || w == "--stop-after-passes" || w == "--stop-after-scene-passes" ||
+                    w == "--speed") &&
+                   number(v, n) && n >= 0) {
+            if (w == "--stop-at-ms") a.limits.stopAtMs = n;
+            if (w == "--stop-after-passes") a.limits.stopAfterPasses = static_cast<long>(n);
+            if (w == "--stop-after-scene-passes") a.limits.stopAfterScenePasses = static_cast<long>(n);
+            if (w == "--speed") a.settings.speedPercent = static_cast<int>(n);
+        } else {
+            error = "'" + w + " " + v + "' is not understood";
+            return std::nullopt;
+        }
+    }
+    return a;
+}
+
+void finish(const std::string& ending, const std::string& message = "") {
+    run_.ending = ending;
+    run_.message = message;
+    if (run_.host && run_.game) run_.host->present(*run_.game);
+    js_finished(statusJson().c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+// A key typed in the page: `second` is 0 for a character, else the scan-code character of an extended key.
+EMSCRIPTEN_KEEPALIVE void vorlane_key(int first, int second) {
+    if (!run_.host) return;
+    run_.host->keyTyped(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
+}
+
+// The same JSON as the headless run's state dump.
+EMSCRIPTEN_KEEPALIVE const char* vorlane_state_json() {
+    run_.answer = run_.game ? stateJson(*run_.game) : "null";
+    return run_.answer.c_str();
+}
+
+// The text grid now showing, 25 lines; code page 437 bytes above 127 come over as \u00XX escapes in JSON.
+EMSCRIPTEN_KEEPALIVE const char* vorlane_text() {
+    run_.answer = run_.game ? jsonText(textDump(*run_.game)) : "null";
+    return run_.answer.c_str();
+}
+
+// The name a replay file gives a key ("a", "Enter", "PgDn"), so that the page can tell what a key became.
+EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
+    run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
+    return run_.answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
+    run_.answer = statusJson();
+    return run_.answer.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto args = parseArgs(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!args) {
+        finish("failure", error);
+        return 0;
+    }
+
+    std::optional<Replay> replay;
+    if (!args->replayPath.empty()) {
+        replay = readReplay(args->replayPath, error);
+        if (!replay) {
+            finish("failure", error);
+            return 0;
+        }
+    }
+    RunLimits limits = args->limits;
+    // Like the headless run: with no stop option a replay's run ends 10 s of game time after its input ran out.
+    if (replay && !limits.stopAtMs && !limits.stopAfterPasses && !limits.stopAfterScenePasses)
+        limits.idleEndUs = 10'000'000;
+
+    const bool replaying = replay.has_value();
+    run_.host = std::make_unique<WebHost>(std::move(replay), limits, args->settings);
+    run_.game = std::make_unique<Game>(*run_.host);
+
+    // The player's high-score file is kept by the browser; a replay starts, as a fresh headless run does,
+    // without one.
+    if (!replaying) {
+        if (char* bytes = js_load_file(run_.game->highScorePath.c_str())) {
+            std::ofstream(run_.game->highScorePath, std::ios::binary) << bytes;
+            std::free(bytes);
+        }
+    }
+
+    try {
+        vorlane::run(*run_.game);
+        finish("exit");
+    } catch (const QuitRequested&) {
+        finish("quit");
+    } catch (const RunStopped&) {
+        finish("stopped");
+    } catch (const std::exception& e) {
+        finish("failure", e.what());
+    }
+    return 0;
+}

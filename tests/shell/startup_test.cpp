@@ -1,0 +1,144 @@
+// Start-up: the seven sprites as the player sees them, and what start-up leaves behind.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/harness.hpp"
+
+namespace vorlane {
+namespace {
+
+// A sprite as rows of "." for colour 0 and digits for the others.
+std::vector<std::string> picture(const SpriteBlock& b) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < b.height; ++y) {
+        std::string row;
+        for (int x = 0; x < b.width; ++x) row += b.at(x, y) == 0 ? '.' : static_cast<char>('0' + b.at(x, y));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct SpriteCase {
+    const char* name;
+    const SpriteBlock Sprites::*sprite;
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const SpriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpritePicture : public ::testing::TestWithParam<SpriteCase> {};
+
+TEST_P(SpritePicture, MatchesItsPicturePixelForPixel) {
+    test::Harness h;
+    EXPECT_EQ(picture(h.game.sprites.*GetParam().sprite), GetParam().rows);
+}
+
+const SpriteCase spriteCases[] = {
+    {"man",
+     &Sprites::man,
+     {"..333..", ".33333.", ".33333.", "..333..", "...3...", "3333333", "..333..", "..333..", "..333..",
+      "..333..", "..3.3..", ".3...3."}},
+    {"robot",
+     &Sprites::robot,
+     {".......", ".......", ".33333.", ".33333.", "...3...", "3333333", ".32223.", ".32223.", ".33333.",
+      "..333..", "..3.3..", ".33.33."}},
+    {"key",
+     &Sprites::key,
+     {".......", ".......", "...1...", "..1.1..", ".1...1.", "..1.1..", "...1...", "...1...", "...111.",
+      "...1...", "...111.", "...1..."}},
+    {"flatMan",
+     &Sprites::flatMan,
+     {".........", ".........", ".........", ".........", ".........", ".........", ".........", "...333...",
+      "3.3.3.3.3", ".3333333.", "...3.3...", ".33...33."}},
+    {"inverseMan",
+     &Sprites::inverseMan,
+     {"33...33", "3.....3", "3.....3", "33...33", "333.333", ".......", "33...33", "33...33", "33...33",
+      "33...33", "33.3.33", "3.333.3"}},
+    {"mover", &Sprites::mover, {"333333333333333", "3.............3"}},
+    {"dimMan",
+     &Sprites::dimMan,
+     {"..111....", ".11111...", ".11111...", "..111....", "...1.....", "1111111..", "..111....", "..111....",
+      "..111....", "..111....", "..1.1....", ".1...1..."}},
+};
+
+INSTANTIATE_TEST_SUITE_P(StartUp, SpritePicture, ::testing::ValuesIn(spriteCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(StartUp, KeyFootAndRobotChestAreWhatTheKeyTestAndContactRelyOn) {
+    test::Harness h;
+    const Sprites& sp = h.game.sprites;
+    // The key pickup looks for colour 1 at offset 3 and colour 0 at offset 4 of the bottom row.
+    EXPECT_EQ(sp.key.at(3, 11), 1);
+    EXPECT_EQ(sp.key.at(4, 11), 0);
+    int chest = 0;
+    for (int c : sp.robot.pixels) chest += c == 2;
+    EXPECT_EQ(chest, 6);
+}
+
+TEST(StartUp, InverseManIsTheManWithEveryColourTurned) {
+    test::Harness h;
+    const Sprites& sp = h.game.sprites;
+    ASSERT_EQ(sp.inverseMan.pixels.size(), sp.man.pixels.size());
+    for (std::size_t i = 0; i < sp.man.pixels.size(); ++i)
+        EXPECT_EQ(sp.inverseMan.pixels[i], 3 - sp.man.pixels[i]);
+}
+
+TEST(StartUp, DimMansBlankColumnsLeaveTheScreenAlone) {
+    test::Harness h;
+    Screen& s = h.screen;
+    drawLine(s, 0, 50, 20, 50, 3);
+    stampBlock(s, 0, 39, h.game.sprites.dimMan);
+    // The man's feet are on row 50 at columns 1 and 5; columns 7 and 8 are the blank ones.
+    EXPECT_EQ(pixelColour(s, 7, 50), 3);
+    EXPECT_EQ(pixelColour(s, 8, 50), 3);
+    EXPECT_EQ(pixelColour(s, 1, 50), 3 ^ 1);
+}
+
+TEST(StartUp, SpareManIconStaysAText) {
+    test::Harness h;
+    EXPECT_EQ(h.game.sprites.spareManIcon, "C3;G1;R2;D1;L2;R1;D2;L2;R4;L2;D3;G1;E1;F1");
+}
+
+// A player at the keyboard who answers every wait for a key at once.
+struct KeyPressingHost : test::TestHost {
+    void poll(Game& g) override {
+        if (g.input.keys.count == 0) g.input.keys.push(Key::character(' '));
+    }
+};
+
+TEST(StartUp, LeavesTheCursorOnRoomOnesFloorFlagAndHandsOverToTheTitle) {
+    KeyPressingHost host;
+    Game g{host};
+    g.highScorePath = testing::TempDir() + "vorlane_startup_HS";
+    const Stage next = startUp(g);
+    EXPECT_EQ(next, Stage::ShowTitle);
+    EXPECT_EQ(g.cursor.index, 163u);
+    EXPECT_EQ(levelData()[g.cursor.index].number, 1);
+    EXPECT_EQ(g.tables.roomName[0], "Station # 1");
+    EXPECT_EQ(g.state.soundOn, 1);
+    EXPECT_EQ(g.state.keyboardControl, 0);
+    EXPECT_EQ(g.state.moverX1, 86);
+    EXPECT_EQ(g.state.moverX2, 136);
+    EXPECT_EQ(g.state.moverX3, 114);
+    // The high-score prompt stands on the finished story screen, so the story came first.
+    auto textRow = [&g](int row) {
+        return std::string(&g.screen.textCells[static_cast<std::size_t>((row - 1) * textScreenColumns)], 80);
+    };
+    EXPECT_EQ(textRow(1).substr(33, 14),
+              "\xB4"
+              "clankwrecker\xC3");
+    EXPECT_EQ(textRow(25).substr(25, 28), "Press any key to Continue...");
+    // The graphics screen is left cleared for the title, and nothing has been played yet.
+    EXPECT_EQ(g.sound.queueCount, 0);
+    EXPECT_EQ(g.screen.mode, ScreenMode::Graphics);
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) ASSERT_EQ(g.screen.pixel(x, y), 0) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace vorlane

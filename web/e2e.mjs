@@ -1,0 +1,292 @@
+// The browser build end to end, in headless Chromium: a replay played in the page ends in the same state as the
+// headless run of the same replay; the page's keys arrive as the game's keys; a game started from the menu
+// answers the arrow keys, pauses while the tab is hidden, reads the stored high-score table, and shows only the
+// four colours of its palette with the status line on the bottom row.
+//
+//   VORLANE_WEB_URL  the page, served from a loopback address (http://127.0.0.1:PORT/)
+//   VORLANE_EXE      the native game, for the headless runs the replays are compared with
+//   VORLANE_REPLAYS  folder of the page's replays (NAME.replay), also served beside the page under replays/
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import { chromium } from "playwright-core";
+
+const base = process.env.VORLANE_WEB_URL || "http://127.0.0.1:8000/";
+const exe = process.env.VORLANE_EXE;
+const replayDir = process.env.VORLANE_REPLAYS;
+
+// --- a small runner: named cases in order, a closing count, a non-zero exit on any failure.
+const cases = [];
+const test = (name, fn) => cases.push({ name, fn });
+class Failure extends Error {}
+function check(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+
+// --- PNG screenshots, decoded to RGBA (8-bit RGB or RGBA, not interlaced: what Chromium writes).
+function decodePng(buffer) {
+  let offset = 8;
+  let width = 0, height = 0, colourType = 0;
+  const data = [];
+  while (offset < buffer.length) {
+    const length = buffer.readUInt32BE(offset);
+    const type = buffer.toString("ascii", offset + 4, offset + 8);
+    const body = buffer.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      check(body[8] === 8 && body[12] === 0, "the screenshot is an 8-bit, non-interlaced PNG");
+      colourType = body[9];
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const channels = colourType === 6 ? 4 : colourType === 2 ? 3 : 0;
+  check(channels > 0, "the screenshot is an RGB or RGBA PNG");
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = a;
+      else if (filter === 2) add = b;
+      else if (filter === 3) add = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (line[i] + add) & 255;
+    }
+    for (let x = 0; x < width; x++) {
+      out[(y * width + x) * 4] = line[x * channels];
+      out[(y * width + x) * 4 + 1] = line[x * channels + 1];
+      out[(y * width + x) * 4 + 2] = line[x * channels + 2];
+      out[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
+    }
+    previous = line;
+  }
+  return { width, height, rgba: out };
+}
+
+// --- the page
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || chromiumOnPath(),
+  headless: true,
+  args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"],
+});
+
+function chromiumOnPath() {
+  // Debian's /usr/bin/chromium is a wrapper script; the browser itself lies beside its libraries.
+  if (fs.existsSync("/usr/lib/chromium/chromium")) return "/usr/lib/chromium/chromium";
+  for (const dir of (process.env.PATH || "").split(":")) {
+    const p = path.join(dir, "chromium");
+    if (fs.existsSync(p)) return p;
+  }
+  throw new Error("chromium is not installed");
+}
+
+async function openPage(query, { storage } = {}) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 760 }, deviceScaleFactor: 1 });
+  if (storage) await context.addInitScript((items) => {
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, storage);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  await page.goto(base + query);
+  await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== undefined &&
+                                   window.vorlaneState() !== null, null, { timeout: 20000 });
+  return { page, context, errors };
+}
+
+const state = (page) => page.evaluate(() => window.vorlaneState());
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Waits until the page has taken every key typed so far into the game (the game polls all the time it runs).
+async function keysTaken(page) {
+  await page.waitForFunction(() => {
+    const s = window.vorlaneStatus();
+    return s.pendingKeys === 0 && s.bufferedKeys === 0;
+  }, null, { timeout: 5000 });
+}
+
+// Presses a key until what it should bring about has come: keys typed while the game discards its typeahead
+// are lost, as on the real machine, so one press is not always enough.
+async function pressUntil(page, key, reached, { tries = 5, waitMs = 2000 } = {}) {
+  for (let i = 0; i < tries; i++) {
+    await page.keyboard.press(key);
+    await keysTaken(page);
+    const until = Date.now() + waitMs;
+    while (Date.now() < until) {
+      if (reached(await state(page))) return;
+      await sleep(50);
+    }
+  }
+  throw new Failure(`pressing ${key} ${tries} times never brought the game where it should be`);
+}
+
+function argsToQuery(args) {
+  const words = args.trim().split(/\s+/).filter(Boolean);
+  const query = [];
+  for (let i = 0; i < words.length; i++) {
+    check(words[i].startsWith("--"), `replay option '${words[i]}' is understood`);
+    query.push(`${words[i].slice(2)}=${encodeURIComponent(words[i + 1])}`);
+    i++;
+  }
+  return query.join("&");
+}
+
+// --- the cases
+
+const replays = replayDir && fs.existsSync(replayDir)
+  ? fs.readdirSync(replayDir).filter((f) => f.endsWith(".replay")).sort() : [];
+
+test("a replay run in the page ends in the headless run's state", async () => {
+  check(exe && fs.existsSync(exe), "the native game (VORLANE_EXE) is there to compare with");
+  check(replays.length > 0, "there are replays to play");
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vorlane-web-"));
+  for (const file of replays) {
+    const text = fs.readFileSync(path.join(replayDir, file), "utf8");
+    const args = text.startsWith("# args:") ? text.slice(7, text.indexOf("\n")) : "";
+    const dir = fs.mkdtempSync(path.join(scratch, "run-"));
+    fs.copyFileSync(path.join(replayDir, file), path.join(dir, "replay.txt"));
+    execFileSync(exe, ["--headless", "--replay", "replay.txt", "--dump-state", "state.json",
+                       ...args.trim().split(/\s+/).filter(Boolean)], { cwd: dir, timeout: 60000 });
+    const expected = fs.readFileSync(path.join(dir, "state.json"), "utf8");
+
+    const query = ["replay=replays/" + encodeURIComponent(file), "fast", argsToQuery(args)].filter(Boolean);
+    const { page, context, errors } = await openPage("?" + query.join("&"));
+    const status = await page.evaluate(() => window.vorlaneFinished);
+    check(status.ending === "stopped" || status.ending === "exit" || status.ending === "quit",
+          `${file}: the page's run ended normally (${JSON.stringify(status)})`);
+    const got = await page.evaluate(() => window.vorlaneStateText());
+    check(got === expected, `${file}: the page ends in a different state than the headless run:\n` +
+          `page:\n${got}\nheadless:\n${expected}`);
+    check(errors.length === 0, `${file}: the page reported errors: ${errors.join("; ")}`);
+    await context.close();
+  }
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test("the page's keys reach the game as the PC keyboard gives them, the browser's own actions held back", async () => {
+  // A replay's run ignores the player's keys, so any key can be pressed here without changing the game.
+  const { page, context } = await openPage("?replay=replays/" + encodeURIComponent(replays[0] || "none") +
+                                           "&fast&stop-at-ms=1");
+  await page.evaluate(() => window.vorlaneFinished);
+  await page.evaluate(() => {
+    window.prevented = [];
+    window.addEventListener("keydown", (e) => window.prevented.push([e.key, e.defaultPrevented]));
+  });
+  const table = [
+    ["Enter", "Enter"], ["Escape", "Esc"], ["Backspace", "Backspace"], ["Tab", "Tab"], ["Space", "Space"],
+    ["ArrowUp", "Up"], ["ArrowDown", "Down"], ["ArrowLeft", "Left"], ["ArrowRight", "Right"],
+    ["Home", "Home"], ["End", "End"], ["PageUp", "PgUp"], ["PageDown", "PgDn"], ["Insert", "Ins"],
+    ["Delete", "Del"], ["F1", "F1"], ["F5", "F5"], ["F10", "F10"], ["p", "p"], ["Shift+P", "P"], ["3", "3"],
+  ];
+  for (const [press, name] of table) {
+    await page.keyboard.press(press);
+    const [log, prevented] = await page.evaluate(() => [window.vorlaneKeyLog.at(-1), window.prevented.at(-1)]);
+    check(log === name, `${press} reaches the game as ${name}, not ${log}`);
+    check(prevented && prevented[1] === true, `the browser's own action of ${press} is held back`);
+  }
+  const before = await page.evaluate(() => window.vorlaneKeyLog.length);
+  await page.keyboard.press("Control+r");
+  check(await page.evaluate(() => window.vorlaneKeyLog.length) === before, "Ctrl combinations stay the browser's");
+  await context.close();
+});
+
+test("the high-score table kept by the browser is the one the game reads", async () => {
+  const stored = ["ZORRO", " 99999 ", "B", " 4 ", "C", " 3 ", "D", " 2 ", "E", " 1 "].join("\r\n") + "\r\n";
+  const { page, context } = await openPage("", { storage: { "vorlane.HS": stored } });
+  await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
+  const first = await state(page);
+  check(first.highScores[0].name === "ZORRO" && first.highScores[0].score === 99999,
+        "the game reads the stored table: " + JSON.stringify(first.highScores));
+  await context.close();
+});
+
+test("a game started from the menu walks on the arrow keys and shows the four-colour screen", async () => {
+  const { page, context, errors } = await openPage("");
+
+  // The story screen gives way to the title and its menu on any key.
+  await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
+
+  // A new run is on joystick control: C switches to the keyboard; then P and the level.
+  await pressUntil(page, "c", (s) => s.state.keyboardControl !== 0);
+  for (let i = 0; ; i++) {
+    await page.keyboard.press("p");
+    await keysTaken(page);
+    await sleep(200);
+    try {
+      await pressUntil(page, "1", (s) => s.state.room >= 1 && s.passes > 5, { tries: 1, waitMs: 3000 });
+      break;
+    } catch (e) {
+      if (i === 2) throw e;
+    }
+  }
+  const start = await state(page);
+  await page.keyboard.press("ArrowRight");
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX !== x, start.state.playerX,
+                             { timeout: 5000 }).catch(() => {});
+  const walked = await state(page);
+  check(walked.state.playerX !== start.state.playerX,
+        `the man walks on the Right arrow (playerX stays ${start.state.playerX})`);
+
+  // A hidden tab holds the game still; shown again, it goes on.
+  await page.evaluate(() => Object.defineProperty(document, "hidden", { configurable: true, get: () => true }));
+  await sleep(300);
+  const held = (await state(page)).clockMs;
+  await sleep(800);
+  check((await state(page)).clockMs === held, "game time stands still while the tab is hidden");
+  await page.evaluate(() => delete document.hidden);
+  await page.waitForFunction((t) => window.vorlaneState().clockMs > t, held, { timeout: 3000 });
+
+  // The screen as the player sees it: nothing but the palette, and the status line on the bottom text row.
+  const text = await page.evaluate(() => window.vorlaneText());
+  const rows = text.split("\n");
+  check(rows[24] && rows[24].trim() !== "", "the status line (text row 25) holds text: " + JSON.stringify(rows[24]));
+  const shot = decodePng(await page.locator("#screen").screenshot());
+  const palette = new Set(["0,0,0", "85,255,255", "255,85,255", "255,255,255"]);
+  const seen = new Map();
+  let statusLit = 0;
+  for (let y = 0; y < shot.height; y++)
+    for (let x = 0; x < shot.width; x++) {
+      const i = (y * shot.width + x) * 4;
+      const c = `${shot.rgba[i]},${shot.rgba[i + 1]},${shot.rgba[i + 2]}`;
+      seen.set(c, (seen.get(c) || 0) + 1);
+      if (y >= Math.ceil(shot.height * 24 / 25) && c !== "0,0,0") statusLit++;
+    }
+  const strange = [...seen.keys()].filter((c) => !palette.has(c));
+  check(strange.length === 0, "only the four palette colours are shown, not " + strange.slice(0, 5).join(" / "));
+  check(seen.size >= 2, "the screen shows more than one colour");
+  check(statusLit > 0, "the bottom row of the screenshot shows the status line");
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
+let passed = 0, failed = 0;
+for (const c of cases) {
+  try {
+    await c.fn();
+    passed++;
+    console.log(`ok - ${c.name}`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL - ${c.name}\n  ${e instanceof Failure ? e.message : e.stack}`);
+  }
+}
+await browser.close();
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

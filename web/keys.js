@@ -1,0 +1,26 @@
+// The PC keyboard as the game reads it: a typed character, or NUL followed by the scan-code character of an
+// extended key. Returns [first, second] (second 0 for a character), or null for a key the game never sees,
+// which the browser then keeps for itself (Ctrl, Alt and Meta combinations among them).
+(function (root) {
+  "use strict";
+  const controls = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  const extended = {
+    ArrowUp: "H", ArrowDown: "P", ArrowLeft: "K", ArrowRight: "M",
+    Home: "G", End: "O", PageUp: "I", PageDown: "Q", Insert: "R", Delete: "S",
+    F1: ";", F2: "<", F3: "=", F4: ">", F5: "?", F6: "@", F7: "A", F8: "B", F9: "C", F10: "D",
+  };
+
+  function pcKeyFor(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    const name = event.key;
+    if (Object.prototype.hasOwnProperty.call(controls, name)) return [controls[name], 0];
+    if (Object.prototype.hasOwnProperty.call(extended, name)) return [0, extended[name].charCodeAt(0)];
+    if (name.length === 1) {
+      const c = name.charCodeAt(0);
+      if (c >= 32 && c < 127) return [c, 0];
+    }
+    return null;
+  }
+
+  root.pcKeyFor = pcKeyFor;
+})(typeof window !== "undefined" ? window : globalThis);

@@ -1,0 +1,222 @@
+// The page around the game: starts the WebAssembly module, hands it keys, the gamepad, the tab's visibility and
+// the stored high-score file, shows its frames on the canvas and plays its tone schedule as a square wave.
+// window.vorlaneState(), vorlaneText() and vorlaneStatus() tell what the run is doing.
+(function () {
+  "use strict";
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById("screen");
+  const context = canvas.getContext("2d");
+  const notice = document.getElementById("notice");
+  const storagePrefix = "vorlane.";
+
+  function say(text) {
+    notice.textContent = text;
+    notice.style.display = text ? "block" : "none";
+  }
+
+  // --- Sound: one square-wave voice, its schedule laid on the audio clock. Game time and the audio clock are
+  // tied at an anchor and re-tied only when they drift apart, so the notes of a tune keep their even lengths.
+  const volume = 0.08;
+  const leadS = 0.05;
+  let audio = null, voice = null, level = null, anchor = null;
+
+  function startAudio() {
+    if (audio) {
+      if (audio.state === "suspended" && !document.hidden) audio.resume();
+      return;
+    }
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    try {
+      audio = new AudioContextClass();
+      voice = audio.createOscillator();
+      voice.type = "square";
+      level = audio.createGain();
+      level.gain.value = 0;
+      voice.connect(level).connect(audio.destination);
+      voice.start();
+    } catch (e) {
+      audio = null;
+    }
+  }
+
+  function audioTime(us, nowUs, speed) {
+    const relative = audio.currentTime + leadS + (us - nowUs) / 1e6 / speed;
+    const at = (a) => a.t0 + (us - a.g0) / 1e6 / speed;
+    if (!anchor || anchor.speed !== speed || Math.abs(at(anchor) - relative) > 0.08)
+      anchor = { t0: audio.currentTime + leadS, g0: nowUs, speed };
+    return at(anchor);
+  }
+
+  function sound(kind, startUs, durationUs, frequencyHz, nowUs, speed) {
+    if (!audio) return;  // no sound until the first key lets the page start its audio
+    if (kind === 2) {  // stop: silence at once, drop everything queued
+      const t = Math.max(audio.currentTime, audioTime(nowUs, nowUs, speed));
+      level.gain.cancelScheduledValues(t);
+      voice.frequency.cancelScheduledValues(t);
+      level.gain.setValueAtTime(0, t);
+      return;
+    }
+    const t = audioTime(startUs, nowUs, speed);
+    const end = t + durationUs / 1e6 / speed;
+    if (end <= audio.currentTime) return;
+    const from = Math.max(t, audio.currentTime);
+    if (kind === 0) {
+      voice.frequency.setValueAtTime(frequencyHz, from);
+      level.gain.setValueAtTime(volume, from);
+      level.gain.setValueAtTime(0, end);
+    } else {
+      level.gain.setValueAtTime(0, from);
+    }
+  }
+
+  // --- The joystick: the first gamepad's left stick (or its pad), centred at 70, pushed half way at 20 and 120.
+  function stickReading(v) {
+    return Math.max(0, Math.min(255, Math.round(70 + 100 * v)));
+  }
+
+  function gamepad() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+      if (!pad || !pad.connected) continue;
+      const pressed = (i) => pad.buttons[i] && pad.buttons[i].pressed;
+      let x = pad.axes.length > 0 ? pad.axes[0] : 0;
+      let y = pad.axes.length > 1 ? pad.axes[1] : 0;
+      if (pressed(14)) x = -1;
+      if (pressed(15)) x = 1;
+      if (pressed(12)) y = -1;
+      if (pressed(13)) y = 1;
+      return stickReading(x) | (stickReading(y) << 8) | (pressed(0) ? 1 << 16 : 0);
+    }
+    return -1;
+  }
+
+  // --- What the module asks of the page.
+  let finish;
+  const finished = new Promise((resolve) => (finish = resolve));
+  const replaying = params.has("replay") || params.has("picked");
+
+  const page = {
+    present(pixels, width, height) {
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    },
+    gamepad,
+    hidden: () => document.hidden,
+    paused(isPaused) {
+      if (audio) isPaused ? audio.suspend() : audio.resume();
+      anchor = null;
+    },
+    sound,
+    loadFile(name) {
+      try {
+        return localStorage.getItem(storagePrefix + name);
+      } catch (e) {
+        return null;
+      }
+    },
+    saveFile(name, bytes) {
+      try {
+        localStorage.setItem(storagePrefix + name, bytes);
+      } catch (e) {
+        console.warn("vorlane: the high scores cannot be kept in this browser", e);
+      }
+    },
+    finished(status) {
+      if (status.ending === "failure") say("The game stopped: " + status.message);
+      else if (replaying) say("The replay has ended.");
+      else say("Goodbye. Reload the page to play again.");
+      finish(status);
+    },
+  };
+
+  // --- Keys: while the game has the focus (anything but the page's own controls), the keys it knows go to it
+  // and the browser's own actions for them (scrolling, focus moves, going back) are held back.
+  const keyLog = [];
+  let game = null;
+  document.addEventListener("keydown", (event) => {
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLLabelElement) return;
+    const key = window.pcKeyFor(event);
+    if (!key) return;
+    event.preventDefault();
+    startAudio();
+    if (!game || typeof game._vorlane_key !== "function") return;
+    game._vorlane_key(key[0], key[1]);
+    keyLog.push(game.UTF8ToString(game._vorlane_key_name(key[0], key[1])));
+  });
+  canvas.addEventListener("pointerdown", () => {
+    canvas.focus();
+    startAudio();
+  });
+
+  // --- A replay: ?replay=NAME names a file beside the page; a picked file is carried over a reload.
+  document.getElementById("replay-file").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    sessionStorage.setItem(storagePrefix + "picked", await file.text());
+    const next = new URLSearchParams(params);
+    next.delete("replay");
+    next.set("picked", file.name);
+    location.search = next.toString();
+  });
+
+  async function replayFile() {
+    if (params.has("picked")) {
+      const name = params.get("picked").replace(/[^\w.-]/g, "_") || "picked.replay";
+      return { name, text: sessionStorage.getItem(storagePrefix + "picked") || "" };
+    }
+    const url = params.get("replay");
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ": cannot be read (" + response.status + ")");
+    const name = url.split("/").pop().replace(/[^\w.-]/g, "_") || "replay";
+    return { name, text: await response.text() };
+  }
+
+  async function start() {
+    const args = [];
+    let replay = null;
+    if (replaying) {
+      replay = await replayFile();
+      args.push("--replay", "/" + replay.name);
+      if (params.has("fast")) args.push("--fast");
+    }
+    for (const option of ["stop-at-ms", "stop-after-passes", "stop-after-scene-passes", "speed"])
+      if (params.has(option)) args.push("--" + option, params.get(option));
+    if (params.has("mute")) args.push("--mute");
+
+    const config = {
+      page,
+      arguments: args,
+      preRun: [
+        (module) => {
+          if (replay) module.FS.writeFile("/" + replay.name, replay.text);
+        },
+      ],
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+    };
+    game = config;  // the module's functions appear on its config object as it loads
+    await createVorlane(config);
+    canvas.focus();
+  }
+
+  function answer(fn) {
+    return game && typeof game[fn] === "function" ? game.UTF8ToString(game[fn]()) : "null";
+  }
+
+  window.vorlaneStateText = () => answer("_vorlane_state_json");
+  window.vorlaneState = () => JSON.parse(window.vorlaneStateText());
+  window.vorlaneText = () => JSON.parse(answer("_vorlane_text"));
+  window.vorlaneStatus = () => JSON.parse(answer("_vorlane_status_json"));
+  window.vorlaneFinished = finished;
+  window.vorlaneKeyLog = keyLog;
+
+  canvas.focus();
+  start().catch((error) => {
+    say("The game cannot start: " + error.message);
+    finish({ ending: "failure", message: error.message });
+  });
+})();
