@@ -73,7 +73,7 @@ namespace {
 // Sound libraries that find no device tend to print pages of their own complaints; the game says it in one
 // line instead. Standard error is held shut while the device is looked for.
 class QuietStderr {
-public:
+  public:
 #if defined(__unix__) || defined(__APPLE__)
     QuietStderr() {
         std::fflush(stderr);
@@ -91,7 +91,7 @@ public:
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
 
-private:
+  private:
     int saved_ = -1;
 #endif
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace vorlane {
@@ -39,6 +40,35 @@ TEST(Display, LayoutKeepsTheMonitorShapeAndScalesByWholeMultiplesFirst) {
         // Never a small image blown up smoothly: the whole-multiple picture covers the rectangle.
         EXPECT_GE(c.srcW * l.scaleX, l.target.w) << what;
         EXPECT_GE(c.srcH * l.scaleY, l.target.h) << what;
+    }
+}
+
+TEST(Display, OnlyPixelsStraddlingARasterBoundaryAreBlended) {
+    struct Case {
+        int out, src, multiple;
+    };
+    for (const Case c :
+         {Case{1200, 200, 6}, Case{960, 200, 5}, Case{720, 200, 4}, Case{1440, 320, 5}, Case{300, 320, 1}}) {
+        const ScaleTaps t = scaleTaps(c.out, c.src, c.multiple);
+        const std::string what = std::to_string(c.src) + " to " + std::to_string(c.out);
+        int blended = 0;
+        for (int i = 0; i < c.out; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            // Each output pixel lies over the source pixel it comes from (or between two neighbours).
+            const double centre = (i + 0.5) * c.src / c.out;
+            EXPECT_LE(std::abs(t.first[k] + 0.5 - centre), 1.0) << what << " at " << i;
+            if (t.weight[k] == 0) {
+                EXPECT_EQ(t.first[k], t.second[k]) << what;
+                continue;
+            }
+            ++blended;
+            EXPECT_EQ(t.second[k], t.first[k] + 1) << what << " blends pixels that are not neighbours";
+        }
+        if (c.out == c.src * c.multiple) {
+            EXPECT_EQ(blended, 0) << what << ": a whole multiple needs no smoothing";
+        } else if (c.out > c.src) {
+            EXPECT_LE(blended, c.src) << what << ": at most one blended pixel per boundary";
+        }
     }
 }
 
