@@ -215,6 +215,17 @@ test("the high-score table kept by the browser is the one the game reads", async
   check(first.highScores[0].name === "ZORRO" && first.highScores[0].score === 99999,
         "the game reads the stored table: " + JSON.stringify(first.highScores));
   await context.close();
+
+  // A table the game cannot read is kept aside and a fresh one written: both writes reach the browser's storage.
+  const spoilt = await openPage("", { storage: { "vorlane.HS": "JUNK\r\n" } });
+  await pressUntil(spoilt.page, "Space", (s) => s.screenMode === "graphics");
+  const [kept, aside] = await spoilt.page.evaluate(() =>
+    [localStorage.getItem("vorlane.HS"), localStorage.getItem("vorlane.HS.bak")]);
+  check(aside === "JUNK\r\n", "the unreadable table is kept aside as HS.bak: " + JSON.stringify(aside));
+  const lines = (kept || "").split("\r\n");
+  check(lines.length === 11 && lines[10] === "" && Number(lines[1]) > 0,
+        "a fresh table of ten lines replaces it: " + JSON.stringify(kept));
+  await spoilt.context.close();
 });
 
 test("a game started from the menu walks on the arrow keys and shows the four-colour screen", async () => {
