@@ -96,8 +96,9 @@ function chromiumOnPath() {
   throw new Error("chromium is not installed");
 }
 
-async function openPage(query, { storage } = {}) {
+async function openPage(query, { storage, init } = {}) {
   const context = await browser.newContext({ viewport: { width: 960, height: 760 }, deviceScaleFactor: 1 });
+  if (init) await context.addInitScript(init);
   if (storage) await context.addInitScript((items) => {
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, storage);
@@ -135,6 +136,23 @@ async function pressUntil(page, key, reached, { tries = 5, waitMs = 2000 } = {})
     }
   }
   throw new Failure(`pressing ${key} ${tries} times never brought the game where it should be`);
+}
+
+// From the story screen to room 1 of level 1: any key, then (for the keyboard) C, then P and the level digit.
+async function startGame(page, { keyboard }) {
+  await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
+  if (keyboard) await pressUntil(page, "c", (s) => s.state.keyboardControl !== 0);
+  for (let i = 0; ; i++) {
+    await page.keyboard.press("p");
+    await keysTaken(page);
+    await sleep(200);
+    try {
+      await pressUntil(page, "1", (s) => s.state.room >= 1 && s.passes > 5, { tries: 1, waitMs: 3000 });
+      return await state(page);
+    } catch (e) {
+      if (i === 2) throw e;
+    }
+  }
 }
 
 function argsToQuery(args) {
@@ -231,23 +249,7 @@ test("the high-score table kept by the browser is the one the game reads", async
 test("a game started from the menu walks on the arrow keys and shows the four-colour screen", async () => {
   const { page, context, errors } = await openPage("");
 
-  // The story screen gives way to the title and its menu on any key.
-  await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
-
-  // A new run is on joystick control: C switches to the keyboard; then P and the level.
-  await pressUntil(page, "c", (s) => s.state.keyboardControl !== 0);
-  for (let i = 0; ; i++) {
-    await page.keyboard.press("p");
-    await keysTaken(page);
-    await sleep(200);
-    try {
-      await pressUntil(page, "1", (s) => s.state.room >= 1 && s.passes > 5, { tries: 1, waitMs: 3000 });
-      break;
-    } catch (e) {
-      if (i === 2) throw e;
-    }
-  }
-  const start = await state(page);
+  const start = await startGame(page, { keyboard: true });
   await page.keyboard.press("ArrowRight");
   await page.waitForFunction((x) => window.vorlaneState().state.playerX !== x, start.state.playerX,
                              { timeout: 5000 }).catch(() => {});
@@ -283,6 +285,27 @@ test("a game started from the menu walks on the arrow keys and shows the four-co
   check(strange.length === 0, "only the four palette colours are shown, not " + strange.slice(0, 5).join(" / "));
   check(seen.size >= 2, "the screen shows more than one colour");
   check(statusLit > 0, "the bottom row of the screenshot shows the status line");
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
+test("a gamepad stands in for the joystick: pushed right, the man walks right", async () => {
+  const { page, context, errors } = await openPage("", {
+    init: () => {
+      const released = { pressed: false, value: 0 };
+      window.testPad = { connected: true, axes: [0, 0], buttons: Array.from({ length: 16 }, () => released) };
+      Object.defineProperty(navigator, "getGamepads", { value: () => [null, window.testPad] });
+    },
+  });
+  const start = await startGame(page, { keyboard: false });
+  check(start.state.keyboardControl === 0, "a new run is on joystick control");
+  await page.evaluate(() => (window.testPad.axes = [1, 0]));
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX > x, start.state.playerX,
+                             { timeout: 5000 }).catch(() => {});
+  const pushed = await state(page);
+  check(pushed.state.playerX > start.state.playerX,
+        `the man walks right with the stick pushed right (playerX ${start.state.playerX} -> ${pushed.state.playerX})`);
+  check(pushed.state.stickX > 120, "the stick pushed all the way reads past the right threshold: " + pushed.state.stickX);
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
 });
