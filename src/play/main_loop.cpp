@@ -1,5 +1,5 @@
-// The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of the
-// main loop in its fixed order.
+// The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of
+// the main loop in its fixed order.
 #include <cmath>
 
 #include "play/play.hpp"
@@ -42,8 +42,8 @@ Stage nextRoom(Game& g) {
     GameState& s = g.state;
     s.room += 1;
     if (s.room > 5) return Stage::StartEscape;
-    // A start code of three spaces and a room digit chooses the room. Any other code, including three spaces and
-    // a character that names no room (0, 7, 8, 9, a letter), is ignored and stays in startCode.
+    // A start code of three spaces and a room digit chooses the room. Any other code, including three spaces
+    // and a character that names no room (0, 7, 8, 9, a letter), is ignored and stays in startCode.
     const std::string& code = g.state.startCode;
     if (code.size() == 4 && code.compare(0, 3, "   ") == 0 && code[3] >= '1' && code[3] <= '6') {
         s.room = code[3] - '0';
@@ -82,24 +82,36 @@ namespace {
 // Step 5: the device of the room the player is in. Room 6 has none.
 DeviceResult deviceStep(Game& g) {
     switch (g.state.room) {
-        case 1: return passageCheck(g);
-        case 2: return slideCheck(g);
-        case 3: return elevatorCheck(g);
-        case 4: return hiddenLadderCheck(g);
-        case 5: return moverCheck(g);
-        default: return {};
+        case 1:
+            return passageCheck(g);
+        case 2:
+            return slideCheck(g);
+        case 3:
+            return elevatorCheck(g);
+        case 4:
+            return hiddenLadderCheck(g);
+        case 5:
+            return moverCheck(g);
+        default:
+            return {};
     }
 }
 
 // Step 7: the handler moveState selects; any value without one of its own walks.
 Stage playerStep(Game& g) {
     switch (g.state.moveState) {
-        case MoveState::falling: return fallStep(g);
-        case MoveState::jumping: return jumpStep(g);
-        case MoveState::climbing: return climbStep(g);
-        case MoveState::sliding: return slideStep(g);
-        case MoveState::riding: return rideStep(g);
-        default: return walkControl(g);
+        case MoveState::falling:
+            return fallStep(g);
+        case MoveState::jumping:
+            return jumpStep(g);
+        case MoveState::climbing:
+            return climbStep(g);
+        case MoveState::sliding:
+            return slideStep(g);
+        case MoveState::riding:
+            return rideStep(g);
+        default:
+            return walkControl(g);
     }
 }
 
@@ -124,7 +136,8 @@ Stage onePass(Game& g) {
         s.stepX = 0;
     }
 
-    // 3. Standing exactly on a key: the key's lowest pixel under the man's middle column, nothing right of it.
+    // 3. Standing exactly on a key: the key's lowest pixel under the man's middle column, nothing right of
+    // it.
     if (s.moveState == MoveState::walking && pixelColour(scr, middleX, y + 11) == 1 &&
         pixelColour(scr, middleX + 1, y + 11) == 0) {
         if (collectKey(g)) return Stage::ClearRoom;
@@ -140,8 +153,10 @@ Stage onePass(Game& g) {
     // 5. The room's device.
     const DeviceResult device = deviceStep(g);
     switch (device.then) {
-        case DeviceResult::Then::Leave: return device.stage;
-        case DeviceResult::Then::EndPass: return Stage::None;
+        case DeviceResult::Then::Leave:
+            return device.stage;
+        case DeviceResult::Then::EndPass:
+            return Stage::None;
         case DeviceResult::Then::Continue: {
             // 6. One robot acts, in the order 1, 2, 3, 1, ...
             s.robotTurn += 1;
@@ -150,7 +165,8 @@ Stage onePass(Game& g) {
             if (robot != Stage::None) return robot;
             break;
         }
-        case DeviceResult::Then::SkipRobots: break;
+        case DeviceResult::Then::SkipRobots:
+            break;
     }
 
     // 7. The player.

@@ -1,12 +1,243 @@
-// Placeholder until this part of the game is built.
+// The player's handlers: walking under joystick or keyboard control, falling, jumping and climbing. All
+// contact with the room is found by reading the screen's colours around the man; he moves one pixel per pass.
 #include "play/play.hpp"
 
 namespace vorlane {
 
-Stage walkControl(Game&) { return Stage::None; }
-Stage fallStep(Game&) { return Stage::None; }
-Stage jumpStep(Game&) { return Stage::None; }
-Stage climbStep(Game&) { return Stage::None; }
-void walk(Game&) {}
+namespace {
+
+constexpr char escKey = 27;
+constexpr int leftEdge = 1;
+constexpr int rightEdge = 312;
+constexpr int lowestY = 180;  // a man lower than this has left the room through its bottom
+
+// A joystick axis below 20 is pushed left or up, above 120 right or down.
+constexpr int stickLow = 20;
+constexpr int stickHigh = 120;
+
+int colourAt(const Game& g, int dx, int dy) {
+    return pixelColour(g.screen, toPixel(g.state.playerX) + dx, toPixel(g.state.playerY) + dy);
+}
+
+// A surface directly under the feet.
+bool ground(const Game& g) {
+    return colourAt(g, 3, 12) == 3;
+}
+// After a sideways step, the surface under the feet is one row higher.
+bool stepUp(const Game& g) {
+    return colourAt(g, 3, 11) == 3 && colourAt(g, 3, 10) != 3;
+}
+// A ladder's grab line or rung just above the head.
+bool ladderAbove(const Game& g) {
+    return colourAt(g, 3, -1) == 1;
+}
+// A ladder's top rung just below the surface the man stands on.
+bool ladderBelow(const Game& g) {
+    return colourAt(g, 3, 13) == 1;
+}
+// A surface under the feet and free space at the feet: the climb is over.
+bool offLadder(const Game& g) {
+    return colourAt(g, 3, 12) == 3 && colourAt(g, 3, 11) == 0;
+}
+
+void stampMan(Game& g) {
+    stampBlock(g.screen, g.state.playerX, g.state.playerY, g.sprites.man);
+}
+
+bool soundsThisPass(const Game& g) {
+    return g.state.soundOn == 1 && g.state.robotTurn == 1;
+}
+
+// The man turns back at the screen's edges.
+void turnAtEdge(GameState& s) {
+    if (s.playerX + s.stepX < leftEdge || s.playerX + s.stepX > rightEdge) s.stepX = -s.stepX;
+}
+
+// Reads the keyboard into lastKey; under keyboard control an extended key keeps only its scan code.
+void readLastKey(Game& g) {
+    const Key k = readKey(g);
+    if (g.state.keyboardControl == 1 && k.length == 2)
+        g.state.lastKey.assign(1, k.second);
+    else
+        g.state.lastKey = k.text();
+}
+
+bool lastKeyIs(const Game& g, char c) {
+    return g.state.lastKey.size() == 1 && g.state.lastKey[0] == c;
+}
+
+// The joystick climb from the erasing stamp on; the stick has already been read.
+Stage climbWithStick(Game& g) {
+    GameState& s = g.state;
+    stampMan(g);
+    if (s.stickY < stickLow) {
+        s.playerY -= 1;
+        if (soundsThisPass(g)) playTone(g, 550, 0.2);
+    }
+    if (s.stickY > stickHigh) {
+        s.playerY += 1;
+        if (soundsThisPass(g)) playTone(g, 500, 0.2);
+    }
+    // Climbing down room 5's ladder at x 213 while its mover is elsewhere leads below the play field; the man
+    // is lost as if he had fallen out of the room, and is not drawn again.
+    if (s.playerY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    stampMan(g);
+    if (offLadder(g)) s.moveState = MoveState::walking;
+    return Stage::None;
+}
+
+Stage walkWithStick(Game& g) {
+    GameState& s = g.state;
+    readLastKey(g);
+    if (lastKeyIs(g, escKey)) return Stage::ShowMenu;
+    s.stepX = 0;
+    s.stepY = 0;
+    s.stickX = joystickAxis(g, 0);
+    s.stickY = joystickAxis(g, 1);
+    if (s.stickX < stickLow) {
+        s.stepX = -1;
+    } else if (s.stickX > stickHigh) {
+        s.stepX = 1;
+    } else if ((s.stickY < stickLow && ladderAbove(g)) || (s.stickY > stickHigh && ladderBelow(g))) {
+        // Only a stick held straight up or down takes a ladder; the first rung is climbed in this pass.
+        s.moveState = MoveState::climbing;
+        s.fallCount = 0;
+        return climbWithStick(g);
+    }
+    if (joystickButton(g, 0) != 0) {
+        // The jump keeps the sideways step just set: pushing aside with the button held jumps aside.
+        s.moveState = MoveState::jumping;
+        s.jumpTick = 0;
+        return Stage::None;
+    }
+    if (s.stepX == 0) return Stage::None;
+    walk(g);
+    s.stepX = 0;
+    return Stage::None;
+}
+
+Stage walkWithKeys(Game& g) {
+    GameState& s = g.state;
+    // In room 4 the invisible-ladder device has already read the keyboard in this pass and left its key.
+    if (s.room != 4) readLastKey(g);
+    if (lastKeyIs(g, escKey)) return Stage::ShowMenu;
+    if (lastKeyIs(g, 'K') || lastKeyIs(g, 'O')) {
+        s.stepX = -1;
+    } else if (lastKeyIs(g, 'M') || lastKeyIs(g, 'Q')) {
+        s.stepX = 1;
+    } else if (lastKeyIs(g, 'H') && ladderAbove(g)) {
+        s.moveState = MoveState::climbing;
+        s.stepY = -1;
+        return Stage::None;
+    } else if (lastKeyIs(g, 'P') && ladderBelow(g)) {
+        s.moveState = MoveState::climbing;
+        s.stepY = 1;
+        return Stage::None;
+    } else if (lastKeyIs(g, ' ')) {
+        // stepX is kept: a jump while walking is a running jump.
+        s.moveState = MoveState::jumping;
+        s.jumpTick = 0;
+        return Stage::None;
+    } else if (!s.lastKey.empty()) {
+        s.stepX = 0;  // any other key stops him; no key at all lets him walk on
+    }
+    if (s.stepX == 0) return Stage::None;
+    walk(g);
+    if (lastKeyIs(g, 'O') || lastKeyIs(g, 'Q')) s.stepX = 0;  // End and PgDn make a single step
+    return Stage::None;
+}
+
+Stage climbWithKeys(Game& g) {
+    GameState& s = g.state;
+    readLastKey(g);
+    stampMan(g);
+    if (lastKeyIs(g, 'H'))
+        s.stepY = -1;
+    else if (lastKeyIs(g, 'P'))
+        s.stepY = 1;
+    else if (!s.lastKey.empty())
+        s.stepY = 0;  // no key: the climb goes on by itself
+    if (soundsThisPass(g)) {
+        if (s.stepY == -1) playTone(g, 550, 0.2);
+        if (s.stepY == 1) playTone(g, 500, 0.2);
+    }
+    s.playerY += s.stepY;
+    // Below the play field only room 5's ladder at x 213 can lead: lost as if fallen out of the room.
+    if (s.playerY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    stampMan(g);
+    if (offLadder(g)) {
+        s.moveState = MoveState::walking;
+        s.stepX = 0;
+    }
+    return Stage::None;
+}
+
+}  // namespace
+
+void walk(Game& g) {
+    GameState& s = g.state;
+    stampMan(g);
+    turnAtEdge(s);
+    s.playerX += s.stepX;
+    // A rise of one pixel is climbed; two or more are walked through at the same height: there are no walls.
+    if (stepUp(g)) s.playerY -= 1;
+    stampMan(g);
+    if (soundsThisPass(g) && s.stepX != 0) playTone(g, 40, 0.1);
+}
+
+Stage walkControl(Game& g) {
+    return g.state.keyboardControl == 1 ? walkWithKeys(g) : walkWithStick(g);
+}
+
+Stage fallStep(Game& g) {
+    GameState& s = g.state;
+    readLastKey(g);  // keys pressed while falling are used up
+    stampMan(g);
+    s.playerX += s.stepX;
+    s.playerY += 1;
+    s.fallCount += 1;
+    turnAtEdge(s);
+    // stepY still holds its last value, so the fall out of the room ends one row early or late with it.
+    if (s.playerY + s.stepY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    stampMan(g);
+    if (ground(g)) {
+        s.moveState = MoveState::walking;
+        if (s.fallCount >= 28) return loseLifeBy(g, DeathCause::FellTooFar);
+    }
+    return Stage::None;
+}
+
+Stage jumpStep(Game& g) {
+    GameState& s = g.state;
+    s.jumpTick += 1;
+    readLastKey(g);
+    // Eleven passes up, then down; the top of the screen stops the rise.
+    s.stepY = s.jumpTick < 12 ? -1 : 1;
+    if (s.stepY == -1 && s.playerY == 0) s.stepY = 0;
+    stampMan(g);
+    turnAtEdge(s);
+    if (s.playerY + s.stepY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    s.playerX += s.stepX;
+    s.playerY += s.stepY;
+    stampMan(g);
+    if (s.jumpTick > 12 && ground(g)) {
+        s.moveState = MoveState::walking;
+        s.stepX = 0;
+    }
+    if (s.jumpTick == 24) {
+        // The jump becomes a fall even if he has just landed: he then sinks one row into the surface.
+        s.fallCount = 0;
+        s.moveState = MoveState::falling;
+    }
+    return Stage::None;
+}
+
+Stage climbStep(Game& g) {
+    GameState& s = g.state;
+    if (s.keyboardControl == 1) return climbWithKeys(g);
+    s.stickX = joystickAxis(g, 0);
+    s.stickY = joystickAxis(g, 1);
+    return climbWithStick(g);
+}
 
 }  // namespace vorlane

@@ -1,11 +1,154 @@
-// Placeholder until this part of the game is built.
+// Rewards and penalties of play: taking a key, the oxygen bonus of a cleared room, the four ways of losing a
+// man with the clean-up after each, and the end of the game.
 #include "play/play.hpp"
 
 namespace vorlane {
 
-bool collectKey(Game&) { return false; }
-Stage clearRoom(Game&) { return Stage::NextRoom; }
-Stage loseLife(Game&) { return Stage::RestartRoom; }
-Stage gameOver(Game&) { return Stage::ShowMenu; }
+namespace {
+
+constexpr float keyPoints = 250;
+constexpr float oxygenSupply = 3000;
+// The dim and flattened figures are 9 pixels wide: further right they would leave the screen.
+constexpr float widestFigureX = 309;
+
+void clampForWideFigure(GameState& s) {
+    if (s.playerX > widestFigureX) s.playerX = widestFigureX;
+}
+
+// A figure shown at the man for a moment, then removed.
+void showFigure(Game& g, const SpriteBlock& figure, int pause) {
+    stampBlock(g.screen, g.state.playerX, g.state.playerY, figure);
+    pauseSteps(g, pause);
+    stampBlock(g.screen, g.state.playerX, g.state.playerY, figure);
+}
+
+void printBonusLine(Game& g, float value) {
+    if (g.state.soundOn == 1) playTone(g, 200, 2);
+    moveCursor(g.screen, 12, 14);
+    printFormatted(g.screen, "    ####    ", {FormatItem{true, value, {}}}, true);
+    playTone(g, 200, 0);  // silences whatever is still queued, with sound on or off
+}
+
+}  // namespace
+
+bool collectKey(Game& g) {
+    GameState& s = g.state;
+    // The man steps aside for a moment while the key under him is taken away.
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.key);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    if (s.soundOn == 1) playMusic(g, "MBO3L32CFAO4C8");
+    s.score += keyPoints;
+    moveCursor(g.screen, 25, 32);  // the number after the status line's "Score-"
+    printNumber(g.screen, s.score);
+    s.keysTaken += 1;
+    return s.keysTaken == s.keyCount;
+}
+
+Stage clearRoom(Game& g) {
+    GameState& s = g.state;
+    fillBox(g.screen, 91, 65, 210, 120, 0);
+    drawBox(g.screen, 91, 65, 210, 120, 3);
+    moveCursor(g.screen, 10, 14);
+    printText(g.screen, "Bonus Points", true);
+
+    // The counter now holds the oxygen left, which is the bonus; it is shown counting up in hundreds, then
+    // the exact amount is shown and paid.
+    s.oxygen = oxygenSupply - s.oxygen;
+    const int bonusHundreds = toPixel(s.oxygen) / 100;
+    for (int n = 1; n <= bonusHundreds; ++n) {
+        printBonusLine(g, static_cast<float>(n * 100));
+        pauseSteps(g, 100);
+    }
+    printBonusLine(g, s.oxygen);
+    s.score += s.oxygen;
+
+    moveCursor(g.screen, 14, 14);
+    printText(g.screen, "Score:");
+    printNumber(g.screen, s.score);
+    pauseSteps(g, 500);
+    // The special room lies between rooms 1 and 2.
+    if (s.room == 6) s.room = 1;
+    return Stage::NextRoom;
+}
+
+Stage loseLife(Game& g) {
+    GameState& s = g.state;
+    const Sprites& sp = g.sprites;
+    switch (g.deathCause) {
+        case DeathCause::OutOfOxygen:
+            stampBlock(g.screen, s.playerX, s.playerY, sp.man);
+            clampForWideFigure(s);
+            showFigure(g, sp.dimMan, 2500);
+            break;
+        case DeathCause::CaughtByRobot:
+            stampBlock(g.screen, s.playerX, s.playerY, sp.man);
+            stampBlock(g.screen, s.playerX, s.playerY, sp.inverseMan);
+            playMusic(g, "MN");
+            for (int i = 0; i < 75; ++i) {
+                if (s.soundOn == 1) {
+                    playTone(g, 75, 0.1);
+                    playTone(g, 85, 0.1);
+                }
+            }
+            pauseSteps(g, 1000);
+            stampBlock(g.screen, s.playerX, s.playerY, sp.inverseMan);
+            break;
+        case DeathCause::FellTooFar:
+            if (s.soundOn == 1) {
+                playTone(g, 110, 0.5);
+                playTone(g, 40, 1);
+            }
+            stampBlock(g.screen, s.playerX, s.playerY, sp.man);
+            clampForWideFigure(s);
+            showFigure(g, sp.flatMan, 2500);
+            break;
+        case DeathCause::FellOffBottom:
+            pauseSteps(g, 2500);  // he has already left the screen
+            break;
+    }
+
+    for (int r = 0; r < 3; ++r) stampBlock(g.screen, s.robotX[r], s.robotY[r], sp.robot);
+    // Keys still showing are taken away so that the restart can put every key back.
+    const auto room = static_cast<std::size_t>(s.room - 1);
+    if (room < g.tables.roomKeyCount.size()) {
+        for (int k = 0; k < g.tables.roomKeyCount[room]; ++k) {
+            const float kx = g.tables.keyX[room][static_cast<std::size_t>(k)];
+            const float ky = g.tables.keyY[room][static_cast<std::size_t>(k)];
+            if (pixelColour(g.screen, toPixel(kx) + 3, toPixel(ky) + 11) == 1)
+                stampBlock(g.screen, kx, ky, sp.key);
+        }
+    }
+    s.oxygen = 0;
+    if (s.room == 5) {
+        stampBlock(g.screen, s.moverX1, 23.0f, sp.mover);
+        stampBlock(g.screen, s.moverX2, 96.0f, sp.mover);
+        stampBlock(g.screen, s.moverX3, 185.0f, sp.mover);
+        s.moverX1 = 86;
+        s.moverX2 = 136;
+        s.moverX3 = 114;
+        stampBlock(g.screen, s.moverX1, 23.0f, sp.mover);
+        stampBlock(g.screen, s.moverX2, 96.0f, sp.mover);
+        stampBlock(g.screen, s.moverX3, 185.0f, sp.mover);
+    }
+    s.men -= 1;
+    return s.men != 0 ? Stage::RestartRoom : Stage::GameOver;
+}
+
+Stage gameOver(Game& g) {
+    fillBox(g.screen, 120, 90, 204, 108, 0);
+    drawBox(g.screen, 120, 90, 204, 108, 3);
+    moveCursor(g.screen, 13, 17);
+    printText(g.screen, "GAME OVER", true);
+    pauseSteps(g, 2500);
+    // The first of the five places whose score this one beats; an equal score does not go above it.
+    for (int r = 1; r <= 5; ++r) {
+        if (g.highScores.slots[static_cast<std::size_t>(r - 1)].score < g.state.score) {
+            g.highScoreRank = r;
+            return Stage::EnterHighScore;
+        }
+    }
+    return Stage::ShowMenu;
+}
 
 }  // namespace vorlane

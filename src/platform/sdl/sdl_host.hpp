@@ -11,9 +11,9 @@
 namespace vorlane {
 
 // Opens the window and the audio device. With a replay, input comes from it (played at normal speed) and the
-// player's own keys other than the host's are ignored. Returns nothing, with `error` set, when no window can be
-// opened. A missing or failing audio device only warns: the game then runs silently.
-std::unique_ptr<Host> makeSdlHost(const Options& options, std::optional<Replay> replay, const RunLimits& limits,
-                                  std::string& error);
+// player's own keys other than the host's are ignored. Returns nothing, with `error` set, when no window can
+// be opened. A missing or failing audio device only warns: the game then runs silently.
+std::unique_ptr<Host> makeSdlHost(const Options& options, std::optional<Replay> replay,
+                                  const RunLimits& limits, std::string& error);
 
 }  // namespace vorlane

@@ -1,0 +1,190 @@
+// Key presses and typed text turned into the game's keys. Extended keys (arrows, Home, End, the keypad with
+// NumLock off, F1 to F10) are NUL and the PC's scan-code character, the same table replay files name.
+#include "platform/sdl/keyboard_map.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace vorlane {
+
+namespace {
+
+Key named(const char* name) {
+    for (const KeyName& k : keyNames())
+        if (std::strcmp(k.name, name) == 0) return k.key;
+    return Key{};
+}
+
+// The keys that arrive as a press rather than as text, by the name the replay table gives them.
+std::optional<Key> pressedKey(SDL_Scancode sc, bool numLock) {
+    const char* name = nullptr;
+    switch (sc) {
+        case SDL_SCANCODE_RETURN:
+            name = "Enter";
+            break;
+        case SDL_SCANCODE_KP_ENTER:
+            name = "Enter";
+            break;
+        case SDL_SCANCODE_ESCAPE:
+            name = "Esc";
+            break;
+        case SDL_SCANCODE_BACKSPACE:
+            name = "Backspace";
+            break;
+        case SDL_SCANCODE_TAB:
+            name = "Tab";
+            break;
+        case SDL_SCANCODE_UP:
+            name = "Up";
+            break;
+        case SDL_SCANCODE_DOWN:
+            name = "Down";
+            break;
+        case SDL_SCANCODE_LEFT:
+            name = "Left";
+            break;
+        case SDL_SCANCODE_RIGHT:
+            name = "Right";
+            break;
+        case SDL_SCANCODE_HOME:
+            name = "Home";
+            break;
+        case SDL_SCANCODE_END:
+            name = "End";
+            break;
+        case SDL_SCANCODE_PAGEUP:
+            name = "PgUp";
+            break;
+        case SDL_SCANCODE_PAGEDOWN:
+            name = "PgDn";
+            break;
+        case SDL_SCANCODE_INSERT:
+            name = "Ins";
+            break;
+        case SDL_SCANCODE_DELETE:
+            name = "Del";
+            break;
+        case SDL_SCANCODE_F1:
+            name = "F1";
+            break;
+        case SDL_SCANCODE_F2:
+            name = "F2";
+            break;
+        case SDL_SCANCODE_F3:
+            name = "F3";
+            break;
+        case SDL_SCANCODE_F4:
+            name = "F4";
+            break;
+        case SDL_SCANCODE_F5:
+            name = "F5";
+            break;
+        case SDL_SCANCODE_F6:
+            name = "F6";
+            break;
+        case SDL_SCANCODE_F7:
+            name = "F7";
+            break;
+        case SDL_SCANCODE_F8:
+            name = "F8";
+            break;
+        case SDL_SCANCODE_F9:
+            name = "F9";
+            break;
+        case SDL_SCANCODE_F10:
+            name = "F10";
+            break;
+        default:
+            break;
+    }
+    // With NumLock on the keypad types digits and a point, which come as text.
+    if (!numLock) {
+        switch (sc) {
+            case SDL_SCANCODE_KP_8:
+                name = "Up";
+                break;
+            case SDL_SCANCODE_KP_2:
+                name = "Down";
+                break;
+            case SDL_SCANCODE_KP_4:
+                name = "Left";
+                break;
+            case SDL_SCANCODE_KP_6:
+                name = "Right";
+                break;
+            case SDL_SCANCODE_KP_7:
+                name = "Home";
+                break;
+            case SDL_SCANCODE_KP_1:
+                name = "End";
+                break;
+            case SDL_SCANCODE_KP_9:
+                name = "PgUp";
+                break;
+            case SDL_SCANCODE_KP_3:
+                name = "PgDn";
+                break;
+            case SDL_SCANCODE_KP_0:
+                name = "Ins";
+                break;
+            case SDL_SCANCODE_KP_PERIOD:
+                name = "Del";
+                break;
+            default:
+                break;
+        }
+    }
+    if (!name) return std::nullopt;
+    return named(name);
+}
+
+// Code page 437 bytes 128 to 175 (accented letters, currency, Spanish punctuation, fractions) as Unicode.
+constexpr std::array<char32_t, 48> upperHalf{
+    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB,   0xE8, 0xEF, 0xEE, 0xEC, 0xC4,   0xC5,
+    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6,   0xDC, 0xA2, 0xA3, 0xA5, 0x20A7, 0x192,
+    0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0x2310, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB,   0xBB,
+};
+
+std::optional<char> toCodePage437(char32_t c) {
+    if (c >= 32 && c < 127) return static_cast<char>(c);
+    for (std::size_t i = 0; i < upperHalf.size(); ++i)
+        if (upperHalf[i] == c) return static_cast<char>(128 + i);
+    if (c == 0xDF) return static_cast<char>(225);  // sharp s shares its shape with beta
+    return std::nullopt;
+}
+
+}  // namespace
+
+KeyPress mapKeyDown(SDL_Scancode sc, Uint16 mod) {
+    const bool alt = (mod & KMOD_ALT) != 0;
+    if (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER))
+        return {HostKey::ToggleFullscreen, {}};
+    if (sc == SDL_SCANCODE_F11) return {HostKey::ToggleFullscreen, {}};
+    if (sc == SDL_SCANCODE_F12) return {HostKey::Screenshot, {}};
+    if (sc == SDL_SCANCODE_PAUSE) return {HostKey::Pause, {}};
+    return {HostKey::None, pressedKey(sc, (mod & KMOD_NUM) != 0)};
+}
+
+std::vector<Key> mapTypedText(std::string_view utf8) {
+    std::vector<Key> keys;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > utf8.size()) {
+            ++i;  // a broken sequence: skip the byte
+            continue;
+        }
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (const auto b = toCodePage437(c)) keys.push_back(Key::character(*b));
+    }
+    return keys;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,313 @@
+// The window host: sleeps until the wall clock reaches game time, takes in keys and the joystick, shows the
+// screen when it changed, plays the sound schedule, records or replays input, and keeps its own keys (full
+// screen, screenshot, pause) from the game.
+#include "platform/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/sdl/display.hpp"
+#include "platform/sdl/gamepad.hpp"
+#include "platform/sdl/keyboard_map.hpp"
+#include "platform/sdl/recorder.hpp"
+#include "platform/sdl/speaker.hpp"
+#include "platform/sdl/wall_clock.hpp"
+#include "play/game.hpp"
+
+namespace vorlane {
+
+namespace {
+
+// The text cursor blinks as the PC's did: about four times a second on, four times off.
+constexpr std::int64_t blinkHalfUs = 266'000;
+
+// The SDL subsystems the window needs, given back when the host goes (after everything that uses them).
+struct SdlSubsystems {
+    Uint32 flags = 0;
+    bool init(Uint32 wanted) {
+        if (SDL_InitSubSystem(wanted) != 0) return false;
+        flags |= wanted;
+        return true;
+    }
+    ~SdlSubsystems() {
+        if (flags) SDL_QuitSubSystem(flags);
+    }
+};
+
+std::string nextScreenshotName() {
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vorlane-%03d.bmp", n);
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) return name;
+    }
+}
+
+class SdlHost final : public Host {
+  public:
+    SdlHost(const Options& options, std::optional<Replay> replay, const RunLimits& limits)
+        : options_(options), limits_(limits) {
+        if (replay) feed_.emplace(std::move(*replay));
+    }
+
+    bool open(std::string& error);
+
+    void waited(Game& g, WaitKind kind) override;
+    void poll(Game& g) override {
+        if (feed_) feed_->deliverDue(g);
+    }
+    void passBegins(Game& g, long number) override {
+        limits_.atPassBegin(g, number);
+        if (feed_) feed_->deliverForPass(g, number);
+    }
+    void scenePassEnded(Game&, long number) override { limits_.atScenePassEnd(number); }
+    SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
+
+  private:
+    bool paused() const { return userPaused_ || focusPaused_; }
+    void sleepUntilDue(Game& g);
+    void waitForEvents(Game& g, std::int64_t us);
+    void drainEvents(Game& g);
+    void handle(Game& g, const SDL_Event& e);
+    void setPause(bool& which, bool on);
+    void takeStick(Game& g);
+    void presentIfChanged(const Game& g);
+    void adoptIcon(const Game& g);
+    [[noreturn]] void quit(const Game& g);
+    std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
+
+    SdlSubsystems sdl_;  // first: given back last
+    Options options_;
+    std::optional<ReplayFeed> feed_;
+    RunLimits limits_;
+    Display display_;
+    Gamepad gamepad_;
+    SpeakerDevice speaker_;
+    bool speakerOpen_ = false;
+    Recorder recorder_;
+    WallClock clock_;
+
+    Frame frame_, shot_;
+    bool everPresented_ = false;
+    std::uint64_t presentedVersion_ = 0;
+    bool presentedCursor_ = false;
+    bool presentedPause_ = false;
+    bool redraw_ = true;
+    bool screenshotWanted_ = false;
+    bool minimised_ = false;
+    bool iconFromGame_ = false;
+
+    bool userPaused_ = false;
+    bool focusPaused_ = false;
+    bool focusGained_ = false;  // a focus loss counts only after the window once had focus
+    std::int64_t pauseStartUs_ = 0;
+};
+
+bool SdlHost::open(std::string& error) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // Plain software presentation costs a fraction of what a GL context does for a picture this small;
+    // SDL_RENDER_DRIVER in the environment still chooses another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorlane");
+    if (!sdl_.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+        error = SDL_GetError();
+        return false;
+    }
+    sdl_.init(SDL_INIT_GAMECONTROLLER);  // without it the game runs on the keyboard alone
+    if (!display_.open(DisplaySettings{options_.fullscreen, options_.scale}, error)) return false;
+    SDL_StartTextInput();
+    gamepad_.openFirst();
+
+    if (!options_.mute) {
+        std::string why;
+        speakerOpen_ = speaker_.open(!options_.rawSpeaker, why);
+        if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
+    }
+    if (!options_.recordPath.empty() && !feed_) {
+        std::string why;
+        if (!recorder_.open(options_.recordPath, why))
+            std::fprintf(stderr, "vorlane: not recording: %s\n", why.c_str());
+    }
+    clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
+    clock_.anchor(0, wallNowUs());
+    speaker_.follow(clock_, false);
+    return true;
+}
+
+void SdlHost::waited(Game& g, WaitKind) {
+    limits_.atWait(g, feed_ ? &*feed_ : nullptr);
+    if (feed_) feed_->deliverDue(g);
+    adoptIcon(g);
+    // What the game has just drawn is shown at once and stays up while its wait runs out.
+    presentIfChanged(g);
+    sleepUntilDue(g);
+    takeStick(g);
+}
+
+void SdlHost::sleepUntilDue(Game& g) {
+    for (;;) {
+        drainEvents(g);
+        const std::int64_t now = wallNowUs();
+        if (paused()) {
+            presentIfChanged(g);
+            waitForEvents(g, 500'000);
+            continue;
+        }
+        if (clock_.resyncIfBehind(g.clockUs, now)) speaker_.follow(clock_, false);
+        presentIfChanged(g);
+        const std::int64_t due = clock_.wallAt(g.clockUs);
+        if (now >= due) return;
+        waitForEvents(g, std::min(due - now, untilBlink(g, now)));
+    }
+}
+
+void SdlHost::waitForEvents(Game& g, std::int64_t us) {
+    const int ms = static_cast<int>(std::clamp<std::int64_t>((us + 999) / 1000, 1, 1000));
+    if (gamepad_.attached()) {
+        // With a joystick open SDL would poll it every millisecond while waiting; a few milliseconds of
+        // sleep between looks cost far less and the game reads the stick only once a pass.
+        SDL_Delay(static_cast<Uint32>(std::min(ms, 5)));
+        return;
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) handle(g, e);
+}
+
+void SdlHost::drainEvents(Game& g) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(g, e);
+}
+
+void SdlHost::quit(const Game& g) {
+    recorder_.quit(g.clockUs);
+    throw QuitRequested{};
+}
+
+void SdlHost::setPause(bool& which, bool on) {
+    const bool was = paused();
+    which = on;
+    const std::int64_t now = wallNowUs();
+    if (!was && paused()) pauseStartUs_ = now;
+    if (was && !paused()) clock_.shift(now - pauseStartUs_);
+    speaker_.follow(clock_, paused());
+}
+
+void SdlHost::handle(Game& g, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit(g);
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit(g);
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focusGained_ = true;
+                    if (focusPaused_) setPause(focusPaused_, false);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (focusGained_ && options_.focusPause && !focusPaused_) setPause(focusPaused_, true);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimised_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    minimised_ = false;
+                    redraw_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const KeyPress press = mapKeyDown(e.key.keysym.scancode, e.key.keysym.mod);
+            if (press.host != HostKey::None) {
+                if (e.key.repeat) break;
+                if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
+                if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
+                if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
+                redraw_ = true;
+            } else if (press.key && !feed_ && !paused()) {
+                recorder_.key(g.clockUs, *press.key);
+                g.input.keys.push(*press.key);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (feed_ || paused()) break;
+            for (const Key& k : mapTypedText(e.text.text)) {
+                recorder_.key(g.clockUs, k);
+                g.input.keys.push(k);
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            redraw_ = true;
+            break;
+        default:
+            gamepad_.handle(e);
+            break;
+    }
+}
+
+void SdlHost::takeStick(Game& g) {
+    if (feed_) return;
+    const StickReading r = gamepad_.read();
+    g.input.stick.x = r.x;
+    g.input.stick.y = r.y;
+    g.input.stick.button = r.button;
+    recorder_.stick(g.clockUs, r.x, r.y, r.button);
+}
+
+std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
+    if (!g.screen.cursorVisible) return 1'000'000;
+    return blinkHalfUs - nowUs % blinkHalfUs;
+}
+
+void SdlHost::presentIfChanged(const Game& g) {
+    if (minimised_ && !screenshotWanted_) return;
+    const std::int64_t now = wallNowUs();
+    const Overlay overlay{(now / blinkHalfUs) % 2 == 0, paused()};
+    const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
+    const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
+                      presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
+    if (same && !redraw_ && !screenshotWanted_) return;
+    composeFrame(g.screen, overlay, frame_);
+    display_.present(frame_, screenshotWanted_ ? &shot_ : nullptr);
+    if (screenshotWanted_) {
+        screenshotWanted_ = false;
+        const std::string name = nextScreenshotName();
+        if (saveBmp(shot_, name))
+            std::fprintf(stderr, "vorlane: screenshot %s\n", name.c_str());
+        else
+            std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", name.c_str());
+    }
+    everPresented_ = true;
+    presentedVersion_ = g.screen.version;
+    presentedCursor_ = cursorShown;
+    presentedPause_ = overlay.paused;
+    redraw_ = false;
+}
+
+void SdlHost::adoptIcon(const Game& g) {
+    if (iconFromGame_ || g.sprites.man.width != 7 || g.sprites.man.height != 12) return;
+    display_.setIcon(g.sprites.man.pixels.data(), 7, 12);
+    iconFromGame_ = true;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> makeSdlHost(const Options& options, std::optional<Replay> replay,
+                                  const RunLimits& limits, std::string& error) {
+    auto host = std::make_unique<SdlHost>(options, std::move(replay), limits);
+    if (!host->open(error)) return nullptr;
+    return host;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,132 @@
+// The square-wave speaker: schedule, synthesis, filter, and the audio device that plays them on game time.
+#include "platform/sdl/speaker.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorlane {
+
+void ToneSchedule::add(const SoundEntry& e) {
+    switch (e.kind) {
+        case SoundEntry::Kind::Tone:
+            if (e.durationUs > 0) tones_.push_back({e.startUs, e.startUs + e.durationUs, e.frequencyHz});
+            break;
+        case SoundEntry::Kind::Rest:
+            break;
+        case SoundEntry::Kind::Stop:
+            while (!tones_.empty() && tones_.back().startUs >= e.startUs) tones_.pop_back();
+            if (!tones_.empty() && tones_.back().endUs > e.startUs) tones_.back().endUs = e.startUs;
+            break;
+    }
+}
+
+double ToneSchedule::frequencyAt(double t) {
+    while (!tones_.empty() && tones_.front().endUs <= t) tones_.pop_front();
+    if (tones_.empty() || tones_.front().startUs > t) return 0;
+    return tones_.front().frequencyHz;
+}
+
+namespace {
+// The running integral of the wave over one cycle: it rises through the high half and falls back.
+double waveIntegral(double phase) {
+    const double r = phase - std::floor(phase);
+    return r < 0.5 ? r : 1 - r;
+}
+}  // namespace
+
+float SquareWave::next(double frequencyHz, double sampleRate) {
+    const double d = frequencyHz / sampleRate;
+    if (d <= 0) return 0;
+    const double end = phase + d;
+    const double value = (waveIntegral(end) - waveIntegral(phase)) / d;
+    phase = end - std::floor(end);
+    return static_cast<float>(value);
+}
+
+LowPass LowPass::at(double cutoffHz, double sampleRate) {
+    return LowPass{static_cast<float>(1 - std::exp(-2 * 3.14159265358979 * cutoffHz / sampleRate)), 0};
+}
+
+void SpeakerSynth::render(Sint16* out, int n, double startUs, double stepUs, double sampleRate) {
+    for (int i = 0; i < n; ++i) {
+        const double f = schedule.frequencyAt(startUs + stepUs * i);
+        float v = f > 0 ? wave.next(f, sampleRate) : 0.0f;
+        if (softened) v = filter.next(v);
+        out[i] = static_cast<Sint16>(std::lround(std::clamp(v * amplitude, -1.0f, 1.0f) * 32767));
+    }
+}
+
+SpeakerDevice::~SpeakerDevice() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SpeakerDevice::open(bool softened, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    subsystem_ = true;
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = &SpeakerDevice::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device_) {
+        error = SDL_GetError();
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        rate_ = have.freq;
+        synth_.softened = softened;
+        synth_.filter = LowPass::at(5000, rate_);
+        // Two buffers behind and a little more: a tone the game queues is known before the stream reaches it.
+        lagUs_ = 2.0 * have.samples * 1e6 / rate_ + 10'000;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SpeakerDevice::scheduled(const SoundEntry& entry) {
+    std::lock_guard lock(mutex_);
+    synth_.schedule.add(entry);
+}
+
+void SpeakerDevice::follow(const WallClock& clock, bool paused) {
+    std::lock_guard lock(mutex_);
+    clock_ = clock;
+    paused_ = paused;
+}
+
+void SpeakerDevice::callback(void* self, Uint8* stream, int len) {
+    static_cast<SpeakerDevice*>(self)->fill(reinterpret_cast<Sint16*>(stream), len / 2);
+}
+
+void SpeakerDevice::fill(Sint16* out, int n) {
+    std::lock_guard lock(mutex_);
+    if (paused_) {
+        std::memset(out, 0, static_cast<std::size_t>(n) * sizeof(Sint16));
+        return;
+    }
+    const double speed = clock_.speedPercent / 100.0;
+    const double due = clock_.gameAt(wallNowUs()) - lagUs_ * speed;
+    const double step = 1e6 / rate_ * speed;
+    // Follow the clock at once when it jumped or the stream fell far behind; otherwise drift back gently, so
+    // that a late or early callback never bends a tone.
+    if (!started_ || generation_ != clock_.generation || due - positionUs_ > 100'000) {
+        positionUs_ = due;
+        started_ = true;
+        generation_ = clock_.generation;
+    }
+    const double correction = std::clamp((due - positionUs_) / rate_, -0.005 * step, 0.005 * step);
+    synth_.render(out, n, positionUs_, step + correction, rate_);
+    positionUs_ += (step + correction) * n;
+}
+
+}  // namespace vorlane

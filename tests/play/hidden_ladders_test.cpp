@@ -1,0 +1,217 @@
+// The invisible ladders of room 4, climbed pass by pass on the drawn room: the spots and their bounds, the
+// X-TRA bonus at the top of the first ladder, and the keys that pass through to the walking control.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/harness.hpp"
+
+namespace vorlane::test {
+namespace {
+
+constexpr char upArrow = 'H';
+constexpr char downArrow = 'P';
+
+void parkRobots(Harness& h) {
+    for (int r = 0; r < 3; ++r) h.placeRobot(r, 100.0f + 30.0f * r, 0);
+}
+
+void ladderRoom(Harness& h, bool keyboard = true) {
+    h.state.keyboardControl = keyboard ? 1 : 0;
+    h.showRoom(4);
+    parkRobots(h);
+}
+
+// Passes until the climb started here ends; how many it took.
+int climbToTheEnd(Harness& h) {
+    int passes = 0;
+    while (h.state.moveState == MoveState::climbing && passes < 200) {
+        EXPECT_EQ(h.pass(), Stage::None);
+        ++passes;
+    }
+    return passes;
+}
+
+// The tones the game queued, for hearing the bonus sweep.
+struct ToneLog : SoundSink {
+    std::vector<SoundEntry> tones;
+    void scheduled(const SoundEntry& e) override {
+        if (e.kind == SoundEntry::Kind::Tone) tones.push_back(e);
+    }
+};
+
+// Every spot of the table: standing on it and pressing its arrow climbs to the other end of an invisible
+// ladder, where the man stands on a platform again.
+TEST(HiddenLadders, EverySpotClimbsToItsLaddersOtherEnd) {
+    struct Spot {
+        const char* name;
+        float x, y;
+        char arrow;
+        float endY;
+    };
+    for (const Spot& s :
+         {Spot{"U1", 68, 97, upArrow, 52}, Spot{"U2", 2, 176, upArrow, 47}, Spot{"U3", 87, 176, upArrow, 138},
+          Spot{"U4", 275, 178, upArrow, 151}, Spot{"U5", 309, 129, upArrow, 56},
+          Spot{"D1", 68, 52, downArrow, 97}, Spot{"D2", 2, 47, downArrow, 176},
+          Spot{"D3", 275, 151, downArrow, 178}, Spot{"D4", 309, 56, downArrow, 129}}) {
+        Harness h;
+        ladderRoom(h);
+        h.placePlayer(s.x, s.y);
+        h.pressExtended(s.arrow);
+        h.pass();
+        ASSERT_EQ(h.state.moveState, MoveState::climbing) << s.name;
+        EXPECT_EQ(h.state.playerY, s.y + 2 * h.state.stepY) << s.name << ": one row here, one by the climb";
+        climbToTheEnd(h);
+        EXPECT_EQ(h.state.moveState, MoveState::walking) << s.name;
+        EXPECT_EQ(h.state.playerY, s.endY) << s.name;
+        EXPECT_EQ(h.state.playerX, s.x) << s.name;
+    }
+}
+
+// A spot matches only strictly inside its bounds and on its exact row: for U1 only x 67, 68 and 69 at 97.
+// Elsewhere the up arrow reaches the walking control, finds no ladder and only stops the man.
+TEST(HiddenLadders, FirstLadderOnlyStrictlyInsideItsBounds) {
+    struct Case {
+        float x, y;
+        bool climbs;
+    };
+    for (const Case& c : {Case{66, 97, false}, Case{67, 97, true}, Case{68, 97, true}, Case{69, 97, true},
+                          Case{70, 97, false}, Case{68, 98, false}}) {
+        Harness h;
+        ladderRoom(h);
+        h.placePlayer(c.x, c.y);
+        h.pressExtended(upArrow);
+        h.pass();
+        EXPECT_EQ(h.state.moveState == MoveState::climbing, c.climbs) << c.x << "," << c.y;
+        EXPECT_EQ(h.state.playerY, c.climbs ? c.y - 2 : c.y) << c.x << "," << c.y;
+    }
+}
+
+// The third up-ladder has no way back: the down arrow at its top does nothing.
+TEST(HiddenLadders, NoWayDownAtTheTopOfTheOneWayLadder) {
+    Harness h;
+    ladderRoom(h);
+    h.placePlayer(87, 138);
+    h.pressExtended(downArrow);
+    h.pass();
+    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.playerY, 138);
+}
+
+// Climbing down from the top of the first ladder pays 10000 once; the robots stand still in that pass. Back
+// up and down again, the screen flashes and the tones sweep again, but no points come.
+TEST(HiddenLadders, ExtraBonusPaidOnceThenOnlyFlashing) {
+    Harness h;
+    ladderRoom(h);
+    ToneLog log;
+    h.game.sound.sinks.push_back(&log);
+    moveCursor(h.screen, 1, 1);
+    printText(h.screen, std::string(30, '#'));
+    h.state.robotSpeed = 1;  // the parked robots would step to and fro if they acted
+    h.placePlayer(68, 52);
+
+    for (int visit = 1; visit <= 2; ++visit) {
+        const int turn = h.state.robotTurn;
+        const std::array<float, 3> robotX = h.state.robotX;
+        log.tones.clear();
+        h.pressExtended(downArrow);
+        ASSERT_EQ(h.pass(), Stage::None);
+        EXPECT_EQ(h.state.score, 10000) << "visit " << visit;
+        EXPECT_EQ(h.state.startCode, "X-TRA");
+        EXPECT_EQ(h.state.robotTurn, turn) << "a robot acted in the bonus pass";
+        EXPECT_EQ(h.state.robotX, robotX);
+        EXPECT_EQ(h.screen.backgroundColour, 0);
+        EXPECT_EQ(h.row(1).substr(0, 30), std::string(28, ' ') + "##");
+        ASSERT_GE(log.tones.size(), 320u);
+        for (int i = 1, n = 0; i <= 20; ++i)
+            for (int j = 0; j <= 15; ++j, ++n)
+                ASSERT_EQ(log.tones[static_cast<std::size_t>(n)].frequencyHz, 40 + i * j) << "sweep " << i;
+
+        climbToTheEnd(h);
+        ASSERT_EQ(h.state.playerY, 97);
+        h.pressExtended(upArrow);
+        h.pass();
+        climbToTheEnd(h);
+        ASSERT_EQ(h.state.playerY, 52);
+    }
+    h.game.sound.sinks.clear();
+}
+
+// The flashing takes the same game time with the sound on or off: 320 colour steps of 5 ms each.
+TEST(HiddenLadders, FlashingLastsTheSameSilentOrNot) {
+    for (int soundOn : {1, 0}) {
+        Harness h;
+        ladderRoom(h);
+        h.state.soundOn = soundOn;
+        ToneLog log;
+        h.game.sound.sinks.push_back(&log);
+        h.placePlayer(68, 52);
+        h.pressExtended(downArrow);
+        const auto before = h.game.clockUs;
+        h.pass();
+        EXPECT_EQ(h.game.clockUs - before, 320 * 5000 + 30000) << "sound " << soundOn;
+        EXPECT_EQ(h.state.score, 10000) << "sound " << soundOn;
+        EXPECT_EQ(log.tones.size() >= 320, soundOn == 1) << "sound " << soundOn;
+        h.game.sound.sinks.clear();
+    }
+}
+
+// A start code left over from the menu that was never applied keeps the bonus from paying.
+TEST(HiddenLadders, LeftoverStartCodeEarnsNoBonus) {
+    Harness h;
+    ladderRoom(h);
+    h.state.startCode = "ab";
+    h.placePlayer(68, 52);
+    h.pressExtended(downArrow);
+    h.pass();
+    EXPECT_EQ(h.state.score, 0);
+    EXPECT_EQ(h.state.startCode, "X-TRA");
+}
+
+// Under keyboard control this step reads the key for the walking control: plain keys pass through unchanged,
+// extended keys arrive as their scan code, and both act as in any other room.
+TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
+    Harness h;
+    ladderRoom(h);
+    h.press(' ');
+    ASSERT_EQ(h.pass(), Stage::None);
+    EXPECT_EQ(h.state.lastKey, " ");
+    EXPECT_EQ(h.state.moveState, MoveState::jumping);
+
+    Harness e;
+    ladderRoom(e);
+    e.press('\x1b');
+    EXPECT_EQ(e.pass(), Stage::ShowMenu);
+
+    Harness w;
+    ladderRoom(w);
+    const float x = w.state.playerX;
+    w.pressExtended('M');
+    w.passes(3);
+    EXPECT_EQ(w.state.lastKey, "");
+    EXPECT_EQ(w.state.playerX, x + 3) << "the right arrow keeps the man walking";
+    w.pressExtended('O');
+    w.pass();
+    EXPECT_EQ(w.state.lastKey, "O");
+    EXPECT_EQ(w.state.playerX, x + 2);
+    EXPECT_EQ(w.state.stepX, 0) << "End is a single step";
+}
+
+// Under joystick control the command is the latest sample's vertical value: the stick pushed up is seen by
+// this step only after the walking control has sampled it, one pass later.
+TEST(HiddenLadders, JoystickCommandComesFromTheLatestSample) {
+    Harness h;
+    ladderRoom(h, false);
+    h.placePlayer(68, 97);
+    h.stick(70, 10);
+    h.pass();
+    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.playerY, 97);
+    h.pass();
+    EXPECT_EQ(h.state.moveState, MoveState::climbing);
+    EXPECT_EQ(h.state.playerY, 95);
+}
+
+}  // namespace
+}  // namespace vorlane::test
