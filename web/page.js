@@ -70,9 +70,12 @@
     }
   }
 
-  // --- The joystick: the first gamepad's left stick (or its pad), centred at 70, pushed half way at 20 and 120.
+  // --- The joystick: the first gamepad's left stick (or its pad), centred at 70, pushed half way at 20 and
+  // 120, all the way at 0 and 140; a stick resting near the middle reads centred.
+  const deadZone = 0.245;
   function stickReading(v) {
-    return Math.max(0, Math.min(255, Math.round(70 + 100 * v)));
+    if (Math.abs(v) < deadZone) return 70;
+    return Math.max(0, Math.min(140, Math.round(70 + 100 * v)));
   }
 
   function gamepad() {
@@ -105,8 +108,9 @@
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
     },
     gamepad,
-    hidden: () => document.hidden,
+    hidden: () => document.hidden || heldByPlayer,
     paused(isPaused) {
+      say(isPaused ? "Paused" + (heldByPlayer ? " (Pause goes on)" : "") : "");
       if (audio) isPaused ? audio.suspend() : audio.resume();
       anchor = null;
     },
@@ -136,9 +140,15 @@
   // --- Keys: while the game has the focus (anything but the page's own controls), the keys it knows go to it
   // and the browser's own actions for them (scrolling, focus moves, going back) are held back.
   const keyLog = [];
+  let heldByPlayer = false;  // the Pause key holds the game as a hidden tab does
   let game = null;
   document.addEventListener("keydown", (event) => {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLLabelElement) return;
+    if (event.key === "Pause") {
+      heldByPlayer = !heldByPlayer;
+      event.preventDefault();
+      return;
+    }
     const key = window.pcKeyFor(event);
     if (!key) return;
     event.preventDefault();
