@@ -193,6 +193,16 @@ test("a replay run in the page ends in the headless run's state", async () => {
     check(got === expected, `${file}: the page ends in a different state than the headless run:\n` +
           `page:\n${got}\nheadless:\n${expected}`);
     check(errors.length === 0, `${file}: the page reported errors: ${errors.join("; ")}`);
+
+    // The same replay picked from the page's file chooser plays the same game.
+    if (file === replays[0]) {
+      await page.locator("#replay-file").setInputFiles(path.join(replayDir, file));
+      await page.waitForURL(/picked=/);
+      await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== undefined);
+      await page.evaluate(() => window.vorlaneFinished);
+      check(await page.evaluate(() => window.vorlaneStateText()) === expected,
+            `${file}: picked from the file chooser, the replay ends in a different state`);
+    }
     await context.close();
   }
   fs.rmSync(scratch, { recursive: true, force: true });
@@ -250,6 +260,13 @@ test("a game started from the menu walks on the arrow keys and shows the four-co
   const { page, context, errors } = await openPage("");
 
   const start = await startGame(page, { keyboard: true });
+
+  // The title tune, laid on the audio clock note after note without gaps or overlaps.
+  const tune = await page.evaluate(() => window.vorlaneSoundLog.slice(0, 24));
+  check(tune.length >= 24 && tune.some((e) => e.kind === 0), "the title tune reaches the page's audio");
+  for (let i = 1; i < tune.length; i++)
+    check(Math.abs(tune[i].t - tune[i - 1].end) < 0.002,
+          `entry ${i} of the title tune starts as the one before it ends (${tune[i - 1].end} -> ${tune[i].t})`);
   await page.keyboard.press("ArrowRight");
   await page.waitForFunction((x) => window.vorlaneState().state.playerX !== x, start.state.playerX,
                              { timeout: 5000 }).catch(() => {});

@@ -19,6 +19,7 @@
   const volume = 0.08;
   const leadS = 0.05;
   let audio = null, voice = null, level = null, anchor = null;
+  const soundLog = [];  // the latest entries laid on the audio clock, for a look from outside
 
   function startAudio() {
     if (audio) {
@@ -59,6 +60,8 @@
     }
     const t = audioTime(startUs, nowUs, speed);
     const end = t + durationUs / 1e6 / speed;
+    soundLog.push({ kind, startUs, t, end, frequencyHz });
+    if (soundLog.length > 256) soundLog.shift();
     if (end <= audio.currentTime) return;
     const from = Math.max(t, audio.currentTime);
     if (kind === 0) {
@@ -223,6 +226,7 @@
   window.vorlaneStatus = () => JSON.parse(answer("_vorlane_status_json"));
   window.vorlaneFinished = finished;
   window.vorlaneKeyLog = keyLog;
+  window.vorlaneSoundLog = soundLog;
 
   canvas.focus();
   start().catch((error) => {
