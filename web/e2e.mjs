@@ -107,7 +107,7 @@ async function openPage(query, { storage, init } = {}) {
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   await page.goto(base + query);
-  await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== undefined &&
+  await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== "loading" &&
                                    window.vorlaneState() !== null, null, { timeout: 20000 });
   return { page, context, errors };
 }
@@ -198,7 +198,7 @@ test("a replay run in the page ends in the headless run's state", async () => {
     if (file === replays[0]) {
       await page.locator("#replay-file").setInputFiles(path.join(replayDir, file));
       await page.waitForURL(/picked=/);
-      await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== undefined);
+      await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== "loading");
       await page.evaluate(() => window.vorlaneFinished);
       check(await page.evaluate(() => window.vorlaneStateText()) === expected,
             `${file}: picked from the file chooser, the replay ends in a different state`);

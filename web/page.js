@@ -145,6 +145,7 @@
   const keyLog = [];
   let heldByPlayer = false;  // the Pause key holds the game as a hidden tab does
   let game = null;
+  let ready = false;  // the module's functions can be called
   document.addEventListener("keydown", (event) => {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLLabelElement) return;
     if (event.key === "Pause") {
@@ -156,9 +157,16 @@
     if (!key) return;
     event.preventDefault();
     startAudio();
-    if (!game || typeof game._vorlane_key !== "function") return;
+    if (!ready) return;
     game._vorlane_key(key[0], key[1]);
     keyLog.push(game.UTF8ToString(game._vorlane_key_name(key[0], key[1])));
+  });
+  // Alt+Enter fills the screen with the game, as on the desktop; F11 is the browser's own.
+  document.addEventListener("keydown", (event) => {
+    if (event.altKey && event.key === "Enter" && canvas.requestFullscreen) {
+      event.preventDefault();
+      document.fullscreenElement ? document.exitFullscreen() : canvas.requestFullscreen();
+    }
   });
   canvas.addEventListener("pointerdown", () => {
     canvas.focus();
@@ -208,6 +216,7 @@
           if (replay) module.FS.writeFile("/" + replay.name, replay.text);
         },
       ],
+      onRuntimeInitialized: () => (ready = true),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };
@@ -217,13 +226,13 @@
   }
 
   function answer(fn) {
-    return game && typeof game[fn] === "function" ? game.UTF8ToString(game[fn]()) : "null";
+    return ready ? game.UTF8ToString(game[fn]()) : "null";
   }
 
   window.vorlaneStateText = () => answer("_vorlane_state_json");
   window.vorlaneState = () => JSON.parse(window.vorlaneStateText());
   window.vorlaneText = () => JSON.parse(answer("_vorlane_text"));
-  window.vorlaneStatus = () => JSON.parse(answer("_vorlane_status_json"));
+  window.vorlaneStatus = () => (ready ? JSON.parse(answer("_vorlane_status_json")) : { ending: "loading" });
   window.vorlaneFinished = finished;
   window.vorlaneKeyLog = keyLog;
   window.vorlaneSoundLog = soundLog;
