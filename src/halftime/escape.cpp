@@ -3,6 +3,7 @@
 #include <string>
 
 #include "halftime/halftime.hpp"
+#include "shell/tunes.hpp"
 
 namespace vorlane {
 
@@ -11,10 +12,7 @@ Stage startEscape(Game& g) {
     moveCursor(g.screen, 5, 1);
     printText(g.screen, "  Congradulations!! You have escaped!!", true);
     // The victory tune plays in the background while the scene runs, even with the sound switched off.
-    playMusic(g, "MBMLT200O3C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12C4P4");
-    playMusic(g, "C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12F4P4");
-    playMusic(g, "G6B-12B6G12B-6B12B-6G12F6A-12A6F12A-6A12A-6F8");
-    playMusic(g, "C6D12E-6E12G6E12E-6D12C4P4O5C4MN");
+    playTitleTune(g);
     return Stage::Halftime;
 }
 

@@ -5,17 +5,11 @@
 
 #include "platform/pace.hpp"
 #include "play/stages.hpp"
+#include "shell/tunes.hpp"
 
 namespace vorlane {
 
 namespace {
-
-constexpr const char* titleTune[] = {
-    "MBMLT200O3C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12C4P4",
-    "C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12F4P4",
-    "G6B-12B6G12B-6B12B-6G12F6A-12A6F12A-6A12A-6F8",
-    "C6D12E-6E12G6E12E-6D12C4P4O5C4MN",
-};
 
 // Where the scene's moving platform waits for the man at the start of each circuit.
 constexpr float platformStartX = 131;
@@ -137,7 +131,7 @@ Stage showTitle(Game& g) {
     moveCursor(s, 1, 1, Cursor::Hidden);
 
     // The title tune plays in the background even with the sound switched off; any menu key stops it.
-    for (const char* text : titleTune) playMusic(g, text);
+    playTitleTune(g);
     return Stage::MenuLoop;
 }
 
