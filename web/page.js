@@ -19,7 +19,7 @@
   const volume = 0.08;
   const leadS = 0.05;
   let audio = null, voice = null, level = null, anchor = null;
-  const soundLog = [];  // the latest entries laid on the audio clock, for a look from outside
+  const soundLog = [];  // the first entries laid on the audio clock, for a look from outside
 
   function startAudio() {
     if (audio) {
@@ -60,8 +60,7 @@
     }
     const t = audioTime(startUs, nowUs, speed);
     const end = t + durationUs / 1e6 / speed;
-    soundLog.push({ kind, startUs, t, end, frequencyHz });
-    if (soundLog.length > 256) soundLog.shift();
+    if (soundLog.length < 256) soundLog.push({ kind, startUs, t, end, frequencyHz });
     if (end <= audio.currentTime) return;
     const from = Math.max(t, audio.currentTime);
     if (kind === 0) {
@@ -201,7 +200,7 @@
     let replay = null;
     if (replaying) {
       replay = await replayFile();
-      args.push("--replay", "/" + replay.name);
+      args.push("--replay", "/replays/" + replay.name);
       if (params.has("fast")) args.push("--fast");
     }
     for (const option of ["stop-at-ms", "stop-after-passes", "stop-after-scene-passes", "speed"])
@@ -213,7 +212,10 @@
       arguments: args,
       preRun: [
         (module) => {
-          if (replay) module.FS.writeFile("/" + replay.name, replay.text);
+          // Kept out of the game's own directory, where a replay named HS would pass for the score table.
+          if (!replay) return;
+          module.FS.mkdir("/replays");
+          module.FS.writeFile("/replays/" + replay.name, replay.text);
         },
       ],
       onRuntimeInitialized: () => (ready = true),
