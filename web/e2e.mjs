@@ -155,6 +155,15 @@ async function startGame(page, { keyboard }) {
   }
 }
 
+// The lines where two state dumps part, page first, headless second.
+function differences(page, headless) {
+  const a = page.split("\n"), b = headless.split("\n");
+  const out = [];
+  for (let i = 0; i < Math.max(a.length, b.length) && out.length < 20; i++)
+    if (a[i] !== b[i]) out.push(`  page:     ${a[i]}\n  headless: ${b[i]}`);
+  return out.join("\n");
+}
+
 function argsToQuery(args) {
   const words = args.trim().split(/\s+/).filter(Boolean);
   const query = [];
@@ -191,7 +200,7 @@ test("a replay run in the page ends in the headless run's state", async () => {
           `${file}: the page's run ended normally (${JSON.stringify(status)})`);
     const got = await page.evaluate(() => window.vorlaneStateText());
     check(got === expected, `${file}: the page ends in a different state than the headless run:\n` +
-          `page:\n${got}\nheadless:\n${expected}`);
+          differences(got, expected));
     check(errors.length === 0, `${file}: the page reported errors: ${errors.join("; ")}`);
 
     // The same replay picked from the page's file chooser plays the same game.
