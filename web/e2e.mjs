@@ -164,13 +164,16 @@ function differences(page, headless) {
   return out.join("\n");
 }
 
+// The options of a replay's "# args:" line as the page takes them: the stop options decide where the run ends;
+// the dump options only say what the headless run writes.
 function argsToQuery(args) {
   const words = args.trim().split(/\s+/).filter(Boolean);
   const query = [];
-  for (let i = 0; i < words.length; i++) {
-    check(words[i].startsWith("--"), `replay option '${words[i]}' is understood`);
-    query.push(`${words[i].slice(2)}=${encodeURIComponent(words[i + 1])}`);
-    i++;
+  for (let i = 0; i < words.length; i += 2) {
+    const name = words[i].replace(/^--/, "");
+    if (/^stop-(at-ms|after-passes|after-scene-passes)$/.test(name))
+      query.push(`${name}=${encodeURIComponent(words[i + 1])}`);
+    else check(/^dump-(state|screen|text|sound)$/.test(name), `the page runs a replay with '${words[i]}'`);
   }
   return query.join("&");
 }
