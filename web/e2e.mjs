@@ -286,6 +286,15 @@ test("a game started from the menu walks on the arrow keys and shows the four-co
   check(walked.state.playerX !== start.state.playerX,
         `the man walks on the Right arrow (playerX stays ${start.state.playerX})`);
 
+  // Game time keeps to the wall clock: never ahead of it, and not far behind on an idle machine.
+  const wall0 = Date.now();
+  const clock0 = (await state(page)).clockMs;
+  await sleep(1500);
+  const clock1 = (await state(page)).clockMs;
+  const wallMs = Date.now() - wall0;
+  check(clock1 - clock0 <= wallMs + 100 && clock1 - clock0 >= wallMs * 0.6,
+        `game time moves with the wall clock (${clock1 - clock0} ms of game time in ${wallMs} ms)`);
+
   // A hidden tab holds the game still; shown again, it goes on.
   await page.evaluate(() => Object.defineProperty(document, "hidden", { configurable: true, get: () => true }));
   await sleep(300);
