@@ -117,16 +117,64 @@ void composeFrame(const Screen& s, const Overlay& overlay, Frame& f) {
     if (overlay.paused) drawPauseNotice(f);
 }
 
-void scaleUp(const Frame& frame, int sx, int sy, std::uint32_t* dst, int pitchPixels) {
+ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple) {
+    ScaleTaps t;
+    const auto n = static_cast<std::size_t>(outSize);
+    t.first.resize(n);
+    t.second.resize(n);
+    t.weight.resize(n);
+    const int big = srcSize * wholeMultiple;  // the whole-multiple picture's size
+    const double ratio = static_cast<double>(big) / outSize;
+    for (int i = 0; i < outSize; ++i) {
+        const double u = std::clamp((i + 0.5) * ratio - 0.5, 0.0, big - 1.0);
+        const int i0 = static_cast<int>(u);
+        const int i1 = std::min(i0 + 1, big - 1);
+        const auto k = static_cast<std::size_t>(i);
+        t.first[k] = i0 / wholeMultiple;
+        t.second[k] = i1 / wholeMultiple;
+        t.weight[k] = t.first[k] == t.second[k] ? 0 : static_cast<std::uint16_t>(std::lround((u - i0) * 256));
+        if (t.weight[k] == 0) t.second[k] = t.first[k];
+        if (t.weight[k] == 256) {
+            t.first[k] = t.second[k];
+            t.weight[k] = 0;
+        }
+    }
+    return t;
+}
+
+namespace {
+
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t v = 256 - w;
+    const std::uint32_t rb = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+    const std::uint32_t g = (((a & 0x00FF00) * v + (b & 0x00FF00) * w) >> 8) & 0x00FF00;
+    return 0xFF000000u | rb | g;
+}
+
+}  // namespace
+
+void scaleFrame(const Frame& frame, const ScaleTaps& columns, const ScaleTaps& rows, std::uint32_t* dst,
+                int pitchPixels, std::vector<std::uint32_t>& stretched) {
+    const auto outW = columns.first.size();
+    stretched.resize(outW * static_cast<std::size_t>(frame.height));
+    // Every frame row stretched across once; the output rows are then copies of these, or blends of two.
     for (int y = 0; y < frame.height; ++y) {
-        std::uint32_t* row = dst + static_cast<std::ptrdiff_t>(y * sy) * pitchPixels;
         const std::uint32_t* src = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
-        std::uint32_t* out = row;
-        for (int x = 0; x < frame.width; ++x)
-            for (int k = 0; k < sx; ++k) *out++ = src[x];
-        for (int k = 1; k < sy; ++k)
-            std::memcpy(row + static_cast<std::ptrdiff_t>(k) * pitchPixels, row,
-                        static_cast<std::size_t>(frame.width * sx) * sizeof(std::uint32_t));
+        std::uint32_t* out = stretched.data() + static_cast<std::size_t>(y) * outW;
+        for (std::size_t x = 0; x < outW; ++x) {
+            const std::uint32_t p = src[columns.first[x]];
+            out[x] = columns.weight[x] ? blend(p, src[columns.second[x]], columns.weight[x]) : p;
+        }
+    }
+    for (std::size_t y = 0; y < rows.first.size(); ++y) {
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+        const std::uint32_t* a = stretched.data() + static_cast<std::size_t>(rows.first[y]) * outW;
+        if (!rows.weight[y]) {
+            std::memcpy(out, a, outW * sizeof(std::uint32_t));
+            continue;
+        }
+        const std::uint32_t* b = stretched.data() + static_cast<std::size_t>(rows.second[y]) * outW;
+        for (std::size_t x = 0; x < outW; ++x) out[x] = blend(a[x], b[x], rows.weight[y]);
     }
 }
 
@@ -167,7 +215,18 @@ void Display::present(const Frame& frame, Frame* grab) {
     int outW = 0, outH = 0;
     if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
     const FrameLayout l = layoutFrame(outW, outH, frame.width, frame.height);
-    const int w = frame.width * l.scaleX, h = frame.height * l.scaleY;
+    // The picture is scaled here, straight to its final size: the renderer only copies it across, which costs
+    // far less than having it stretch a large picture smoothly every frame.
+    const int w = l.target.w, h = l.target.h;
+    if (tapsFor_[0] != outW || tapsFor_[1] != outH || tapsFor_[2] != frame.width ||
+        tapsFor_[3] != frame.height) {
+        columns_ = scaleTaps(w, frame.width, l.scaleX);
+        rows_ = scaleTaps(h, frame.height, l.scaleY);
+        tapsFor_[0] = outW;
+        tapsFor_[1] = outH;
+        tapsFor_[2] = frame.width;
+        tapsFor_[3] = frame.height;
+    }
     if (!texture_ || w != textureW_ || h != textureH_) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -178,9 +237,9 @@ void Display::present(const Frame& frame, Frame* grab) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    scaleUp(frame, l.scaleX, l.scaleY, static_cast<std::uint32_t*>(pixels), pitch / 4);
+    scaleFrame(frame, columns_, rows_, static_cast<std::uint32_t*>(pixels), pitch / 4, stretched_);
     SDL_UnlockTexture(texture_);
-    SDL_SetTextureScaleMode(texture_, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
 
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

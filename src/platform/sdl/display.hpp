@@ -51,8 +51,18 @@ struct Overlay {
 };
 void composeFrame(const Screen& screen, const Overlay& overlay, Frame& out);
 
-// Repeats every pixel sx times across and every row sy times down into dst (pitch in pixels).
-void scaleUp(const Frame& frame, int sx, int sy, std::uint32_t* dst, int pitchPixels);
+// Which source pixels make each output column (or row) of a layout: the whole-multiple picture sampled
+// smoothly at the output's pixel centres, so only the pixels straddling a boundary blend two neighbours.
+struct ScaleTaps {
+    std::vector<int> first, second;
+    std::vector<std::uint16_t> weight;  // of `second`, 0..256; 0 for a pixel that is one source pixel alone
+};
+ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple);
+
+// Scales the frame into dst (the layout's target size, pitch in pixels) by the layout. `rowsScratch` keeps
+// the frame's rows stretched across, between calls.
+void scaleFrame(const Frame& frame, const ScaleTaps& columns, const ScaleTaps& rows, std::uint32_t* dst,
+                int pitchPixels, std::vector<std::uint32_t>& rowsScratch);
 
 // The 7 x 12 picture of the man, colours 0..3, row by row: the window's and the desktop's icon until the game
 // has built its own sprite.
@@ -85,6 +95,9 @@ class Display {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0, textureH_ = 0;
+    int tapsFor_[4] = {0, 0, 0, 0};  // output and frame sizes the taps were made for
+    ScaleTaps columns_, rows_;
+    std::vector<std::uint32_t> stretched_;
 };
 
 // Writes a picture as a BMP file; false if it cannot be written.

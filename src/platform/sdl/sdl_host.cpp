@@ -108,9 +108,12 @@ class SdlHost final : public Host {
 
 bool SdlHost::open(std::string& error) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    // Plain software presentation costs a fraction of what a GL context does for a picture this small;
-    // SDL_RENDER_DRIVER in the environment still chooses another.
+    // The picture is scaled by the host and only copied to the window: plain software presentation, straight
+    // to the window and not through a GL texture, costs a fraction of what a GL context does (under Mesa's
+    // software GL several times as much). SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still choose otherwise.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorlane");
     if (!sdl_.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
         error = SDL_GetError();

@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vorlane {
 
@@ -62,7 +68,38 @@ SpeakerDevice::~SpeakerDevice() {
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+
+// Sound libraries that find no device tend to print pages of their own complaints; the game says it in one
+// line instead. Standard error is held shut while the device is looked for.
+class QuietStderr {
+  public:
+#if defined(__unix__) || defined(__APPLE__)
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && devNull >= 0) dup2(devNull, 2);
+        if (devNull >= 0) close(devNull);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+#endif
+};
+
+}  // namespace
+
 bool SpeakerDevice::open(bool softened, std::string& error) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

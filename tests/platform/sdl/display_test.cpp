@@ -1,0 +1,228 @@
+// The window's picture: where it goes, how it is scaled, and the colours, cursor and notices in it. The last
+// tests present through a real (dummy-driver) window and read the pixels back.
+#include "platform/sdl/display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace vorlane {
+namespace {
+
+TEST(Display, LayoutKeepsTheMonitorShapeAndScalesByWholeMultiplesFirst) {
+    struct Case {
+        int outW, outH, srcW, srcH;
+        Rect target;
+        int scaleX, scaleY;
+        bool smooth;
+    };
+    const Case cases[] = {
+        // Five times 320 x 240: the raster's rows are exactly six tall, nothing is smoothed.
+        {1600, 1200, 320, 200, {0, 0, 1600, 1200}, 5, 6, false},
+        // A wide window: bars left and right.
+        {1920, 1080, 320, 200, {240, 0, 1440, 1080}, 5, 6, true},
+        // A tall window: bars above and below.
+        {960, 1000, 320, 200, {0, 140, 960, 720}, 3, 4, true},
+        // Four times: whole multiples just above the rectangle, then a slight smooth fit down to it.
+        {1280, 960, 320, 200, {0, 0, 1280, 960}, 4, 5, true},
+        // The 80-column text screen in the same rectangle.
+        {1280, 960, 640, 200, {0, 0, 1280, 960}, 2, 5, true},
+        {320, 240, 320, 200, {0, 0, 320, 240}, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        const FrameLayout l = layoutFrame(c.outW, c.outH, c.srcW, c.srcH);
+        const std::string what = std::to_string(c.outW) + "x" + std::to_string(c.outH);
+        EXPECT_EQ(l.target, c.target) << what;
+        EXPECT_EQ(l.scaleX, c.scaleX) << what;
+        EXPECT_EQ(l.scaleY, c.scaleY) << what;
+        EXPECT_EQ(l.smooth, c.smooth) << what;
+        // Never a small image blown up smoothly: the whole-multiple picture covers the rectangle.
+        EXPECT_GE(c.srcW * l.scaleX, l.target.w) << what;
+        EXPECT_GE(c.srcH * l.scaleY, l.target.h) << what;
+    }
+}
+
+TEST(Display, OnlyPixelsStraddlingARasterBoundaryAreBlended) {
+    struct Case {
+        int out, src, multiple;
+    };
+    for (const Case c :
+         {Case{1200, 200, 6}, Case{960, 200, 5}, Case{720, 200, 4}, Case{1440, 320, 5}, Case{300, 320, 1}}) {
+        const ScaleTaps t = scaleTaps(c.out, c.src, c.multiple);
+        const std::string what = std::to_string(c.src) + " to " + std::to_string(c.out);
+        int blended = 0;
+        for (int i = 0; i < c.out; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            // Each output pixel lies over the source pixel it comes from (or between two neighbours).
+            const double centre = (i + 0.5) * c.src / c.out;
+            EXPECT_LE(std::abs(t.first[k] + 0.5 - centre), 1.0) << what << " at " << i;
+            if (t.weight[k] == 0) {
+                EXPECT_EQ(t.first[k], t.second[k]) << what;
+                continue;
+            }
+            ++blended;
+            EXPECT_EQ(t.second[k], t.first[k] + 1) << what << " blends pixels that are not neighbours";
+        }
+        if (c.out == c.src * c.multiple) {
+            EXPECT_EQ(blended, 0) << what << ": a whole multiple needs no smoothing";
+        } else if (c.out > c.src) {
+            EXPECT_LE(blended, c.src) << what << ": at most one blended pixel per boundary";
+        }
+    }
+}
+
+TEST(Display, DefaultWindowIsTheLargestMultipleThatFitsComfortably) {
+    EXPECT_EQ(defaultWindowScale(1920, 1050), 3);
+    EXPECT_EQ(defaultWindowScale(2560, 1410), 5);
+    EXPECT_EQ(defaultWindowScale(3840, 2130), 7);
+    EXPECT_EQ(defaultWindowScale(1366, 738), 2);
+    EXPECT_EQ(defaultWindowScale(640, 400), 1) << "a tiny display still gets a window";
+}
+
+Screen graphicsScreen() {
+    Screen s;
+    setGraphicsMode(s);
+    return s;
+}
+
+void put(Screen& s, int x, int y, int colour) {
+    s.pixels[static_cast<std::size_t>(y * screenWidth + x)] = colour;
+}
+
+TEST(Display, GraphicsUsePaletteOneBrightWithTheChosenBackground) {
+    Screen s = graphicsScreen();
+    put(s, 0, 0, 0);
+    put(s, 1, 0, 1);
+    put(s, 2, 0, 2);
+    put(s, 3, 0, 3);
+    Frame f;
+    for (int background = 0; background < 16; ++background) {
+        s.backgroundColour = background;
+        composeFrame(s, {}, f);
+        ASSERT_EQ(f.width, 320);
+        ASSERT_EQ(f.height, 200);
+        EXPECT_EQ(f.at(0, 0), pcColours[static_cast<std::size_t>(background)]) << "background " << background;
+        EXPECT_EQ(f.at(1, 0), 0xFF55FFFFu) << "cyan keeps its look on background " << background;
+        EXPECT_EQ(f.at(2, 0), 0xFFFF55FFu);
+        EXPECT_EQ(f.at(3, 0), 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(pcColours[6], 0xFFAA5500u) << "brown, not dark yellow";
+}
+
+TEST(Display, TheCursorIsTheHostsAndNeverTouchesTheRaster) {
+    Screen s = graphicsScreen();
+    s.cursorRow = 25;
+    s.cursorColumn = 40;
+    s.cursorVisible = true;
+    const auto raster = s.pixels;
+    Frame f;
+    composeFrame(s, Overlay{true, false}, f);
+    for (int x = 312; x < 320; ++x) EXPECT_EQ(f.at(x, 199), 0xFFFFFFFFu) << "underscore at x " << x;
+    EXPECT_EQ(f.at(311, 199), pcColours[0]);
+    EXPECT_EQ(f.at(312, 198), pcColours[0]) << "an underscore, not a block";
+    composeFrame(s, Overlay{false, false}, f);
+    EXPECT_EQ(f.at(315, 199), pcColours[0]) << "the blink's dark phase";
+    s.cursorVisible = false;
+    composeFrame(s, Overlay{true, false}, f);
+    EXPECT_EQ(f.at(315, 199), pcColours[0]) << "a hidden cursor is not drawn";
+    composeFrame(s, Overlay{true, true}, f);
+    EXPECT_EQ(s.pixels, raster);
+}
+
+TEST(Display, PauseNoticeSitsOverThePicture) {
+    Screen s = graphicsScreen();
+    Frame f;
+    composeFrame(s, Overlay{false, true}, f);
+    int lit = 0;
+    for (int y = 88; y < 112; ++y)
+        for (int x = 128; x < 192; ++x) lit += f.at(x, y) == 0xFFFFFFFFu;
+    EXPECT_GT(lit, 100) << "a framed box with the word in it, in the middle of the screen";
+    EXPECT_EQ(f.at(10, 10), pcColours[0]);
+}
+
+TEST(Display, TextScreenIsDarkUntilShown) {
+    Screen s = graphicsScreen();
+    s.mode = ScreenMode::Text;
+    s.textScreenVisible = false;
+    s.textCells.fill('#');
+    Frame f;
+    composeFrame(s, {}, f);
+    ASSERT_EQ(f.width, 640);
+    ASSERT_EQ(f.height, 200);
+    for (std::uint32_t p : f.pixels)
+        ASSERT_EQ(p, 0xFF000000u) << "the text screen showed while being written";
+}
+
+// Presenting through a real window of the dummy video driver and reading back what it shows.
+class PresentedPicture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        std::string error;
+        ASSERT_TRUE(display.emplace().open(DisplaySettings{false, 2}, error)) << error;
+    }
+    void TearDown() override {
+        display.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    std::optional<Display> display;
+};
+
+TEST_F(PresentedPicture, EachRasterPixelIsACrispBlockInItsColour) {
+    // Twice 320 x 240: every raster pixel becomes 2 x 2.4 output pixels; whole rows of 2 x 3 are scaled
+    // down only slightly, so a pixel's middle keeps its colour exactly.
+    Screen s = graphicsScreen();
+    s.backgroundColour = 1;
+    put(s, 10, 20, 1);
+    put(s, 11, 20, 2);
+    put(s, 319, 199, 3);
+    Frame f, shown;
+    composeFrame(s, {}, f);
+    display->present(f, &shown);
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, 480);
+    auto at = [&](double rasterX, double rasterY) {
+        return shown.at(static_cast<int>(rasterX * 2), static_cast<int>(rasterY * 2.4));
+    };
+    EXPECT_EQ(at(10.5, 20.5), 0xFF55FFFFu);
+    EXPECT_EQ(at(11.5, 20.5), 0xFFFF55FFu);
+    EXPECT_EQ(at(319.5, 199.5), 0xFFFFFFFFu);
+    EXPECT_EQ(at(100.5, 100.5), 0xFF0000AAu) << "colour 0 shows the blue background";
+    // Crisp across: the two neighbours meet on a column boundary with no blend between them.
+    EXPECT_EQ(shown.at(21, 49), 0xFF55FFFFu);
+    EXPECT_EQ(shown.at(22, 49), 0xFFFF55FFu);
+}
+
+TEST_F(PresentedPicture, WholeMultiplesArePixelExact) {
+    SDL_SetWindowSize(display->window(), 1600, 1200);
+    Screen s = graphicsScreen();
+    for (int x = 0; x < 320; ++x) put(s, x, 7, x % 4);
+    Frame f, shown;
+    composeFrame(s, {}, f);
+    display->present(f, &shown);
+    ASSERT_EQ(shown.width, 1600);
+    ASSERT_EQ(shown.height, 1200);
+    const auto palette = graphicsPalette(0);
+    for (int y = 42; y < 48; ++y)
+        for (int x = 0; x < 1600; ++x)
+            ASSERT_EQ(shown.at(x, y), palette[static_cast<std::size_t>((x / 5) % 4)]) << x << "," << y;
+    EXPECT_EQ(shown.at(0, 41), palette[0]);
+    EXPECT_EQ(shown.at(0, 48), palette[0]);
+}
+
+TEST_F(PresentedPicture, AWideWindowIsLetterboxed) {
+    SDL_SetWindowSize(display->window(), 1000, 480);
+    Screen s = graphicsScreen();
+    s.backgroundColour = 15;  // white, so the black bars show against it
+    Frame f, shown;
+    composeFrame(s, {}, f);
+    display->present(f, &shown);
+    EXPECT_EQ(shown.width, 640);
+    EXPECT_EQ(shown.height, 480);
+    EXPECT_EQ(shown.at(0, 0), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,95 @@
+// The keyboard map: which presses and typed text reach the game as which PC keys, and which the window keeps.
+#include "platform/sdl/keyboard_map.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vorlane {
+namespace {
+
+TEST(KeyboardMap, PressesGiveThePcKeys) {
+    struct Case {
+        SDL_Scancode scancode;
+        Uint16 mod;
+        Key key;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_RETURN, KMOD_NONE, Key::character(13)},
+        {SDL_SCANCODE_KP_ENTER, KMOD_NUM, Key::character(13)},
+        {SDL_SCANCODE_ESCAPE, KMOD_NONE, Key::character(27)},
+        {SDL_SCANCODE_BACKSPACE, KMOD_NONE, Key::character(8)},
+        {SDL_SCANCODE_TAB, KMOD_NONE, Key::character(9)},
+        {SDL_SCANCODE_UP, KMOD_NONE, Key::extended('H')},
+        {SDL_SCANCODE_DOWN, KMOD_NONE, Key::extended('P')},
+        {SDL_SCANCODE_LEFT, KMOD_SHIFT, Key::extended('K')},
+        {SDL_SCANCODE_RIGHT, KMOD_NONE, Key::extended('M')},
+        {SDL_SCANCODE_HOME, KMOD_NONE, Key::extended('G')},
+        {SDL_SCANCODE_END, KMOD_NONE, Key::extended('O')},
+        {SDL_SCANCODE_PAGEUP, KMOD_NONE, Key::extended('I')},
+        {SDL_SCANCODE_PAGEDOWN, KMOD_NONE, Key::extended('Q')},
+        {SDL_SCANCODE_INSERT, KMOD_NONE, Key::extended('R')},
+        {SDL_SCANCODE_DELETE, KMOD_NONE, Key::extended('S')},
+        {SDL_SCANCODE_F1, KMOD_NONE, Key::extended(';')},
+        {SDL_SCANCODE_F10, KMOD_NONE, Key::extended('D')},
+        // The keypad with NumLock off moves like the grey keys.
+        {SDL_SCANCODE_KP_8, KMOD_NONE, Key::extended('H')},
+        {SDL_SCANCODE_KP_2, KMOD_NONE, Key::extended('P')},
+        {SDL_SCANCODE_KP_4, KMOD_NONE, Key::extended('K')},
+        {SDL_SCANCODE_KP_6, KMOD_NONE, Key::extended('M')},
+        {SDL_SCANCODE_KP_1, KMOD_NONE, Key::extended('O')},
+        {SDL_SCANCODE_KP_3, KMOD_NONE, Key::extended('Q')},
+        {SDL_SCANCODE_KP_7, KMOD_NONE, Key::extended('G')},
+        {SDL_SCANCODE_KP_9, KMOD_NONE, Key::extended('I')},
+        {SDL_SCANCODE_KP_0, KMOD_NONE, Key::extended('R')},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NONE, Key::extended('S')},
+    };
+    for (const Case& c : cases) {
+        const KeyPress p = mapKeyDown(c.scancode, c.mod);
+        EXPECT_EQ(p.host, HostKey::None) << SDL_GetScancodeName(c.scancode);
+        ASSERT_TRUE(p.key.has_value()) << SDL_GetScancodeName(c.scancode) << " gives the game nothing";
+        EXPECT_EQ(*p.key, c.key) << SDL_GetScancodeName(c.scancode);
+    }
+}
+
+TEST(KeyboardMap, PrintableKeysAndTheNumericKeypadComeAsTextOnly) {
+    // A letter, Space and the keypad with NumLock on are typed text; the press itself gives nothing, so
+    // nothing arrives twice.
+    for (SDL_Scancode sc : {SDL_SCANCODE_A, SDL_SCANCODE_SPACE, SDL_SCANCODE_1, SDL_SCANCODE_KP_5})
+        EXPECT_FALSE(mapKeyDown(sc, KMOD_NONE).key.has_value()) << SDL_GetScancodeName(sc);
+    for (SDL_Scancode sc : {SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_PERIOD})
+        EXPECT_FALSE(mapKeyDown(sc, KMOD_NUM).key.has_value()) << SDL_GetScancodeName(sc);
+}
+
+TEST(KeyboardMap, TheWindowKeepsItsOwnKeys) {
+    struct Case {
+        SDL_Scancode scancode;
+        Uint16 mod;
+        HostKey host;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_RETURN, KMOD_LALT, HostKey::ToggleFullscreen},
+        {SDL_SCANCODE_KP_ENTER, KMOD_RALT, HostKey::ToggleFullscreen},
+        {SDL_SCANCODE_F11, KMOD_NONE, HostKey::ToggleFullscreen},
+        {SDL_SCANCODE_F12, KMOD_NONE, HostKey::Screenshot},
+        {SDL_SCANCODE_PAUSE, KMOD_NONE, HostKey::Pause},
+    };
+    for (const Case& c : cases) {
+        const KeyPress p = mapKeyDown(c.scancode, c.mod);
+        EXPECT_EQ(p.host, c.host) << SDL_GetScancodeName(c.scancode);
+        EXPECT_FALSE(p.key.has_value()) << SDL_GetScancodeName(c.scancode) << " also reached the game";
+    }
+}
+
+TEST(KeyboardMap, TypedTextBecomesCodePage437) {
+    auto text = [](std::string_view utf8) {
+        std::string s;
+        for (const Key& k : mapTypedText(utf8)) s += k.text();
+        return s;
+    };
+    EXPECT_EQ(text("aZ ?"), "aZ ?");
+    EXPECT_EQ(text("\xC3\xA9\xC3\x84\xC3\xB1"), "\x82\x8E\xA4");  // e acute, A umlaut, n tilde
+    EXPECT_EQ(text("\xE2\x82\xAC"), "");                          // the euro sign has no PC key
+    EXPECT_EQ(text("x\xC3"), "x");                                // a cut sequence is skipped
+}
+
+}  // namespace
+}  // namespace vorlane

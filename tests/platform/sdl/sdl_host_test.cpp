@@ -1,0 +1,330 @@
+// The window host against a game whose screen and clock the test sets itself: keys pushed as SDL events reach
+// the typeahead buffer as the PC gave them, the window keeps its own keys, focus and Pause hold game time,
+// closing ends the run, a virtual controller is read and hot-plugged, input is recorded and replayed.
+#include "platform/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/sdl/display.hpp"
+#include "play/game.hpp"
+
+namespace vorlane {
+namespace {
+
+struct WindowGame {
+    std::unique_ptr<Host> host;
+    std::unique_ptr<Game> game;
+
+    explicit WindowGame(Options options = {}, std::optional<Replay> replay = {}) {
+        options.mute = true;
+        options.scale = 1;
+        std::string error;
+        host = makeSdlHost(options, std::move(replay), RunLimits{}, error);
+        if (!host) throw std::runtime_error("no window: " + error);
+        game = std::make_unique<Game>(*host);
+        setGraphicsMode(game->screen);
+    }
+    ~WindowGame() {
+        game.reset();
+        host.reset();
+    }
+    // Game time moves on by `us`; the host catches up and takes in what came.
+    void wait(std::int64_t us = 0) {
+        game->clockUs += us;
+        host->waited(*game, WaitKind::Poll);
+    }
+    std::vector<Key> keys() {
+        std::vector<Key> all;
+        for (Key k = readKey(*game); !k.empty(); k = readKey(*game)) all.push_back(k);
+        return all;
+    }
+};
+
+void pushKey(SDL_Scancode sc, Uint16 mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void pushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void pushWindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = 1;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// A typed key as the keyboard gives it: the press, then the text it typed.
+void type(SDL_Scancode sc, const char* text, Uint16 mod = KMOD_NONE) {
+    pushKey(sc, mod);
+    pushText(text);
+}
+
+TEST(SdlHost, KeysReachTheBufferAsThePcGaveThem) {
+    WindowGame w;
+    type(SDL_SCANCODE_A, "A", KMOD_LSHIFT);
+    pushKey(SDL_SCANCODE_END);
+    pushKey(SDL_SCANCODE_PAGEDOWN);
+    pushKey(SDL_SCANCODE_KP_4);              // NumLock off: the keypad's arrow
+    type(SDL_SCANCODE_KP_7, "7", KMOD_NUM);  // NumLock on: the digit
+    type(SDL_SCANCODE_SPACE, " ");
+    pushKey(SDL_SCANCODE_RETURN);
+    pushKey(SDL_SCANCODE_ESCAPE);
+    pushKey(SDL_SCANCODE_RIGHT);
+    pushKey(SDL_SCANCODE_RIGHT, KMOD_NONE, /*repeat=*/true);  // held down: the system's repeat
+    pushText("q");                                            // a typed letter repeating
+    pushText("q");
+    w.wait();
+    const std::vector<Key> expected{Key::character('A'), Key::extended('O'),  Key::extended('Q'),
+                                    Key::extended('K'),  Key::character('7'), Key::character(' '),
+                                    Key::character(13),  Key::character(27),  Key::extended('M'),
+                                    Key::extended('M'),  Key::character('q'), Key::character('q')};
+    EXPECT_EQ(w.keys(), expected);
+}
+
+TEST(SdlHost, AKeyFindingTheBufferFullIsDropped) {
+    WindowGame w;
+    for (char c = 'a'; c < 'a' + 20; ++c) pushText(std::string(1, c).c_str());
+    w.wait();
+    const std::vector<Key> got = w.keys();
+    ASSERT_EQ(got.size(), 15u);
+    EXPECT_EQ(got.front(), Key::character('a'));
+    EXPECT_EQ(got.back(), Key::character('o')) << "the first fifteen stay, the rest are lost";
+}
+
+TEST(SdlHost, TheWindowsOwnKeysNeverReachTheGame) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-shot-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        WindowGame w;
+        pushKey(SDL_SCANCODE_F11);
+        pushKey(SDL_SCANCODE_F11);
+        pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+        pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+        pushKey(SDL_SCANCODE_F12);
+        pushKey(SDL_SCANCODE_PAUSE);
+        pushKey(SDL_SCANCODE_PAUSE);
+        w.wait();
+        EXPECT_TRUE(w.keys().empty());
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::exists(dir / "vorlane-001.bmp")) << "F12 saves the picture";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SdlHost, ClosingTheWindowEndsTheRunWhereItStands) {
+    WindowGame w;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    EXPECT_THROW(w.wait(30'000), QuitRequested);
+}
+
+TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
+    for (const int speed : {100, 200}) {
+        Options o;
+        o.speedPercent = speed;
+        WindowGame w(o);
+        w.wait();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) w.wait(30'000);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(ms, 150.0 * 100 / speed - 2) << speed << "%: five passes went by too fast";
+        EXPECT_LT(ms, 150.0 * 100 / speed + 60) << speed << "%";
+    }
+}
+
+TEST(SdlHost, FocusLostOnlyAfterFocusWasGainedPausesTheGame) {
+    WindowGame w;
+    // A focus loss the window never had focus for (as some window managers send at start) is ignored.
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushText("x");
+    w.wait();
+    EXPECT_EQ(w.keys(), std::vector<Key>{Key::character('x')});
+
+    // A real loss holds game time until focus comes back.
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread back([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    w.wait(10'000);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    back.join();
+    EXPECT_GE(ms, 190) << "the game ran on without focus";
+}
+
+TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
+    Options o;
+    o.focusPause = false;
+    WindowGame w(o);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    const auto start = std::chrono::steady_clock::now();
+    w.wait(10'000);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(ms, 100);
+}
+
+TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
+    WindowGame w;
+    pushKey(SDL_SCANCODE_PAUSE);
+    std::thread again([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pushKey(SDL_SCANCODE_PAUSE);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    w.wait(10'000);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    again.join();
+    EXPECT_GE(ms, 190);
+}
+
+// The picture the window shows, read from the software renderer's window surface.
+std::uint32_t shownPixel(int x, int y) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!s) return 0;
+    Uint8 r = 0, g = 0, b = 0;
+    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    Uint32 raw = 0;
+    std::memcpy(&raw, row + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    SDL_GetRGB(raw, s->format, &r, &g, &b);
+    return 0xFF000000u | (Uint32{r} << 16) | (Uint32{g} << 8) | b;
+}
+
+TEST(SdlHost, EveryBackgroundStepIsShown) {
+    WindowGame w;
+    for (int colour : {4, 1, 14, 0}) {
+        setBackgroundColour(w.game->screen, colour);
+        w.wait(600);
+        EXPECT_EQ(shownPixel(160, 120), pcColours[static_cast<std::size_t>(colour)])
+            << "background " << colour;
+    }
+}
+
+TEST(SdlHost, AVirtualControllerIsReadAndCanComeAndGo) {
+    WindowGame w;
+    w.wait();
+    EXPECT_EQ(w.game->input.stick.x, 70);
+    EXPECT_FALSE(w.game->input.stick.button);
+
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    w.wait(10'000);  // plugged in while the game runs
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -30000);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    w.wait(10'000);
+    EXPECT_GT(joystickAxis(*w.game, 0), 120) << "pushed right";
+    EXPECT_LT(joystickAxis(*w.game, 1), 20) << "pushed up";
+    EXPECT_EQ(joystickButton(*w.game, 1), -1);
+
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+    w.wait(10'000);
+    EXPECT_EQ(joystickAxis(*w.game, 0), 0) << "the d-pad pushes all the way";
+    EXPECT_EQ(joystickAxis(*w.game, 1), 70);
+
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    w.wait(10'000);
+    EXPECT_EQ(joystickAxis(*w.game, 0), 70) << "pulled out: centred again";
+    EXPECT_EQ(joystickButton(*w.game, 1), 0);
+}
+
+TEST(SdlHost, RecordsKeysAndStickChangesOnGameTimeAndTheClose) {
+    const auto file = std::filesystem::temp_directory_path() / ("vorlane-rec-" + std::to_string(getpid()));
+    {
+        Options o;
+        o.recordPath = file.string();
+        WindowGame w(o);
+        w.wait(30'000);
+        pushKey(SDL_SCANCODE_LEFT);
+        type(SDL_SCANCODE_P, "p");
+        pushKey(SDL_SCANCODE_F11);  // the window's own: not recorded
+        w.wait(30'000);
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                    SDL_CONTROLLER_BUTTON_MAX, 0);
+        SDL_Joystick* pad = SDL_JoystickOpen(index);
+        w.wait(10'000);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+        w.wait(20'000);
+        w.wait(30'000);  // nothing changed: nothing written
+        SDL_JoystickClose(pad);
+        SDL_JoystickDetachVirtual(index);
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        EXPECT_THROW(w.wait(30'000), QuitRequested);
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(file);
+    std::string error;
+    const auto replay = parseReplay(text.str(), "recording", error);
+    ASSERT_TRUE(replay) << error << "\n" << text.str();
+    std::ostringstream events;
+    for (const ReplayEvent& e : replay->timed) {
+        events << e.whenMs << ' ';
+        if (e.kind == ReplayEvent::Kind::KeyPress) events << "key " << replayKeyName(e.key) << '\n';
+        if (e.kind == ReplayEvent::Kind::Stick)
+            events << "stick " << e.x << ' ' << e.y << ' ' << e.button << '\n';
+        if (e.kind == ReplayEvent::Kind::Quit) events << "quit\n";
+    }
+    EXPECT_EQ(events.str(), "60 key Left\n60 key p\n90 stick 140 70 0\n150 quit\n");
+}
+
+TEST(SdlHost, AReplayPlaysInTheWindowAndThePlayersKeysAreIgnored) {
+    std::string error;
+    auto replay = parseReplay("20 key Left\n40 key x\np2 key Enter\n", "replay", error);
+    ASSERT_TRUE(replay) << error;
+    WindowGame w({}, std::move(replay));
+    type(SDL_SCANCODE_Z, "z");
+    w.wait(10'000);
+    EXPECT_TRUE(w.keys().empty()) << "nothing is due yet, and the player's z is not the replay's";
+    w.game->clockUs += 10'000;
+    EXPECT_EQ(w.keys(), std::vector<Key>{Key::extended('K')}) << "due when the game polls";
+    w.wait(20'000);
+    EXPECT_EQ(w.keys(), std::vector<Key>{Key::character('x')});
+    beginPass(*w.game);
+    beginPass(*w.game);
+    EXPECT_EQ(w.keys(), std::vector<Key>{Key::character(13)});
+}
+
+}  // namespace
+}  // namespace vorlane
