@@ -280,20 +280,11 @@ test("a game started from the menu walks on the arrow keys and shows the four-co
     check(Math.abs(tune[i].t - tune[i - 1].end) < 0.002,
           `entry ${i} of the title tune starts as the one before it ends (${tune[i - 1].end} -> ${tune[i].t})`);
   await page.keyboard.press("ArrowRight");
-  await page.waitForFunction((x) => window.vorlaneState().state.playerX !== x, start.state.playerX,
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX > x, start.state.playerX,
                              { timeout: 5000 }).catch(() => {});
   const walked = await state(page);
-  check(walked.state.playerX !== start.state.playerX,
+  check(walked.state.playerX > start.state.playerX,
         `the man walks on the Right arrow (playerX stays ${start.state.playerX})`);
-
-  // A hidden tab holds the game still; shown again, it goes on.
-  await page.evaluate(() => Object.defineProperty(document, "hidden", { configurable: true, get: () => true }));
-  await sleep(300);
-  const held = (await state(page)).clockMs;
-  await sleep(800);
-  check((await state(page)).clockMs === held, "game time stands still while the tab is hidden");
-  await page.evaluate(() => delete document.hidden);
-  await page.waitForFunction((t) => window.vorlaneState().clockMs > t, held, { timeout: 3000 });
 
   // The screen as the player sees it: nothing but the palette, and the status line on the bottom text row.
   const text = await page.evaluate(() => window.vorlaneText());
@@ -314,6 +305,25 @@ test("a game started from the menu walks on the arrow keys and shows the four-co
   check(strange.length === 0, "only the four palette colours are shown, not " + strange.slice(0, 5).join(" / "));
   check(seen.size >= 2, "the screen shows more than one colour");
   check(statusLit > 0, "the bottom row of the screenshot shows the status line");
+
+  // Game time keeps to the wall clock: never ahead of it, and not far behind on an idle machine.
+  const wall0 = Date.now();
+  const clock0 = (await state(page)).clockMs;
+  await sleep(1500);
+  const clock1 = (await state(page)).clockMs;
+  const wallMs = Date.now() - wall0;
+  check(clock1 - clock0 <= wallMs + 100 && clock1 - clock0 >= wallMs * 0.6,
+        `game time moves with the wall clock (${clock1 - clock0} ms of game time in ${wallMs} ms)`);
+
+  // A hidden tab holds the game still; shown again, it goes on.
+  await page.evaluate(() => Object.defineProperty(document, "hidden", { configurable: true, get: () => true }));
+  await sleep(300);
+  const held = (await state(page)).clockMs;
+  await sleep(800);
+  check((await state(page)).clockMs === held, "game time stands still while the tab is hidden");
+  await page.evaluate(() => delete document.hidden);
+  await page.waitForFunction((t) => window.vorlaneState().clockMs > t, held, { timeout: 3000 });
+
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
 });

@@ -140,6 +140,10 @@ void WebHost::present(const Game& g) {
     js_present(frame_.data(), frameWidth, frameHeight);
 }
 
+void WebHost::presentIfChanged(const Game& g) {
+    if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_) present(g);
+}
+
 void WebHost::keepPace(const Game& g) {
     const double speed = settings_.speedPercent / 100.0;
     double now = emscripten_get_now();
@@ -150,6 +154,7 @@ void WebHost::keepPace(const Game& g) {
     }
     // A hidden tab pauses the game: game time stands still until the page is shown again.
     if (js_hidden()) {
+        presentIfChanged(g);
         js_paused(1);
         while (js_hidden()) emscripten_sleep(100);
         js_paused(0);
@@ -159,25 +164,26 @@ void WebHost::keepPace(const Game& g) {
         lastYieldMs_ = now;
         return;
     }
+    double sleepMs = -1;  // below 0: carry on without giving the browser a turn
     if (settings_.fast) {
-        if (now - lastYieldMs_ >= yieldEveryMs) {
-            emscripten_sleep(0);
-            lastYieldMs_ = emscripten_get_now();
+        if (now - lastYieldMs_ >= yieldEveryMs) sleepMs = 0;
+    } else {
+        const double targetMs = wallBaseMs_ + static_cast<double>(g.clockUs - gameBaseUs_) / 1000.0 / speed;
+        if (now > targetMs + maxLagMs) {
+            wallBaseMs_ = now;
+            gameBaseUs_ = g.clockUs;
         }
-        return;
+        if (targetMs > now)
+            sleepMs = std::ceil(targetMs - now);
+        else if (now - lastYieldMs_ >= yieldEveryMs)
+            sleepMs = 0;
     }
-    const double targetMs = wallBaseMs_ + static_cast<double>(g.clockUs - gameBaseUs_) / 1000.0 / speed;
-    if (now > targetMs + maxLagMs) {
-        wallBaseMs_ = now;
-        gameBaseUs_ = g.clockUs;
-    }
-    if (targetMs > now) {
-        emscripten_sleep(static_cast<unsigned>(std::ceil(targetMs - now)));
-        lastYieldMs_ = emscripten_get_now();
-    } else if (now - lastYieldMs_ >= yieldEveryMs) {
-        emscripten_sleep(0);
-        lastYieldMs_ = emscripten_get_now();
-    }
+    if (sleepMs < 0) return;
+    // The frame goes to the page just before the browser gets its turn, so that it paints the game as it
+    // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen.
+    presentIfChanged(g);
+    emscripten_sleep(static_cast<unsigned>(sleepMs));
+    lastYieldMs_ = emscripten_get_now();
 }
 
 void WebHost::takeInput(Game& g) {
@@ -195,7 +201,6 @@ void WebHost::waited(Game& g, WaitKind) {
     keepPace(g);
     nowUs_ = g.clockUs;
     takeInput(g);
-    if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_) present(g);
     limits_.atWait(g, feed_ ? &*feed_ : nullptr);
     if (feed_) feed_->deliverDue(g);
 }

@@ -44,6 +44,7 @@ public:
 
 private:
     bool cursorShown(const Screen& s) const;
+    void presentIfChanged(const Game& g);
     void keepPace(const Game& g);
     void takeInput(Game& g);
 
