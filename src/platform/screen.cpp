@@ -264,9 +264,11 @@ void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction a
     const auto endY =
         static_cast<int>(std::clamp<std::int64_t>(screenHeight - std::int64_t{y}, 0, block.height));
     const int count = endX - firstX;
+    if (count <= 0 || firstY >= endY) return;
     for (int by = firstY; by < endY; ++by) {
         const std::uint8_t* from = block.pixels.data() + static_cast<std::size_t>(by * block.width + firstX);
-        std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>((y + by) * screenWidth + x + firstX);
+        std::uint8_t* to =
+            s.pixels.data() + static_cast<std::size_t>((y + by) * screenWidth + (std::int64_t{x} + firstX));
         if (action == StampAction::ExclusiveOr) {
             for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(to[i] ^ (from[i] & 3));
         } else {
