@@ -147,13 +147,15 @@ TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
         Options o;
         o.speedPercent = speed;
         WindowGame w(o);
-        w.wait();
+        w.wait(300'000);  // however long opening the window took, the game is on time after this
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 5; ++i) w.wait(30'000);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GE(ms, 150.0 * 100 / speed - 2) << speed << "%: five passes went by too fast";
-        EXPECT_LT(ms, 150.0 * 100 / speed + 60) << speed << "%";
+        for (int i = 0; i < 10; ++i) w.wait(30'000);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // Waits are kept against the clock, not one after another: a late wake-up before the start shortens
+        // what is measured, never what follows.
+        const double expected = 300.0 * 100 / speed;
+        EXPECT_GE(ms, expected - 15) << speed << "%: ten passes went by too fast";
+        EXPECT_LT(ms, expected + 60) << speed << "%";
     }
 }
 
