@@ -150,7 +150,8 @@ TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
         w.wait(300'000);  // however long opening the window took, the game is on time after this
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 10; ++i) w.wait(30'000);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // Waits are kept against the clock, not one after another: a late wake-up before the start shortens
         // what is measured, never what follows.
         const double expected = 300.0 * 100 / speed;
