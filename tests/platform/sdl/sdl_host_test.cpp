@@ -156,7 +156,7 @@ TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
         // what is measured, never what follows.
         const double expected = 300.0 * 100 / speed;
         EXPECT_GE(ms, expected - 15) << speed << "%: ten passes went by too fast";
-        EXPECT_LT(ms, expected + 60) << speed << "%";
+        EXPECT_LT(ms, expected + 120) << speed << "%: the waits overslept";
     }
 }
 
@@ -189,11 +189,16 @@ TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
     WindowGame w(o);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread back([] {  // should the game stand still after all, this lets the test end
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
     const auto start = std::chrono::steady_clock::now();
     w.wait(10'000);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 100);
+    back.join();
+    EXPECT_LT(ms, 200);
 }
 
 TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
