@@ -21,18 +21,19 @@ dist="$root/build/web-test-dist"
 rm -rf "$dist"
 VORLANE_WEB_DIST="$dist" scripts/build-web.sh
 
-# The headless game the page is compared with.
+# The headless game the page is compared with: an existing build brought up to date, or one made here.
 exe="${VORLANE_EXE:-}"
 if [ -z "$exe" ]; then
-  for candidate in build/dev/vorlane build/release/vorlane; do
-    if [ -x "$candidate" ]; then exe="$root/$candidate"; break; fi
+  native=build/web-native
+  for candidate in build/dev build/release; do
+    if [ -f "$candidate/CMakeCache.txt" ]; then native="$candidate"; break; fi
   done
-fi
-if [ -z "$exe" ]; then
-  cmake -S . -B build/web-native -DCMAKE_BUILD_TYPE=Release -DVORLANE_SDL=OFF -DVORLANE_TESTS=OFF \
-    -DVORLANE_BENCH=OFF >/dev/null
-  cmake --build build/web-native --target vorlane -j "$(nproc)"
-  exe="$root/build/web-native/vorlane"
+  if [ ! -f "$native/CMakeCache.txt" ]; then
+    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DVORLANE_SDL=OFF -DVORLANE_TESTS=OFF \
+      -DVORLANE_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$native" --target vorlane -j "$(nproc)" >/dev/null
+  exe="$root/$native/vorlane"
 fi
 
 # The replays the page plays: the game's golden runs and the page's own walk.

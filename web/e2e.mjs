@@ -96,8 +96,9 @@ function chromiumOnPath() {
   throw new Error("chromium is not installed");
 }
 
-async function openPage(query, { storage } = {}) {
+async function openPage(query, { storage, init } = {}) {
   const context = await browser.newContext({ viewport: { width: 960, height: 760 }, deviceScaleFactor: 1 });
+  if (init) await context.addInitScript(init);
   if (storage) await context.addInitScript((items) => {
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, storage);
@@ -106,7 +107,7 @@ async function openPage(query, { storage } = {}) {
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   await page.goto(base + query);
-  await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== undefined &&
+  await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== "loading" &&
                                    window.vorlaneState() !== null, null, { timeout: 20000 });
   return { page, context, errors };
 }
@@ -137,13 +138,42 @@ async function pressUntil(page, key, reached, { tries = 5, waitMs = 2000 } = {})
   throw new Failure(`pressing ${key} ${tries} times never brought the game where it should be`);
 }
 
+// From the story screen to room 1 of level 1: any key, then (for the keyboard) C, then P and the level digit.
+async function startGame(page, { keyboard }) {
+  await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
+  if (keyboard) await pressUntil(page, "c", (s) => s.state.keyboardControl !== 0);
+  for (let i = 0; ; i++) {
+    await page.keyboard.press("p");
+    await keysTaken(page);
+    await sleep(200);
+    try {
+      await pressUntil(page, "1", (s) => s.state.room >= 1 && s.passes > 5, { tries: 1, waitMs: 3000 });
+      return await state(page);
+    } catch (e) {
+      if (i === 2) throw e;
+    }
+  }
+}
+
+// The lines where two state dumps part, page first, headless second.
+function differences(page, headless) {
+  const a = page.split("\n"), b = headless.split("\n");
+  const out = [];
+  for (let i = 0; i < Math.max(a.length, b.length) && out.length < 20; i++)
+    if (a[i] !== b[i]) out.push(`  page:     ${a[i]}\n  headless: ${b[i]}`);
+  return out.join("\n");
+}
+
+// The options of a replay's "# args:" line as the page takes them: the stop options decide where the run ends;
+// the dump options only say what the headless run writes.
 function argsToQuery(args) {
   const words = args.trim().split(/\s+/).filter(Boolean);
   const query = [];
-  for (let i = 0; i < words.length; i++) {
-    check(words[i].startsWith("--"), `replay option '${words[i]}' is understood`);
-    query.push(`${words[i].slice(2)}=${encodeURIComponent(words[i + 1])}`);
-    i++;
+  for (let i = 0; i < words.length; i += 2) {
+    const name = words[i].replace(/^--/, "");
+    if (/^stop-(at-ms|after-passes|after-scene-passes)$/.test(name))
+      query.push(`${name}=${encodeURIComponent(words[i + 1])}`);
+    else check(/^dump-(state|screen|text|sound)$/.test(name), `the page runs a replay with '${words[i]}'`);
   }
   return query.join("&");
 }
@@ -173,8 +203,18 @@ test("a replay run in the page ends in the headless run's state", async () => {
           `${file}: the page's run ended normally (${JSON.stringify(status)})`);
     const got = await page.evaluate(() => window.vorlaneStateText());
     check(got === expected, `${file}: the page ends in a different state than the headless run:\n` +
-          `page:\n${got}\nheadless:\n${expected}`);
+          differences(got, expected));
     check(errors.length === 0, `${file}: the page reported errors: ${errors.join("; ")}`);
+
+    // The same replay picked from the page's file chooser plays the same game.
+    if (file === replays[0]) {
+      await page.locator("#replay-file").setInputFiles(path.join(replayDir, file));
+      await page.waitForURL(/picked=/);
+      await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== "loading");
+      await page.evaluate(() => window.vorlaneFinished);
+      check(await page.evaluate(() => window.vorlaneStateText()) === expected,
+            `${file}: picked from the file chooser, the replay ends in a different state`);
+    }
     await context.close();
   }
   fs.rmSync(scratch, { recursive: true, force: true });
@@ -215,43 +255,36 @@ test("the high-score table kept by the browser is the one the game reads", async
   check(first.highScores[0].name === "ZORRO" && first.highScores[0].score === 99999,
         "the game reads the stored table: " + JSON.stringify(first.highScores));
   await context.close();
+
+  // A table the game cannot read is kept aside and a fresh one written: both writes reach the browser's storage.
+  const spoilt = await openPage("", { storage: { "vorlane.HS": "JUNK\r\n" } });
+  await pressUntil(spoilt.page, "Space", (s) => s.screenMode === "graphics");
+  const [kept, aside] = await spoilt.page.evaluate(() =>
+    [localStorage.getItem("vorlane.HS"), localStorage.getItem("vorlane.HS.bak")]);
+  check(aside === "JUNK\r\n", "the unreadable table is kept aside as HS.bak: " + JSON.stringify(aside));
+  const lines = (kept || "").split("\r\n");
+  check(lines.length === 11 && lines[10] === "" && Number(lines[1]) > 0,
+        "a fresh table of ten lines replaces it: " + JSON.stringify(kept));
+  await spoilt.context.close();
 });
 
 test("a game started from the menu walks on the arrow keys and shows the four-colour screen", async () => {
   const { page, context, errors } = await openPage("");
 
-  // The story screen gives way to the title and its menu on any key.
-  await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
+  const start = await startGame(page, { keyboard: true });
 
-  // A new run is on joystick control: C switches to the keyboard; then P and the level.
-  await pressUntil(page, "c", (s) => s.state.keyboardControl !== 0);
-  for (let i = 0; ; i++) {
-    await page.keyboard.press("p");
-    await keysTaken(page);
-    await sleep(200);
-    try {
-      await pressUntil(page, "1", (s) => s.state.room >= 1 && s.passes > 5, { tries: 1, waitMs: 3000 });
-      break;
-    } catch (e) {
-      if (i === 2) throw e;
-    }
-  }
-  const start = await state(page);
+  // The title tune, laid on the audio clock note after note without gaps or overlaps.
+  const tune = await page.evaluate(() => window.vorlaneSoundLog.slice(0, 24));
+  check(tune.length >= 24 && tune.some((e) => e.kind === 0), "the title tune reaches the page's audio");
+  for (let i = 1; i < tune.length; i++)
+    check(Math.abs(tune[i].t - tune[i - 1].end) < 0.002,
+          `entry ${i} of the title tune starts as the one before it ends (${tune[i - 1].end} -> ${tune[i].t})`);
   await page.keyboard.press("ArrowRight");
-  await page.waitForFunction((x) => window.vorlaneState().state.playerX !== x, start.state.playerX,
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX > x, start.state.playerX,
                              { timeout: 5000 }).catch(() => {});
   const walked = await state(page);
-  check(walked.state.playerX !== start.state.playerX,
+  check(walked.state.playerX > start.state.playerX,
         `the man walks on the Right arrow (playerX stays ${start.state.playerX})`);
-
-  // A hidden tab holds the game still; shown again, it goes on.
-  await page.evaluate(() => Object.defineProperty(document, "hidden", { configurable: true, get: () => true }));
-  await sleep(300);
-  const held = (await state(page)).clockMs;
-  await sleep(800);
-  check((await state(page)).clockMs === held, "game time stands still while the tab is hidden");
-  await page.evaluate(() => delete document.hidden);
-  await page.waitForFunction((t) => window.vorlaneState().clockMs > t, held, { timeout: 3000 });
 
   // The screen as the player sees it: nothing but the palette, and the status line on the bottom text row.
   const text = await page.evaluate(() => window.vorlaneText());
@@ -272,6 +305,46 @@ test("a game started from the menu walks on the arrow keys and shows the four-co
   check(strange.length === 0, "only the four palette colours are shown, not " + strange.slice(0, 5).join(" / "));
   check(seen.size >= 2, "the screen shows more than one colour");
   check(statusLit > 0, "the bottom row of the screenshot shows the status line");
+
+  // Game time keeps to the wall clock: never ahead of it, and not far behind on an idle machine.
+  const wall0 = Date.now();
+  const clock0 = (await state(page)).clockMs;
+  await sleep(1500);
+  const clock1 = (await state(page)).clockMs;
+  const wallMs = Date.now() - wall0;
+  check(clock1 - clock0 <= wallMs + 100 && clock1 - clock0 >= wallMs * 0.6,
+        `game time moves with the wall clock (${clock1 - clock0} ms of game time in ${wallMs} ms)`);
+
+  // A hidden tab holds the game still; shown again, it goes on.
+  await page.evaluate(() => Object.defineProperty(document, "hidden", { configurable: true, get: () => true }));
+  await sleep(300);
+  const held = (await state(page)).clockMs;
+  await sleep(800);
+  check((await state(page)).clockMs === held, "game time stands still while the tab is hidden");
+  await page.evaluate(() => delete document.hidden);
+  await page.waitForFunction((t) => window.vorlaneState().clockMs > t, held, { timeout: 3000 });
+
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
+test("a gamepad stands in for the joystick: pushed right, the man walks right", async () => {
+  const { page, context, errors } = await openPage("", {
+    init: () => {
+      const released = { pressed: false, value: 0 };
+      window.testPad = { connected: true, axes: [0, 0], buttons: Array.from({ length: 16 }, () => released) };
+      Object.defineProperty(navigator, "getGamepads", { value: () => [null, window.testPad] });
+    },
+  });
+  const start = await startGame(page, { keyboard: false });
+  check(start.state.keyboardControl === 0, "a new run is on joystick control");
+  await page.evaluate(() => (window.testPad.axes = [1, 0]));
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX > x, start.state.playerX,
+                             { timeout: 5000 }).catch(() => {});
+  const pushed = await state(page);
+  check(pushed.state.playerX > start.state.playerX,
+        `the man walks right with the stick pushed right (playerX ${start.state.playerX} -> ${pushed.state.playerX})`);
+  check(pushed.state.stickX > 120, "the stick pushed all the way reads past the right threshold: " + pushed.state.stickX);
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
 });

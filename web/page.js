@@ -19,6 +19,7 @@
   const volume = 0.08;
   const leadS = 0.05;
   let audio = null, voice = null, level = null, anchor = null;
+  const soundLog = [];  // the first entries laid on the audio clock, for a look from outside
 
   function startAudio() {
     if (audio) {
@@ -59,6 +60,7 @@
     }
     const t = audioTime(startUs, nowUs, speed);
     const end = t + durationUs / 1e6 / speed;
+    if (soundLog.length < 256) soundLog.push({ kind, startUs, t, end, frequencyHz });
     if (end <= audio.currentTime) return;
     const from = Math.max(t, audio.currentTime);
     if (kind === 0) {
@@ -70,9 +72,12 @@
     }
   }
 
-  // --- The joystick: the first gamepad's left stick (or its pad), centred at 70, pushed half way at 20 and 120.
+  // --- The joystick: the first gamepad's left stick (or its pad), centred at 70, pushed half way at 20 and
+  // 120, all the way at 0 and 140; a stick resting near the middle reads centred.
+  const deadZone = 0.245;
   function stickReading(v) {
-    return Math.max(0, Math.min(255, Math.round(70 + 100 * v)));
+    if (Math.abs(v) < deadZone) return 70;
+    return Math.max(0, Math.min(140, Math.round(70 + 100 * v)));
   }
 
   function gamepad() {
@@ -105,8 +110,9 @@
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
     },
     gamepad,
-    hidden: () => document.hidden,
+    hidden: () => document.hidden || heldByPlayer,
     paused(isPaused) {
+      say(isPaused ? "Paused" + (heldByPlayer ? " (Pause goes on)" : "") : "");
       if (audio) isPaused ? audio.suspend() : audio.resume();
       anchor = null;
     },
@@ -136,16 +142,30 @@
   // --- Keys: while the game has the focus (anything but the page's own controls), the keys it knows go to it
   // and the browser's own actions for them (scrolling, focus moves, going back) are held back.
   const keyLog = [];
+  let heldByPlayer = false;  // the Pause key holds the game as a hidden tab does
   let game = null;
+  let ready = false;  // the module's functions can be called
   document.addEventListener("keydown", (event) => {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLLabelElement) return;
+    if (event.key === "Pause") {
+      heldByPlayer = !heldByPlayer;
+      event.preventDefault();
+      return;
+    }
     const key = window.pcKeyFor(event);
     if (!key) return;
     event.preventDefault();
     startAudio();
-    if (!game || typeof game._vorlane_key !== "function") return;
+    if (!ready) return;
     game._vorlane_key(key[0], key[1]);
     keyLog.push(game.UTF8ToString(game._vorlane_key_name(key[0], key[1])));
+  });
+  // Alt+Enter fills the screen with the game, as on the desktop; F11 is the browser's own.
+  document.addEventListener("keydown", (event) => {
+    if (event.altKey && event.key === "Enter" && canvas.requestFullscreen) {
+      event.preventDefault();
+      document.fullscreenElement ? document.exitFullscreen() : canvas.requestFullscreen();
+    }
   });
   canvas.addEventListener("pointerdown", () => {
     canvas.focus();
@@ -180,7 +200,7 @@
     let replay = null;
     if (replaying) {
       replay = await replayFile();
-      args.push("--replay", "/" + replay.name);
+      args.push("--replay", "/replays/" + replay.name);
       if (params.has("fast")) args.push("--fast");
     }
     for (const option of ["stop-at-ms", "stop-after-passes", "stop-after-scene-passes", "speed"])
@@ -192,9 +212,13 @@
       arguments: args,
       preRun: [
         (module) => {
-          if (replay) module.FS.writeFile("/" + replay.name, replay.text);
+          // Kept out of the game's own directory, where a replay named HS would pass for the score table.
+          if (!replay) return;
+          module.FS.mkdir("/replays");
+          module.FS.writeFile("/replays/" + replay.name, replay.text);
         },
       ],
+      onRuntimeInitialized: () => (ready = true),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };
@@ -204,15 +228,16 @@
   }
 
   function answer(fn) {
-    return game && typeof game[fn] === "function" ? game.UTF8ToString(game[fn]()) : "null";
+    return ready ? game.UTF8ToString(game[fn]()) : "null";
   }
 
   window.vorlaneStateText = () => answer("_vorlane_state_json");
   window.vorlaneState = () => JSON.parse(window.vorlaneStateText());
   window.vorlaneText = () => JSON.parse(answer("_vorlane_text"));
-  window.vorlaneStatus = () => JSON.parse(answer("_vorlane_status_json"));
+  window.vorlaneStatus = () => (ready ? JSON.parse(answer("_vorlane_status_json")) : { ending: "loading" });
   window.vorlaneFinished = finished;
   window.vorlaneKeyLog = keyLog;
+  window.vorlaneSoundLog = soundLog;
 
   canvas.focus();
   start().catch((error) => {

@@ -263,12 +263,14 @@ void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction a
     const auto firstY = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{y}, 0, block.height));
     const auto endY =
         static_cast<int>(std::clamp<std::int64_t>(screenHeight - std::int64_t{y}, 0, block.height));
+    const int count = endX - firstX;
     for (int by = firstY; by < endY; ++by) {
-        for (int bx = firstX; bx < endX; ++bx) {
-            auto& p = s.pixels[static_cast<std::size_t>((y + by) * screenWidth + (x + bx))];
-            const auto c = static_cast<std::uint8_t>(block.at(bx, by) & 3);
-            p = action == StampAction::ExclusiveOr ? static_cast<std::uint8_t>(p ^ c)
-                                                   : static_cast<std::uint8_t>(3 - c);
+        const std::uint8_t* from = block.pixels.data() + static_cast<std::size_t>(by * block.width + firstX);
+        std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>((y + by) * screenWidth + x + firstX);
+        if (action == StampAction::ExclusiveOr) {
+            for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(to[i] ^ (from[i] & 3));
+        } else {
+            for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(3 - (from[i] & 3));
         }
     }
     ++s.version;

@@ -1,6 +1,8 @@
 // The elevators of room 3: three shafts with no car. A man who reaches a shaft's edge is carried up (left and
 // right shafts) or down (middle shaft) one row per pass, steers sideways while riding, and drops when he
 // steps out of the shaft.
+#include <string>
+
 #include "play/play.hpp"
 
 namespace vorlane {

@@ -17,18 +17,20 @@ struct Spot {
     bool bonus;  // the X-TRA spot at the top of the first ladder
 };
 
-// Up spots and down spots, each tried in this order; the first match wins.
+// Up spots and down spots, each tried in this order; the first match wins. Each pair is one ladder's two
+// ends; the third up spot has no partner, so that ladder can only be climbed upwards.
 constexpr Spot upSpots[] = {
-    {66, 70, 97, false},   // up to the platform at 64
-    {0, 4, 176, false},    // up the left edge
-    {85, 89, 176, false},  // up only: there is no way back down at its top
-    {273, 277, 178, false}, {307, 311, 129, false},
+    {66, 70, 97, false},     // to 52, the X-TRA spot
+    {0, 4, 176, false},      // to 47
+    {85, 89, 176, false},    // to 138, one way only
+    {273, 277, 178, false},  // to 151
+    {307, 311, 129, false},  // to 56
 };
 constexpr Spot downSpots[] = {
-    {66, 70, 52, true},
-    {0, 4, 47, false},
-    {273, 277, 151, false},
-    {307, 311, 56, false},
+    {66, 70, 52, true},      // to 97
+    {0, 4, 47, false},       // to 176
+    {273, 277, 151, false},  // to 178
+    {307, 311, 56, false},   // to 129
 };
 
 enum class Command { None, Up, Down };

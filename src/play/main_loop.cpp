@@ -1,7 +1,5 @@
 // The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of
 // the main loop in its fixed order.
-#include <cmath>
-
 #include "play/play.hpp"
 
 namespace vorlane {

@@ -1,6 +1,8 @@
 // The slides of room 2: the check that starts a slide when the man walks onto a chute's top, and the sliding
 // step that carries him one row down per pass, in the direction found at the start, until a platform is under
 // his feet.
+#include <string>
+
 #include "play/play.hpp"
 
 namespace vorlane {
@@ -52,8 +54,10 @@ DeviceResult slideCheck(Game& g) {
 
 Stage slideStep(Game& g) {
     GameState& s = g.state;
-    // There is no steering, stopping or leaving while sliding: whatever was pressed is used up.
-    s.lastKey = readKey(g).text();
+    // There is no steering, stopping or leaving while sliding: whatever was pressed is used up. Under
+    // keyboard control an extended key is kept as its scan code, as everywhere in play.
+    const Key key = readKey(g);
+    s.lastKey = s.keyboardControl == 1 && key.length == 2 ? std::string(1, key.second) : key.text();
 
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
     s.playerX += s.stepX;

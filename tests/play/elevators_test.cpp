@@ -10,8 +10,9 @@ namespace {
 constexpr char leftArrow = 'K';
 constexpr char rightArrow = 'M';
 
+// Robots up at the top of the screen, out of the man's way.
 void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 100.0f + 30.0f * r, 0);
+    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
 }
 
 void elevatorsRoom(Harness& h, bool keyboard = true) {
@@ -29,7 +30,9 @@ struct Boarding {
     float elevatorStepY;
 };
 
-void PrintTo(const Boarding& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Boarding& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ElevatorBoarding : public ::testing::TestWithParam<Boarding> {};
 
@@ -91,6 +94,22 @@ TEST(Elevators, NoBoardingOnTheFloor) {
     }
     EXPECT_EQ(h.state.playerY, 178);
     EXPECT_EQ(h.state.playerX, 280);
+}
+
+// A jump from the floor inside an upward shaft is taken on at its first row up, 177, and rides on up.
+TEST(Elevators, JumpFromTheFloorIsTakenOnAt177) {
+    Harness h;
+    elevatorsRoom(h);
+    h.placePlayer(57, 178);
+    h.press(' ');
+    h.passes(2);
+    ASSERT_EQ(h.state.moveState, MoveState::jumping);
+    ASSERT_EQ(h.state.playerY, 177);
+    h.pass();
+    EXPECT_EQ(h.state.moveState, MoveState::riding);
+    EXPECT_EQ(h.state.playerY, 176);
+    h.passes(20);
+    EXPECT_EQ(h.state.playerY, 156);
 }
 
 // Each ride runs to its end and holds the man there: the middle one delivers him onto the floor at 178, the

@@ -13,8 +13,9 @@ namespace {
 constexpr char upArrow = 'H';
 constexpr char downArrow = 'P';
 
+// Robots up at the top of the screen, out of the man's way.
 void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 100.0f + 30.0f * r, 0);
+    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
 }
 
 void ladderRoom(Harness& h, bool keyboard = true) {
@@ -196,21 +197,34 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
     EXPECT_EQ(w.state.lastKey, "O");
     EXPECT_EQ(w.state.playerX, x + 2);
     EXPECT_EQ(w.state.stepX, 0) << "End is a single step";
+
+    // A typed capital H is a plain key: it reaches the walking control, which finds no drawn ladder here.
+    Harness u;
+    ladderRoom(u);
+    u.placePlayer(68, 97);
+    u.press('H');
+    u.pass();
+    EXPECT_EQ(u.state.lastKey, "H");
+    EXPECT_EQ(u.state.moveState, MoveState::walking);
+    EXPECT_EQ(u.state.playerY, 97);
 }
 
 // Under joystick control the command is the latest sample's vertical value: the stick pushed up is seen by
-// this step only after the walking control has sampled it, one pass later.
+// this step only after the walking control has sampled it, one pass later. Below 20 is up.
 TEST(HiddenLadders, JoystickCommandComesFromTheLatestSample) {
-    Harness h;
-    ladderRoom(h, false);
-    h.placePlayer(68, 97);
-    h.stick(70, 10);
-    h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
-    EXPECT_EQ(h.state.playerY, 97);
-    h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::climbing);
-    EXPECT_EQ(h.state.playerY, 95);
+    for (int stickY : {10, 19, 20}) {
+        Harness h;
+        ladderRoom(h, false);
+        h.placePlayer(68, 97);
+        h.stick(70, stickY);
+        h.pass();
+        EXPECT_EQ(h.state.moveState, MoveState::walking) << "stick at " << stickY;
+        EXPECT_EQ(h.state.playerY, 97);
+        h.pass();
+        const bool up = stickY < 20;
+        EXPECT_EQ(h.state.moveState, up ? MoveState::climbing : MoveState::walking) << "stick at " << stickY;
+        EXPECT_EQ(h.state.playerY, up ? 95 : 97) << "stick at " << stickY;
+    }
 }
 
 }  // namespace

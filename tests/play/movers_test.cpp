@@ -7,8 +7,9 @@
 namespace vorlane::test {
 namespace {
 
+// Robots up at the top of the screen, out of the man's way.
 void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 100.0f + 30.0f * r, 0);
+    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
 }
 
 void moversRoom(Harness& h) {
@@ -94,6 +95,25 @@ TEST(Movers, WalkingStepAddsToTheCarry) {
         EXPECT_EQ(h.state.moverX1, 92);
         EXPECT_EQ(h.state.playerX, 90 + 3 * c.perPass) << "arrow " << c.arrow;
     }
+}
+
+// The mover does not ask what the man is doing: a man at its rider's row inside the band is carried, also in
+// the pass his jump takes him off it; one row up he is left alone.
+TEST(Movers, CarriesAJumpingManWhileHeIsOnItsRow) {
+    Harness h;
+    moversRoom(h);
+    h.placePlayer(90, 11);
+    h.press(' ');
+    h.pass();
+    ASSERT_EQ(h.state.moveState, MoveState::jumping);
+    ASSERT_EQ(h.state.playerX, 92);
+    h.pass();
+    EXPECT_EQ(h.state.playerX, 94);
+    EXPECT_EQ(h.state.playerY, 10);
+    EXPECT_EQ(h.state.moverX1, 90);
+    h.pass();
+    EXPECT_EQ(h.state.playerX, 94);
+    EXPECT_EQ(h.state.moverX1, 90);
 }
 
 // A lost man in room 5 puts all three movers back at their starts, however far they had gone.

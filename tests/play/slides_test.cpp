@@ -12,7 +12,7 @@ constexpr char rightArrow = 'M';
 
 // Robots up at the top of the screen, out of the man's way.
 void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 100.0f + 30.0f * r, 0);
+    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
 }
 
 Harness& slidesRoom(Harness& h) {
@@ -31,7 +31,9 @@ struct Approach {
     float slideStepX;
 };
 
-void PrintTo(const Approach& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Approach& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SlideStart : public ::testing::TestWithParam<Approach> {};
 
@@ -122,6 +124,29 @@ TEST(Slides, LeftwardSlideFromTheLeftStepsOntoTheLowerRowThenSlidesRight) {
     EXPECT_EQ(h.state.playerY, 113);
 }
 
+// A chute whose strands were cut just under its cap (as a robot's beam cuts them) shows no way down: the man
+// slides at once with the step he walked in with, and nothing else moves in that pass. He keeps that line
+// until colour 3 is under his feet, here the floor.
+TEST(Slides, CutChuteSlidesAtOnceWithTheWalkingStep) {
+    Harness h;
+    slidesRoom(h);
+    drawLine(h.screen, 209, 127, 217, 127, 0);
+    h.placePlayer(207, 113);
+    h.pressExtended(rightArrow);
+    h.pass();
+    ASSERT_EQ(h.state.playerX, 208);
+    const int turn = h.state.robotTurn;
+    h.pass();
+    EXPECT_EQ(h.state.robotTurn, turn) << "a robot acted in the pass the slide began";
+    EXPECT_EQ(h.state.moveState, MoveState::sliding);
+    EXPECT_EQ(h.state.playerX, 209);
+    EXPECT_EQ(h.state.playerY, 114);
+    while (h.state.moveState == MoveState::sliding && h.state.playerY < 180) ASSERT_EQ(h.pass(), Stage::None);
+    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.playerX, 274);
+    EXPECT_EQ(h.state.playerY, 179);
+}
+
 // Only colour 3 stops a fall: a man dropping down a chute falls through its strands and lands below.
 TEST(Slides, FallingManPassesThroughTheChute) {
     Harness h;
@@ -151,9 +176,26 @@ TEST(Slides, KeysAndEscAreReadAndDroppedWhileSliding) {
         EXPECT_EQ(h.state.moveState, MoveState::sliding);
     }
     EXPECT_EQ(h.game.input.keys.count, 0);
+    EXPECT_EQ(h.state.lastKey, " ");
     EXPECT_EQ(h.state.playerX, 208);
     EXPECT_EQ(h.state.stepX, 0);
     EXPECT_EQ(h.state.playerY, 117);
+}
+
+// A chute drawn to run off the screen's right edge carries the man out of sight and on down; once he would
+// pass row 180 he has fallen out of the room.
+TEST(Slides, ChuteOffTheScreenEndsAsAFallOutOfTheRoom) {
+    Harness h;
+    slidesRoom(h);
+    for (int k : {0, 2, 4}) drawLine(h.screen, 290 + k, 59, 330 + k, 99, 2);
+    drawLine(h.screen, 290, 59, 294, 59, 2);
+    h.placePlayer(287, 46);
+    Stage next = Stage::None;
+    for (int pass = 0; pass < 200 && next == Stage::None; ++pass) next = h.pass();
+    EXPECT_EQ(next, Stage::LoseLife);
+    EXPECT_EQ(h.game.deathCause, DeathCause::FellOffBottom);
+    EXPECT_EQ(h.state.playerY, 181);
+    EXPECT_GT(h.state.playerX, 319);
 }
 
 // Colour 2 under the feet is a slide only in room 2.

@@ -10,8 +10,9 @@ namespace {
 constexpr char upArrow = 'H';
 constexpr char rightArrow = 'M';
 
+// Robots up at the top of the screen, out of the man's way.
 void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 100.0f + 30.0f * r, 0);
+    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
 }
 
 void stationRoom(Harness& h) {
@@ -20,9 +21,9 @@ void stationRoom(Harness& h) {
     parkRobots(h);
 }
 
-// Jumps in place on the floor at x until the passage shows and the man stands again.
-void uncoverPassage(Harness& h, float x = 305) {
-    h.placePlayer(x, 179);
+// Jumps in place on the floor at x 305 until the passage shows and the man stands again.
+void uncoverPassage(Harness& h) {
+    h.placePlayer(305, 179);
     while (h.state.edgeJumpCount < 40) {
         if (h.state.moveState == MoveState::walking) h.press(' ');
         ASSERT_EQ(h.pass(), Stage::None);

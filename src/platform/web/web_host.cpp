@@ -51,6 +51,9 @@ constexpr Rgb textGrey{0xAA, 0xAA, 0xAA};
 constexpr int frameWidth = 640;
 constexpr int frameHeight = 400;
 
+// The text cursor blinks as the PC's did: about four times a second on, four times off.
+constexpr double blinkHalfMs = 266;
+
 // Beyond this far behind the wall clock, the game gives up catching up and carries on from now.
 constexpr double maxLagMs = 250;
 // Even a game that never has to sleep lets the page draw and take keys this often.
@@ -64,7 +67,7 @@ void put(std::vector<std::uint8_t>& frame, int x, int y, const Rgb& c) {
     frame[i + 3] = 0xFF;
 }
 
-void composeGraphics(const Screen& s, std::vector<std::uint8_t>& frame) {
+void composeGraphics(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& frame) {
     const std::array<Rgb, 4> palette{pcColours[static_cast<std::size_t>(s.backgroundColour & 15)], cyan, magenta,
                                      white};
     for (int y = 0; y < screenHeight; ++y)
@@ -74,7 +77,7 @@ void composeGraphics(const Screen& s, std::vector<std::uint8_t>& frame) {
                 for (int dx = 0; dx < 2; ++dx) put(frame, 2 * x + dx, 2 * y + dy, c);
         }
     // The text cursor, drawn over the picture (never into the raster) as a line under its cell.
-    if (s.cursorVisible && s.cursorRow >= 1 && s.cursorRow <= textRows && s.cursorColumn >= 1 &&
+    if (cursorOn && s.cursorVisible && s.cursorRow >= 1 && s.cursorRow <= textRows && s.cursorColumn >= 1 &&
         s.cursorColumn <= graphicsColumns) {
         const int y = 8 * (s.cursorRow - 1) + 7;
         for (int x = 8 * (s.cursorColumn - 1); x < 8 * s.cursorColumn; ++x)
@@ -83,14 +86,15 @@ void composeGraphics(const Screen& s, std::vector<std::uint8_t>& frame) {
     }
 }
 
-void composeText(const Screen& s, std::vector<std::uint8_t>& frame) {
+// While the text screen is being written it stays dark.
+void composeText(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& frame) {
     const Rgb black = pcColours[0];
     for (int row = 0; row < textRows; ++row)
         for (int col = 0; col < textScreenColumns; ++col) {
             const auto ch = static_cast<unsigned char>(s.textCells[static_cast<std::size_t>(row * textScreenColumns + col)]);
-            const auto& rows = glyph(ch);
-            const bool cursorHere =
-                s.cursorVisible && s.cursorRow == row + 1 && s.cursorColumn == col + 1;
+            const auto& rows = glyph(s.textScreenVisible ? ch : ' ');
+            const bool cursorHere = s.textScreenVisible && cursorOn && s.cursorVisible && s.cursorRow == row + 1 &&
+                                    s.cursorColumn == col + 1;
             for (int gy = 0; gy < 8; ++gy) {
                 std::uint8_t bits = rows[static_cast<std::size_t>(gy)];
                 if (cursorHere && gy == 7) bits = 0xFF;
@@ -120,18 +124,24 @@ void WebHost::keyTyped(Key key) {
     pending_.push_back(key);
 }
 
+bool WebHost::cursorShown(const Screen& s) const {
+    return s.cursorVisible && static_cast<long long>(emscripten_get_now() / blinkHalfMs) % 2 == 0;
+}
+
 void WebHost::present(const Game& g) {
     const Screen& s = g.screen;
-    if (s.mode == ScreenMode::Text) {
-        // The text screen is written hidden: the page keeps what it showed until it is made visible.
-        if (!s.textScreenVisible) return;
-        composeText(s, frame_);
-    } else {
-        composeGraphics(s, frame_);
-    }
+    const bool cursorOn = cursorShown(s);
+    if (s.mode == ScreenMode::Text)
+        composeText(s, cursorOn, frame_);
+    else
+        composeGraphics(s, cursorOn, frame_);
     presentedVersion_ = s.version;
-    presentedCursor_ = s.cursorVisible;
+    presentedCursor_ = cursorOn;
     js_present(frame_.data(), frameWidth, frameHeight);
+}
+
+void WebHost::presentIfChanged(const Game& g) {
+    if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_) present(g);
 }
 
 void WebHost::keepPace(const Game& g) {
@@ -144,6 +154,7 @@ void WebHost::keepPace(const Game& g) {
     }
     // A hidden tab pauses the game: game time stands still until the page is shown again.
     if (js_hidden()) {
+        presentIfChanged(g);
         js_paused(1);
         while (js_hidden()) emscripten_sleep(100);
         js_paused(0);
@@ -153,25 +164,26 @@ void WebHost::keepPace(const Game& g) {
         lastYieldMs_ = now;
         return;
     }
+    double sleepMs = -1;  // below 0: carry on without giving the browser a turn
     if (settings_.fast) {
-        if (now - lastYieldMs_ >= yieldEveryMs) {
-            emscripten_sleep(0);
-            lastYieldMs_ = emscripten_get_now();
+        if (now - lastYieldMs_ >= yieldEveryMs) sleepMs = 0;
+    } else {
+        const double targetMs = wallBaseMs_ + static_cast<double>(g.clockUs - gameBaseUs_) / 1000.0 / speed;
+        if (now > targetMs + maxLagMs) {
+            wallBaseMs_ = now;
+            gameBaseUs_ = g.clockUs;
         }
-        return;
+        if (targetMs > now)
+            sleepMs = std::ceil(targetMs - now);
+        else if (now - lastYieldMs_ >= yieldEveryMs)
+            sleepMs = 0;
     }
-    const double targetMs = wallBaseMs_ + static_cast<double>(g.clockUs - gameBaseUs_) / 1000.0 / speed;
-    if (now > targetMs + maxLagMs) {
-        wallBaseMs_ = now;
-        gameBaseUs_ = g.clockUs;
-    }
-    if (targetMs > now) {
-        emscripten_sleep(static_cast<unsigned>(std::ceil(targetMs - now)));
-        lastYieldMs_ = emscripten_get_now();
-    } else if (now - lastYieldMs_ >= yieldEveryMs) {
-        emscripten_sleep(0);
-        lastYieldMs_ = emscripten_get_now();
-    }
+    if (sleepMs < 0) return;
+    // The frame goes to the page just before the browser gets its turn, so that it paints the game as it
+    // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen.
+    presentIfChanged(g);
+    emscripten_sleep(static_cast<unsigned>(sleepMs));
+    lastYieldMs_ = emscripten_get_now();
 }
 
 void WebHost::takeInput(Game& g) {
@@ -189,7 +201,6 @@ void WebHost::waited(Game& g, WaitKind) {
     keepPace(g);
     nowUs_ = g.clockUs;
     takeInput(g);
-    if (g.screen.version != presentedVersion_ || g.screen.cursorVisible != presentedCursor_) present(g);
     limits_.atWait(g, feed_ ? &*feed_ : nullptr);
     if (feed_) feed_->deliverDue(g);
 }

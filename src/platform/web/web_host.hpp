@@ -10,6 +10,7 @@
 #include "cli/replay.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
+#include "platform/screen.hpp"
 #include "platform/sound.hpp"
 
 namespace vorlane {
@@ -42,6 +43,8 @@ public:
     void present(const Game& g);
 
 private:
+    bool cursorShown(const Screen& s) const;
+    void presentIfChanged(const Game& g);
     void keepPace(const Game& g);
     void takeInput(Game& g);
 
