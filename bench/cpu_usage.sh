@@ -5,8 +5,9 @@
 #
 #   bench/cpu_usage.sh [PATH-TO-VORLANE] [SECONDS]
 #
-# Extra options for the game can be passed in VORLANE_ARGS (for example "--scale 4"); SDL_RENDER_DRIVER=opengl
-# measures the GL renderer instead of the default software one. Needs Xvfb.
+# Extra options for the game can be passed in VORLANE_ARGS (for example "--scale 4");
+# SDL_FRAMEBUFFER_ACCELERATION=opengl measures the window's picture sent through GL instead of straight to the
+# X server. Needs Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -83,10 +84,10 @@ wait "$game_pid" || true
 game_pid=""
 
 awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$hz" -v hwm="$hwm_kb" -v rss="$rss_kb" \
-    -v renderer="${SDL_RENDER_DRIVER:-software}" -v args="${VORLANE_ARGS:-}" 'BEGIN {
+    -v renderer="${SDL_FRAMEBUFFER_ACCELERATION:-straight to the window}" -v args="${VORLANE_ARGS:-}" 'BEGIN {
   wall = t1 - t0
   cpu = (c1 - c0) / hz
-  printf "vorlane in a window (renderer %s%s), %.1f s of play\n", renderer, (args == "" ? "" : ", " args), wall
+  printf "vorlane in a window (picture sent %s%s), %.1f s of play\n", renderer, (args == "" ? "" : ", " args), wall
   printf "  CPU: %.2f s, %.1f%% of one core\n", cpu, 100 * cpu / wall
   printf "  resident memory: %.1f MiB at the end, %.1f MiB at most\n", rss / 1024, hwm / 1024
 }'

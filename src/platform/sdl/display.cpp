@@ -151,36 +151,28 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     return 0xFF000000u | rb | g;
 }
 
-}  // namespace
-
-void scaleFrame(const Frame& frame, const ScaleTaps& columns, const ScaleTaps& rows, std::uint32_t* dst,
-                int pitchPixels, std::vector<std::uint32_t>& stretched) {
-    const auto outW = columns.first.size();
-    stretched.resize(outW * static_cast<std::size_t>(frame.height));
-    // Every frame row stretched across once; the output rows are then copies of these, or blends of two.
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint32_t* src = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
-        std::uint32_t* out = stretched.data() + static_cast<std::size_t>(y) * outW;
-        for (std::size_t x = 0; x < outW; ++x) {
-            const std::uint32_t p = src[columns.first[x]];
-            out[x] = columns.weight[x] ? blend(p, src[columns.second[x]], columns.weight[x]) : p;
-        }
-    }
-    for (std::size_t y = 0; y < rows.first.size(); ++y) {
-        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * pitchPixels;
-        const std::uint32_t* a = stretched.data() + static_cast<std::size_t>(rows.first[y]) * outW;
-        if (!rows.weight[y]) {
-            std::memcpy(out, a, outW * sizeof(std::uint32_t));
-            continue;
-        }
-        const std::uint32_t* b = stretched.data() + static_cast<std::size_t>(rows.second[y]) * outW;
-        for (std::size_t x = 0; x < outW; ++x) out[x] = blend(a[x], b[x], rows.weight[y]);
+void stretchRow(const Frame& frame, int y, const ScaleTaps& columns, std::uint32_t* out) {
+    const std::uint32_t* src = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
+    for (std::size_t x = 0; x < columns.first.size(); ++x) {
+        const std::uint32_t p = src[columns.first[x]];
+        out[x] = columns.weight[x] ? blend(p, src[columns.second[x]], columns.weight[x]) : p;
     }
 }
 
+void outputRow(const ScaleTaps& rows, std::size_t y, const std::vector<std::uint32_t>& stretched,
+               std::size_t width, std::uint32_t* out) {
+    const std::uint32_t* a = stretched.data() + static_cast<std::size_t>(rows.first[y]) * width;
+    if (!rows.weight[y]) {
+        std::memcpy(out, a, width * sizeof(std::uint32_t));
+        return;
+    }
+    const std::uint32_t* b = stretched.data() + static_cast<std::size_t>(rows.second[y]) * width;
+    for (std::size_t x = 0; x < width; ++x) out[x] = blend(a[x], b[x], rows.weight[y]);
+}
+
+}  // namespace
+
 Display::~Display() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
 }
 
@@ -200,9 +192,7 @@ bool Display::open(const DisplaySettings& settings, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    if (!SDL_GetWindowSurface(window_)) {
         error = SDL_GetError();
         return false;
     }
@@ -211,49 +201,81 @@ bool Display::open(const DisplaySettings& settings, std::string& error) {
     return true;
 }
 
-void Display::present(const Frame& frame, Frame* grab) {
-    int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
-    const FrameLayout l = layoutFrame(outW, outH, frame.width, frame.height);
-    // The picture is scaled here, straight to its final size: the renderer only copies it across, which costs
-    // far less than having it stretch a large picture smoothly every frame.
-    const int w = l.target.w, h = l.target.h;
-    if (tapsFor_[0] != outW || tapsFor_[1] != outH || tapsFor_[2] != frame.width ||
-        tapsFor_[3] != frame.height) {
-        columns_ = scaleTaps(w, frame.width, l.scaleX);
-        rows_ = scaleTaps(h, frame.height, l.scaleY);
-        tapsFor_[0] = outW;
-        tapsFor_[1] = outH;
-        tapsFor_[2] = frame.width;
-        tapsFor_[3] = frame.height;
+void Display::present(const Frame& frame, bool whole, Frame* grab) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const FrameLayout l = layoutFrame(surface->w, surface->h, frame.width, frame.height);
+    const Rect t = l.target;
+    if (surface->w != shownW_ || surface->h != shownH_ || frame.width != shown_.width ||
+        frame.height != shown_.height) {
+        columns_ = scaleTaps(t.w, frame.width, l.scaleX);
+        rows_ = scaleTaps(t.h, frame.height, l.scaleY);
+        stretched_.assign(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(frame.height), 0);
+        whole = true;
     }
-    if (!texture_ || w != textureW_ || h != textureH_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        textureW_ = w;
-        textureH_ = h;
-        if (!texture_) return;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    scaleFrame(frame, columns_, rows_, static_cast<std::uint32_t*>(pixels), pitch / 4, stretched_);
-    SDL_UnlockTexture(texture_);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
 
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect target{l.target.x, l.target.y, l.target.w, l.target.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    if (grab) {
-        grab->width = l.target.w;
-        grab->height = l.target.h;
-        grab->pixels.assign(static_cast<std::size_t>(l.target.w * l.target.h), 0);
-        if (SDL_RenderReadPixels(renderer_, &target, SDL_PIXELFORMAT_ARGB8888, grab->pixels.data(),
-                                 l.target.w * 4) != 0)
-            grab->width = grab->height = 0;
+    // The frame rows that changed, stretched across again; then every output row made from one of them.
+    const auto width = static_cast<std::size_t>(t.w);
+    std::vector<bool> changed(static_cast<std::size_t>(frame.height), whole);
+    bool any = whole;
+    for (int y = 0; y < frame.height; ++y) {
+        const auto k = static_cast<std::size_t>(y);
+        if (!whole) {
+            const auto* now = frame.pixels.data() + k * static_cast<std::size_t>(frame.width);
+            const auto* was = shown_.pixels.data() + k * static_cast<std::size_t>(frame.width);
+            changed[k] =
+                std::memcmp(now, was, static_cast<std::size_t>(frame.width) * sizeof(std::uint32_t)) != 0;
+        }
+        if (changed[k]) {
+            stretchRow(frame, y, columns_, stretched_.data() + k * width);
+            any = true;
+        }
     }
-    SDL_RenderPresent(renderer_);
+    shown_ = frame;
+    shownW_ = surface->w;
+    shownH_ = surface->h;
+
+    // XRGB or ARGB surfaces take our pixels as they are; any other format gets them converted row by row.
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                        surface->format->format == SDL_PIXELFORMAT_RGB888;
+    if (!direct) canvas_.resize(width);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    std::vector<SDL_Rect> dirty;
+    for (std::size_t y = 0; any && y < rows_.first.size(); ++y) {
+        if (!changed[static_cast<std::size_t>(rows_.first[y])] &&
+            !changed[static_cast<std::size_t>(rows_.second[y])])
+            continue;
+        auto* line = static_cast<Uint8*>(surface->pixels) + (t.y + static_cast<int>(y)) * surface->pitch;
+        if (direct) {
+            outputRow(rows_, y, stretched_, width, reinterpret_cast<std::uint32_t*>(line) + t.x);
+        } else {
+            outputRow(rows_, y, stretched_, width, canvas_.data());
+            SDL_ConvertPixels(t.w, 1, SDL_PIXELFORMAT_ARGB8888, canvas_.data(), t.w * 4,
+                              surface->format->format, line + t.x * surface->format->BytesPerPixel,
+                              surface->pitch);
+        }
+        const int row = t.y + static_cast<int>(y);
+        if (!dirty.empty() && dirty.back().y + dirty.back().h == row)
+            ++dirty.back().h;
+        else
+            dirty.push_back(SDL_Rect{t.x, row, t.w, 1});
+    }
+    if (grab) {
+        grab->width = t.w;
+        grab->height = t.h;
+        grab->pixels.resize(width * static_cast<std::size_t>(t.h));
+        SDL_ConvertPixels(t.w, t.h, surface->format->format,
+                          static_cast<Uint8*>(surface->pixels) + t.y * surface->pitch +
+                              t.x * surface->format->BytesPerPixel,
+                          surface->pitch, SDL_PIXELFORMAT_ARGB8888, grab->pixels.data(), t.w * 4);
+        for (std::uint32_t& p : grab->pixels) p |= 0xFF000000u;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole)
+        SDL_UpdateWindowSurface(window_);
+    else if (!dirty.empty())
+        SDL_UpdateWindowSurfaceRects(window_, dirty.data(), static_cast<int>(dirty.size()));
 }
 
 void Display::toggleFullscreen() {

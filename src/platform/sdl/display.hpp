@@ -59,11 +59,6 @@ struct ScaleTaps {
 };
 ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple);
 
-// Scales the frame into dst (the layout's target size, pitch in pixels) by the layout. `rowsScratch` keeps
-// the frame's rows stretched across, between calls.
-void scaleFrame(const Frame& frame, const ScaleTaps& columns, const ScaleTaps& rows, std::uint32_t* dst,
-                int pitchPixels, std::vector<std::uint32_t>& rowsScratch);
-
 // The 7 x 12 picture of the man, colours 0..3, row by row: the window's and the desktop's icon until the game
 // has built its own sprite.
 extern const std::array<std::uint8_t, 7 * 12> manPicture;
@@ -73,6 +68,9 @@ struct DisplaySettings {
     int scale = 0;  // 0: the default size
 };
 
+// The window and what it shows. The picture is scaled here straight into the window's own surface, and only
+// the rows that changed since the last picture are redrawn and sent on: a pass moves a few figures, so most
+// frames touch a small part of the window.
 class Display {
   public:
     Display() = default;
@@ -81,23 +79,21 @@ class Display {
     ~Display();
 
     bool open(const DisplaySettings& settings, std::string& error);
-    // Scales the frame into the window and shows it. With `grab`, the presented picture (the 4:3 rectangle)
-    // is read back into it first.
-    void present(const Frame& frame, Frame* grab = nullptr);
+    // Shows the frame; `whole` redraws everything (after the window was resized, uncovered or reset). With
+    // `grab`, the presented picture (the 4:3 rectangle) is read back into it.
+    void present(const Frame& frame, bool whole = false, Frame* grab = nullptr);
     void toggleFullscreen();
     // The icon from a picture of colours 0..3.
     void setIcon(const std::uint8_t* colours, int width, int height);
     SDL_Window* window() const { return window_; }
-    Uint32 windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
   private:
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureW_ = 0, textureH_ = 0;
-    int tapsFor_[4] = {0, 0, 0, 0};  // output and frame sizes the taps were made for
+    Frame shown_;  // the frame now in the window
+    int shownW_ = 0, shownH_ = 0;
     ScaleTaps columns_, rows_;
-    std::vector<std::uint32_t> stretched_;
+    std::vector<std::uint32_t> stretched_;  // every frame row stretched to the picture's width
+    std::vector<std::uint32_t> canvas_;     // the scaled picture, for a window surface of another format
 };
 
 // Writes a picture as a BMP file; false if it cannot be written.

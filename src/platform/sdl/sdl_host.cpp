@@ -108,11 +108,10 @@ class SdlHost final : public Host {
 
 bool SdlHost::open(std::string& error) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    // The picture is scaled by the host and only copied to the window: plain software presentation, straight
-    // to the window and not through a GL texture, costs a fraction of what a GL context does (under Mesa's
-    // software GL several times as much). SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION in the
-    // environment still choose otherwise.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The host scales the picture into the window's own surface and sends on the rows that changed. Sent
+    // straight to the window, not through a GL texture, this costs a fraction of what a GL context does
+    // (under Mesa's software GL several times as much); SDL_FRAMEBUFFER_ACCELERATION in the environment still
+    // chooses.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorlane");
     if (!sdl_.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
@@ -282,7 +281,7 @@ void SdlHost::presentIfChanged(const Game& g) {
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
     if (same && !redraw_ && !screenshotWanted_) return;
     composeFrame(g.screen, overlay, frame_);
-    display_.present(frame_, screenshotWanted_ ? &shot_ : nullptr);
+    display_.present(frame_, redraw_, screenshotWanted_ ? &shot_ : nullptr);
     if (screenshotWanted_) {
         screenshotWanted_ = false;
         const std::string name = nextScreenshotName();

@@ -180,7 +180,7 @@ TEST_F(PresentedPicture, EachRasterPixelIsACrispBlockInItsColour) {
     put(s, 319, 199, 3);
     Frame f, shown;
     composeFrame(s, {}, f);
-    display->present(f, &shown);
+    display->present(f, true, &shown);
     ASSERT_EQ(shown.width, 640);
     ASSERT_EQ(shown.height, 480);
     auto at = [&](double rasterX, double rasterY) {
@@ -201,7 +201,7 @@ TEST_F(PresentedPicture, WholeMultiplesArePixelExact) {
     for (int x = 0; x < 320; ++x) put(s, x, 7, x % 4);
     Frame f, shown;
     composeFrame(s, {}, f);
-    display->present(f, &shown);
+    display->present(f, true, &shown);
     ASSERT_EQ(shown.width, 1600);
     ASSERT_EQ(shown.height, 1200);
     const auto palette = graphicsPalette(0);
@@ -212,13 +212,32 @@ TEST_F(PresentedPicture, WholeMultiplesArePixelExact) {
     EXPECT_EQ(shown.at(0, 48), palette[0]);
 }
 
+TEST_F(PresentedPicture, RedrawingOnlyWhatChangedShowsTheSameAsAWholeRedraw) {
+    // A figure moves down across the row boundaries that are blended: what the window ends up showing must be
+    // exactly what drawing the whole picture afresh shows.
+    Screen s = graphicsScreen();
+    Frame f, partial, whole;
+    composeFrame(s, {}, f);
+    display->present(f, true);
+    for (int step = 0; step < 12; ++step) {
+        for (int x = 100; x < 107; ++x) {
+            put(s, x, 50 + step, 3);
+            if (step > 0) put(s, x, 49 + step, step % 2 ? 1 : 0);
+        }
+        composeFrame(s, {}, f);
+        display->present(f, false, &partial);
+        display->present(f, true, &whole);
+        ASSERT_EQ(partial.pixels, whole.pixels) << "after step " << step;
+    }
+}
+
 TEST_F(PresentedPicture, AWideWindowIsLetterboxed) {
     SDL_SetWindowSize(display->window(), 1000, 480);
     Screen s = graphicsScreen();
     s.backgroundColour = 15;  // white, so the black bars show against it
     Frame f, shown;
     composeFrame(s, {}, f);
-    display->present(f, &shown);
+    display->present(f, true, &shown);
     EXPECT_EQ(shown.width, 640);
     EXPECT_EQ(shown.height, 480);
     EXPECT_EQ(shown.at(0, 0), 0xFFFFFFFFu);

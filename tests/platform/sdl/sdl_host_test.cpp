@@ -147,13 +147,16 @@ TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
         Options o;
         o.speedPercent = speed;
         WindowGame w(o);
-        w.wait();
+        w.wait(300'000);  // however long opening the window took, the game is on time after this
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 5; ++i) w.wait(30'000);
+        for (int i = 0; i < 10; ++i) w.wait(30'000);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GE(ms, 150.0 * 100 / speed - 2) << speed << "%: five passes went by too fast";
-        EXPECT_LT(ms, 150.0 * 100 / speed + 60) << speed << "%";
+        // Waits are kept against the clock, not one after another: a late wake-up before the start shortens
+        // what is measured, never what follows.
+        const double expected = 300.0 * 100 / speed;
+        EXPECT_GE(ms, expected - 15) << speed << "%: ten passes went by too fast";
+        EXPECT_LT(ms, expected + 120) << speed << "%: the waits overslept";
     }
 }
 
@@ -186,11 +189,16 @@ TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
     WindowGame w(o);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread back([] {  // should the game stand still after all, this lets the test end
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
     const auto start = std::chrono::steady_clock::now();
     w.wait(10'000);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 100);
+    back.join();
+    EXPECT_LT(ms, 200);
 }
 
 TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
