@@ -31,7 +31,13 @@ std::string jsonNumber(double v) {
     return buf;
 }
 
-// Texts are code page 437 bytes: control characters and bytes above 127 are written as \u00XX.
+template <typename T>
+std::string jsonArray(const std::array<T, 3>& a) {
+    return "[" + jsonNumber(a[0]) + ", " + jsonNumber(a[1]) + ", " + jsonNumber(a[2]) + "]";
+}
+
+}  // namespace
+
 std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (char ch : s) {
@@ -51,13 +57,6 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
-template <typename T>
-std::string jsonArray(const std::array<T, 3>& a) {
-    return "[" + jsonNumber(a[0]) + ", " + jsonNumber(a[1]) + ", " + jsonNumber(a[2]) + "]";
-}
-
-}  // namespace
-
 std::string stateJson(const Game& g) {
     const GameState& s = g.state;
     std::string o = "{\n";
@@ -68,7 +67,8 @@ std::string stateJson(const Game& g) {
     o += "  \"clockMs\": " + number(static_cast<double>(g.clockUs) / 1000.0, 3) + ",\n";
     o += "  \"passes\": " + std::to_string(g.passes) + ",\n";
     o += "  \"scenePasses\": " + std::to_string(g.scenePasses) + ",\n";
-    o += std::string("  \"screenMode\": ") + (g.screen.mode == ScreenMode::Text ? "\"text\"" : "\"graphics\"") + ",\n";
+    o += std::string("  \"screenMode\": ") +
+         (g.screen.mode == ScreenMode::Text ? "\"text\"" : "\"graphics\"") + ",\n";
     o += std::string("  \"menuStatic\": ") + (g.menuStatic ? "true" : "false") + ",\n";
     o += "  \"state\": {\n";
     field("room", n(s.room));
@@ -108,7 +108,8 @@ std::string stateJson(const Game& g) {
     o += "  },\n  \"highScores\": [\n";
     for (int i = 0; i < 5; ++i) {
         const auto& e = g.highScores.slots[static_cast<std::size_t>(i)];
-        o += "    {\"name\": " + jsonString(e.name) + ", \"score\": " + n(e.score) + "}" + (i < 4 ? ",\n" : "\n");
+        o += "    {\"name\": " + jsonString(e.name) + ", \"score\": " + n(e.score) + "}" +
+             (i < 4 ? ",\n" : "\n");
     }
     o += "  ]\n}\n";
     return o;
@@ -137,8 +138,12 @@ std::string SoundLog::text() const {
             case SoundEntry::Kind::Tone:
                 out += " tone " + number(e.frequencyHz, 3) + " " + number(e.durationUs / 1000.0, 3);
                 break;
-            case SoundEntry::Kind::Rest: out += " rest " + number(e.durationUs / 1000.0, 3); break;
-            case SoundEntry::Kind::Stop: out += " stop"; break;
+            case SoundEntry::Kind::Rest:
+                out += " rest " + number(e.durationUs / 1000.0, 3);
+                break;
+            case SoundEntry::Kind::Stop:
+                out += " stop";
+                break;
         }
         out += '\n';
     }

@@ -11,6 +11,8 @@ namespace vorlane {
 struct Game;
 
 std::string stateJson(const Game& g);
+// A text as a JSON string: code page 437 bytes, control characters and bytes above 127 as \u00XX.
+std::string jsonString(const std::string& s);
 std::string screenPgm(const Game& g);
 std::string textDump(const Game& g);
 

@@ -10,15 +10,10 @@ namespace {
 constexpr char leftArrow = 'K';
 constexpr char rightArrow = 'M';
 
-// Robots up at the top of the screen, out of the man's way.
-void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
-}
-
 void elevatorsRoom(Harness& h, bool keyboard = true) {
     h.state.keyboardControl = keyboard ? 1 : 0;
     h.showRoom(3);
-    parkRobots(h);
+    h.parkRobots();
 }
 
 struct Boarding {

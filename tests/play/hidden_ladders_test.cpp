@@ -13,15 +13,10 @@ namespace {
 constexpr char upArrow = 'H';
 constexpr char downArrow = 'P';
 
-// Robots up at the top of the screen, out of the man's way.
-void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
-}
-
 void ladderRoom(Harness& h, bool keyboard = true) {
     h.state.keyboardControl = keyboard ? 1 : 0;
     h.showRoom(4);
-    parkRobots(h);
+    h.parkRobots();
 }
 
 // Passes until the climb started here ends; how many it took.

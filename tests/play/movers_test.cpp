@@ -7,15 +7,10 @@
 namespace vorlane::test {
 namespace {
 
-// Robots up at the top of the screen, out of the man's way.
-void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
-}
-
 void moversRoom(Harness& h) {
     h.state.keyboardControl = 1;
     h.showRoom(5);
-    parkRobots(h);
+    h.parkRobots();
 }
 
 float& moverX(Harness& h, int m) {

@@ -10,15 +10,10 @@ namespace {
 constexpr char leftArrow = 'K';
 constexpr char rightArrow = 'M';
 
-// Robots up at the top of the screen, out of the man's way.
-void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
-}
-
 Harness& slidesRoom(Harness& h) {
     h.state.keyboardControl = 1;
     h.showRoom(2);
-    parkRobots(h);
+    h.parkRobots();
     return h;
 }
 

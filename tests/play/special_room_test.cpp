@@ -10,15 +10,10 @@ namespace {
 constexpr char upArrow = 'H';
 constexpr char rightArrow = 'M';
 
-// Robots up at the top of the screen, out of the man's way.
-void parkRobots(Harness& h) {
-    for (int r = 0; r < 3; ++r) h.placeRobot(r, 250.0f + 20.0f * r, 0);
-}
-
 void stationRoom(Harness& h) {
     h.state.keyboardControl = 1;
     h.showRoom(1);
-    parkRobots(h);
+    h.parkRobots();
 }
 
 // Jumps in place on the floor at x 305 until the passage shows and the man stands again.
@@ -150,7 +145,7 @@ TEST(SpecialRoom, EntryGivesFiveMenAndKeepsTheOxygen) {
         EXPECT_EQ(h.state.edgeJumpCount, edgeCount);
         EXPECT_EQ(h.state.playerX, 20);
         EXPECT_EQ(h.state.playerY, 179);
-        parkRobots(h);
+        h.parkRobots();
         EXPECT_EQ(h.passes(999), Stage::None);
         EXPECT_EQ(h.pass(), Stage::LoseLife);
         EXPECT_EQ(h.game.deathCause, DeathCause::OutOfOxygen);
@@ -166,7 +161,7 @@ TEST(SpecialRoom, ClearingItLeadsToRoomTwo) {
     ASSERT_EQ(h.pass(), Stage::ShowRoom);
     enter(h.game, Stage::ShowRoom);
     enter(h.game, Stage::RestartRoom);
-    parkRobots(h);
+    h.parkRobots();
     h.state.keysTaken = 19;
     h.placePlayer(102, 179);  // on the first key
     Stage next = h.pass();

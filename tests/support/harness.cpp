@@ -40,7 +40,13 @@ void Harness::placeRobot(int r, float x, float y) {
     stampBlock(game.screen, state.robotX[r], state.robotY[r], game.sprites.robot);
 }
 
-void Harness::press(Key k) { game.input.keys.push(k); }
+void Harness::parkRobots() {
+    for (int r = 0; r < 3; ++r) placeRobot(r, 250.0f + 20.0f * r, 0);
+}
+
+void Harness::press(Key k) {
+    game.input.keys.push(k);
+}
 
 void Harness::stick(int x, int y, bool button) {
     game.input.stick.x = x;

@@ -10,7 +10,7 @@ namespace vorlane::test {
 
 // Input comes only from what the test puts into the game; time moves without waiting.
 struct TestHost : Host {
-    long stopBeforePass = -1;   // throw RunStopped just before this pass would begin
+    long stopBeforePass = -1;  // throw RunStopped just before this pass would begin
     long stopAfterScenePass = -1;
     long waits = 0;
     void waited(Game&, WaitKind) override { ++waits; }
@@ -39,6 +39,8 @@ struct Harness {
     void placePlayer(float x, float y);
     // Moves robot r's (0..2) stamp to (x, y).
     void placeRobot(int r, float x, float y);
+    // Robots up at the top of the screen, out of the man's way.
+    void parkRobots();
     // Keys waiting in the buffer.
     void press(Key k);
     void press(char c) { press(Key::character(c)); }
@@ -49,7 +51,8 @@ struct Harness {
     Stage pass();
     // Up to n passes, stopping at the first that leads elsewhere.
     Stage passes(int n);
-    // Enters stages from `first` and runs until just before pass `stopBeforePass` would begin (or the run ends).
+    // Enters stages from `first` and runs until just before pass `stopBeforePass` would begin (or the run
+    // ends).
     void runStages(Stage first, long stopBeforePass);
 
     int pixel(int x, int y) const { return pixelColour(game.screen, x, y); }
