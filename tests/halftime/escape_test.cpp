@@ -78,5 +78,35 @@ TEST(Halftime, EscapeAtLevelFivePlaysThePressAndResumesInRoomOneOfLevelSix) {
     EXPECT_EQ(h.state.score, 1234);
 }
 
+// A game started at level 3 meets the slide, moving-platform and press scenes, then the gap scene at every later
+// escape; its robots stop shooting at level 4, shoot again at 5 and keep the level-5 settings from then on.
+TEST(Halftime, AGameFromLevelThreeMeetsTheScenesInLevelOrderThenTheGap) {
+    struct Escape {
+        long scenePasses;
+        int newLevel, robotsShoot, robotSpeed, beamRange;
+    };
+    const Escape escapes[] = {
+        {150, 4, 0, 2, 0}, {200, 5, 1, 2, 80}, {168, 6, 1, 2, 80}, {140, 7, 1, 2, 80}, {140, 8, 1, 2, 80},
+    };
+    Harness h;
+    h.state.level = 3;
+    applyLevelSettings(h.state);
+    h.state.men = 3;
+    int men = 3;
+    for (const Escape& e : escapes) {
+        const long before = h.game.scenePasses;
+        h.state.room = 5;
+        h.runStages(Stage::StartEscape, h.game.passes + 1);
+        EXPECT_EQ(h.game.scenePasses - before, e.scenePasses) << "escape to level " << e.newLevel;
+        EXPECT_EQ(h.state.level, e.newLevel);
+        EXPECT_EQ(h.state.room, 1);
+        EXPECT_EQ(h.state.men, ++men);
+        EXPECT_EQ(h.state.robotsShoot, e.robotsShoot) << "level " << e.newLevel;
+        EXPECT_EQ(h.state.robotSpeed, e.robotSpeed) << "level " << e.newLevel;
+        EXPECT_EQ(h.state.beamRange, e.beamRange) << "level " << e.newLevel;
+        EXPECT_EQ(h.state.robotsChase, 1) << "level " << e.newLevel;
+    }
+}
+
 }  // namespace
 }  // namespace vorlane::test
