@@ -6,6 +6,9 @@
 #   bench/cpu_usage.sh [PATH-TO-VORLANE] [SECONDS]
 #
 # Extra options for the game can be passed in VORLANE_ARGS (for example "--scale 4");
+# REFERENCE="COMMAND ..." runs another SDL2 program side by side on a display of its own, measured the same way
+# over the same seconds (for example REFERENCE="/usr/games/chocolate-doom -iwad
+# /usr/share/games/doom/freedoom1.wad", whose demo loop plays on its own);
 # SDL_FRAMEBUFFER_ACCELERATION=opengl measures the window's picture sent through GL instead of straight to the
 # X server. Needs Xvfb.
 set -euo pipefail
@@ -27,9 +30,13 @@ command -v Xvfb >/dev/null || { echo "cpu_usage.sh: Xvfb is missing (apt-get ins
 work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
+ref_xvfb_pid=""
+ref_pid=""
 cleanup() {
   if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$ref_pid" ]; then kill "$ref_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$ref_xvfb_pid" ]; then kill "$ref_xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,17 +76,41 @@ start_ms=$(( (seconds + 4) * 1000 ))
 ) &
 game_pid=$!
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
+if [ -n "${REFERENCE:-}" ]; then
+  exec 4<> <(:)
+  Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp >"$work/ref-xvfb.log" 2>&1 &
+  ref_xvfb_pid=$!
+  read -r -t 10 ref_display <&4 || { echo "cpu_usage.sh: the second Xvfb did not start" >&2; exit 1; }
+  exec 4<&-
+  mkdir -p "$work/ref-home"
+  # shellcheck disable=SC2086
+  env HOME="$work/ref-home" DISPLAY=":$ref_display" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null     $REFERENCE >"$work/ref.log" 2>&1 &
+  ref_pid=$!
+fi
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
 sleep 2 # start-up (window, sprites) is not what we measure
 t0=$(date +%s.%N)
-c0=$(ticks)
+c0=$(ticks "$game_pid")
+[ -n "$ref_pid" ] && r0=$(ticks "$ref_pid")
 sleep "$seconds"
-c1=$(ticks)
+c1=$(ticks "$game_pid")
+[ -n "$ref_pid" ] && r1=$(ticks "$ref_pid")
 t1=$(date +%s.%N)
 hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$game_pid/status")
 rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$game_pid/status")
+if [ -n "$ref_pid" ]; then
+  ref_hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$ref_pid/status")
+  kill "$ref_pid" 2>/dev/null || true
+  wait "$ref_pid" 2>/dev/null || true
+  ref_pid=""
+  awk -v c0="$r0" -v c1="$r1" -v t0="$t0" -v t1="$t1" -v hz="$hz" -v hwm="$ref_hwm_kb" -v cmd="$REFERENCE" 'BEGIN {
+    wall = t1 - t0; cpu = (c1 - c0) / hz
+    printf "side by side, %s:\n  CPU: %.2f s, %.1f%% of one core\n  resident memory: %.1f MiB at most\n", cmd, cpu, 100 * cpu / wall, hwm / 1024
+  }' >"$work/ref-result.txt"
+fi
 wait "$game_pid" || true
 game_pid=""
 
@@ -95,3 +126,5 @@ if [ -s "$work/game.log" ]; then
   echo "  the game said:"
   sed 's/^/    /' "$work/game.log"
 fi
+[ -f "$work/ref-result.txt" ] && cat "$work/ref-result.txt"
+exit 0
