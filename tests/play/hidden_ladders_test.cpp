@@ -84,6 +84,27 @@ TEST(HiddenLadders, FirstLadderOnlyStrictlyInsideItsBounds) {
     }
 }
 
+// Off every spot the arrows reach the walking control already reduced, and a drawn ladder is climbed as in
+// any other room: up from the foot of the ladder at x 95, down from its top.
+TEST(HiddenLadders, DrawnLaddersStillClimbedOffTheSpots) {
+    struct Case {
+        float y;
+        char arrow;
+        float stepY;
+    };
+    for (const Case& c : {Case{138, upArrow, -1}, Case{97, downArrow, 1}}) {
+        Harness h;
+        ladderRoom(h);
+        h.placePlayer(95, c.y);
+        h.pressExtended(c.arrow);
+        h.pass();
+        EXPECT_EQ(h.state.moveState, MoveState::climbing) << "arrow " << c.arrow;
+        EXPECT_EQ(h.state.stepY, c.stepY) << "arrow " << c.arrow;
+        h.passes(3);
+        EXPECT_EQ(h.state.playerY, c.y + 3 * c.stepY) << "arrow " << c.arrow;
+    }
+}
+
 // The third up-ladder has no way back: the down arrow at its top does nothing.
 TEST(HiddenLadders, NoWayDownAtTheTopOfTheOneWayLadder) {
     Harness h;

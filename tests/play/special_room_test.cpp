@@ -82,6 +82,29 @@ TEST(SpecialRoom, PassageDrawnOnceAndWhole) {
         for (int x = 296; x < 320; ++x) ASSERT_EQ(h.pixel(x, y), passageColour(x, y)) << x << "," << y;
 }
 
+// A lost man in room 1 leaves the passage on the screen and the count where it was, so it is not drawn
+// again; entering room 1 anew wipes it and starts the count from 0.
+TEST(SpecialRoom, PassageOutlastsALostManButNotANewVisit) {
+    Harness h;
+    stationRoom(h);
+    uncoverPassage(h);
+    const int count = h.state.edgeJumpCount;
+    h.placeRobot(0, h.state.playerX, h.state.playerY);
+    ASSERT_EQ(h.pass(), Stage::LoseLife);
+    ASSERT_EQ(enter(h.game, Stage::LoseLife), Stage::RestartRoom);
+    ASSERT_EQ(enter(h.game, Stage::RestartRoom), Stage::MainLoop);
+    EXPECT_EQ(h.state.edgeJumpCount, count);
+    EXPECT_EQ(h.pixel(310, 160), 3) << "the passage platform went with the man";
+    EXPECT_EQ(h.pixel(308, 178), 1) << "the grab line went with the man";
+
+    rewindLayouts(h.game.cursor);
+    ASSERT_EQ(enter(h.game, Stage::EnterRoom), Stage::ShowRoom);
+    ASSERT_EQ(enter(h.game, Stage::ShowRoom), Stage::RestartRoom);
+    EXPECT_EQ(h.state.edgeJumpCount, 0);
+    EXPECT_EQ(h.pixel(310, 160), 0);
+    EXPECT_EQ(h.pixel(308, 178), 0);
+}
+
 // The grab line lets the man climb from the floor onto the passage platform at 148; walking right along it,
 // he is taken in when he reaches x 310, with five men, into room 6 drawn afresh.
 TEST(SpecialRoom, ClimbUpAndWalkIn) {
