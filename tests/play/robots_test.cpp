@@ -105,6 +105,34 @@ TEST(Robots, ARobotFires15PassesAfterTheTrigger) {
     EXPECT_EQ(p.game.deathCause, DeathCause::CaughtByRobot);
 }
 
+TEST(Robots, ASecondTriggerWhileAimingStartsTheCountAgain) {
+    Firing p(3, 190);
+    ASSERT_EQ(p.passes(9), Stage::None);  // robot 1 has aimed on passes 1, 4 and 7
+    ASSERT_EQ(p.state.robotDir[0], 5);
+    p.armTrigger();  // robot 1 draws it on pass 10
+    for (int n = 10; n <= 24; ++n) ASSERT_EQ(p.pass(), Stage::None) << "pass " << n;
+    EXPECT_EQ(p.state.robotDir[0], 7);
+    EXPECT_EQ(p.pass(), Stage::LoseLife) << "the robot fires 15 passes after the second trigger";
+}
+
+// A robot standing 4 to 6 pixels right of the man is too close for a beam towards him: it runs from the
+// robot's left edge to the right, away from him, and still kills him.
+TEST(Robots, ARobotJustRightOfTheManFiresAwayFromHimAndStillKills) {
+    for (const float playerX : {144.0f, 145.0f, 146.0f}) {
+        Firing p(3, playerX);
+        ASSERT_EQ(p.passes(15), Stage::None);
+        std::array<int, 20> before{};
+        for (int i = 0; i < 20; ++i) before[static_cast<std::size_t>(i)] = p.pixel(140 + i, 183);
+        EXPECT_EQ(p.pass(), Stage::LoseLife) << "man at " << playerX;
+        const int beamEnd = 150 + (150 - static_cast<int>(playerX));
+        for (int x = 140; x < 160; ++x) {
+            const bool onBeam = x >= 150 && x <= beamEnd;
+            EXPECT_EQ(p.pixel(x, 183), onBeam ? 0 : before[static_cast<std::size_t>(x - 140)])
+                << "man at " << playerX << ", x " << x;
+        }
+    }
+}
+
 TEST(Robots, ABeamCutShortByItsRangeCannotKill) {
     struct Case {
         int level;
