@@ -323,6 +323,35 @@ TEST(Climb, UpToThePlatformTheLadderHangsFromAndDownToTheSurfaceBelow) {
     }
 }
 
+TEST(Climb, ClimbingSoundsOnlyOnTheFirstRobotsPassesAndNeverWithSoundOff) {
+    for (const bool keyboard : {false, true}) {
+        for (const int soundOn : {1, 0}) {
+            Play p(1, ladderX, ladderFootY, keyboard);
+            p.state.soundOn = soundOn;
+            ToneLog log;
+            p.game.sound.sinks.push_back(&log);
+            if (keyboard)
+                p.pressExtended('H');
+            else
+                p.stick(70, 0);
+            int climbingPasses = 0;
+            for (int i = 0; i < 30; ++i) {
+                const auto before = log.entries.size();
+                p.pass();
+                if (p.state.moveState == MoveState::climbing) ++climbingPasses;
+                if (log.entries.size() != before) {
+                    EXPECT_EQ(p.state.robotTurn, 1)
+                        << "a climbing sound on robot " << p.state.robotTurn << "'s pass";
+                }
+            }
+            ASSERT_EQ(climbingPasses, 30) << "still on the ladder";
+            // The stick climbs its first row in the pass it takes the ladder, Up arrow only takes hold.
+            EXPECT_EQ(log.count(550), soundOn == 1 ? (keyboard ? 9 : 10) : 0)
+                << (keyboard ? "keys" : "stick") << ", sound " << soundOn;
+        }
+    }
+}
+
 TEST(Climb, JoystickThresholdsAtALadder) {
     struct Case {
         float y;

@@ -167,6 +167,44 @@ TEST(LostMan, EveryDeathLeavesTheRoomAsFreshlyDrawnOnceRestarted) {
     }
 }
 
+TEST(LostMan, EachSceneHoldsPlayForItsPauseAndSoundsOnlyWithSoundOn) {
+    struct Case {
+        DeathCause cause;
+        int pauseSteps;
+        std::vector<double> tonesHz;  // in the order they are queued, with sound on
+    };
+    std::vector<double> robotTones;
+    for (int i = 0; i < 75; ++i) robotTones.insert(robotTones.end(), {75, 85});
+    const Case cases[] = {
+        {DeathCause::OutOfOxygen, 2500, {}},
+        {DeathCause::CaughtByRobot, 1000, robotTones},
+        {DeathCause::FellTooFar, 2500, {110, 40}},
+        {DeathCause::FellOffBottom, 2500, {}},
+    };
+    for (const Case& c : cases) {
+        for (const int soundOn : {1, 0}) {
+            Harness h;
+            h.state.soundOn = soundOn;
+            h.showRoom(1);
+            h.placePlayer(100, 179);
+            if (c.cause == DeathCause::FellOffBottom)
+                stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.man);
+            ToneLog log;
+            h.game.sound.sinks.push_back(&log);
+            const auto start = h.game.clockUs;
+            h.game.deathCause = c.cause;
+            loseLife(h.game);
+            std::vector<double> tones;
+            for (const SoundEntry& e : log.entries)
+                if (e.kind == SoundEntry::Kind::Tone) tones.push_back(e.frequencyHz);
+            EXPECT_EQ(tones, soundOn == 1 ? c.tonesHz : std::vector<double>{})
+                << "cause " << static_cast<int>(c.cause) << ", sound " << soundOn;
+            EXPECT_EQ(h.game.clockUs - start, c.pauseSteps * 600)
+                << "cause " << static_cast<int>(c.cause) << ", sound " << soundOn;
+        }
+    }
+}
+
 TEST(LostMan, AllKeysComeBackAndThePointsStay) {
     Harness h;
     h.showRoom(1);
