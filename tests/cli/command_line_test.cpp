@@ -40,7 +40,8 @@ TEST(CommandLine, HelpAndVersionSucceed) {
 TEST(CommandLine, BadWordsGiveUsageAndStatusTwo) {
     const auto dir = scratchDir("usage");
     for (const char* args : {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000",
-                             "--scale 0", "--headless=yes"}) {
+                             "--scale 0", "--headless=yes", "--headless --stop-at-ms 10 --replay=",
+                             "--headless --stop-at-ms 10 --dump-state ''"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_NE(run.output.find("usage"), std::string::npos) << args;
