@@ -54,16 +54,18 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 word.resize(eq);
             }
         }
+        // An empty value names no file and no number: a file option given one would otherwise be taken as
+        // not given at all.
         auto value = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
+            if (!inlineValue && i + 1 >= args.size()) {
                 error = word + " needs a value";
                 return false;
             }
-            out = args[++i];
+            out = inlineValue ? *inlineValue : args[++i];
+            if (out.empty()) {
+                error = word + " needs a value, not an empty word";
+                return false;
+            }
             return true;
         };
         auto whole = [&](long long low, long long high, long long& out) {

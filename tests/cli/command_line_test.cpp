@@ -1,9 +1,33 @@
 // The command line and the replay reader, through the real executable.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/replay.hpp"
 #include "cli/run_support.hpp"
 
 namespace vorlane::test {
+
+namespace {
+
+// The value of a field in a state dump, as written.
+std::string field(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\": ";
+    const auto at = json.find(key);
+    if (at == std::string::npos) return "<missing " + name + ">";
+    const auto start = at + key.size();
+    return json.substr(start, json.find_first_of(",\n", start) - start);
+}
+
+// Past the story screen and the high scores, then the start code for room 6 at level 1: the escape and the
+// gap scene begin at once.
+const char* const gapSceneAtOnce =
+    "100 key Enter\n200 key Space\n200 key Space\n200 key Space\n200 key 6\n300 key p\n400 key 1\n";
+
+}  // namespace
 
 TEST(CommandLine, HelpAndVersionSucceed) {
     const auto dir = scratchDir("help");
@@ -16,7 +40,8 @@ TEST(CommandLine, HelpAndVersionSucceed) {
 TEST(CommandLine, BadWordsGiveUsageAndStatusTwo) {
     const auto dir = scratchDir("usage");
     for (const char* args : {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000",
-                             "--scale 0", "--headless=yes"}) {
+                             "--scale 0", "--headless=yes", "--headless --stop-at-ms 10 --replay=",
+                             "--headless --stop-at-ms 10 --dump-state ''"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_NE(run.output.find("usage"), std::string::npos) << args;
@@ -86,6 +111,107 @@ TEST(CommandLine, DumpsHaveTheirFormats) {
     for (const char* key : {"\"clockMs\"", "\"passes\"", "\"scenePasses\"", "\"screenMode\": \"text\"",
                             "\"menuStatic\": false", "\"robotX\": [", "\"startCode\": \"\"", "\"highScores\""})
         EXPECT_NE(state.find(key), std::string::npos) << key;
+}
+
+TEST(CommandLine, KeyNamesGiveWhatThePcKeyboardGives) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"p", "p"},          {"P", "P"},          {"3", "3"},           {",", ","},          {"#", "#"},
+        {"Space", " "},      {"Enter", "\r"},     {"Esc", "\x1b"},      {"Backspace", "\b"}, {"Tab", "\t"},
+        {"Up", {'\0', 'H'}}, {"Down", {'\0', 'P'}}, {"Left", {'\0', 'K'}}, {"Right", {'\0', 'M'}},
+        {"Home", {'\0', 'G'}}, {"End", {'\0', 'O'}}, {"PgUp", {'\0', 'I'}}, {"PgDn", {'\0', 'Q'}},
+        {"Ins", {'\0', 'R'}},  {"Del", {'\0', 'S'}},  {"F1", {'\0', ';'}},   {"F2", {'\0', '<'}},
+        {"F9", {'\0', 'C'}},   {"F10", {'\0', 'D'}},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto replay = parseReplay(std::string("10 key ") + c.name + "\n", "r", error);
+        ASSERT_TRUE(replay) << c.name << ": " << error;
+        ASSERT_EQ(replay->timed.size(), 1u) << c.name;
+        EXPECT_EQ(replay->timed[0].key.text(), c.bytes) << c.name;
+    }
+}
+
+// Sixteen keys at once: the buffer takes fifteen and drops the last. The first key passes the high-score
+// prompt; every S after it switches the sound at the menu, so what the switch ends at counts the S keys read.
+TEST(CommandLine, KeyBufferHoldsFifteenKeysAndDropsTheRest) {
+    const auto dir = scratchDir("keybuffer");
+    const struct {
+        int sKeys;
+        const char* soundOn;
+    } cases[] = {{13, "-2"}, {14, "1"}, {15, "1"}, {16, "1"}};
+    for (const auto& c : cases) {
+        std::string replay = "100 key Enter\n";
+        for (int i = 0; i < c.sKeys; ++i) replay += "100 key s\n";
+        const GameRun run = runGame(dir, "--headless --replay replay.txt --stop-at-ms 3000 --dump-state state.json",
+                                    replay);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(field(run.read("state.json"), "soundOn"), c.soundOn) << c.sKeys << " S keys";
+    }
+}
+
+TEST(CommandLine, StopAfterScenePassesEndsRightAfterThatPass) {
+    const auto dir = scratchDir("scenepasses");
+    // Pass 7 of the gap scene brings the man to the edge of the gap and starts his hop, nothing more.
+    GameRun run = runGame(dir, "--headless --replay replay.txt --stop-after-scene-passes 7 --dump-state state.json",
+                          gapSceneAtOnce);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string state = run.read("state.json");
+    EXPECT_EQ(field(state, "scenePasses"), "7");
+    EXPECT_EQ(field(state, "playerX"), "57");
+    EXPECT_EQ(field(state, "playerY"), "98");
+    EXPECT_EQ(field(state, "jumpTick"), "1");
+    // After the scene's last pass the game has not yet gone back to room 1.
+    run = runGame(dir, "--headless --replay replay.txt --stop-after-scene-passes 140 --dump-state state.json",
+                  gapSceneAtOnce);
+    ASSERT_EQ(run.status, 0) << run.output;
+    state = run.read("state.json");
+    EXPECT_EQ(field(state, "scenePasses"), "140");
+    EXPECT_EQ(field(state, "room"), "6");
+    EXPECT_EQ(field(state, "level"), "1");
+    EXPECT_EQ(field(state, "men"), "3");
+    EXPECT_EQ(field(state, "passes"), "0");
+}
+
+TEST(CommandLine, IdleRunEndsTenSecondsAfterTheLastEventWasDelivered) {
+    const auto dir = scratchDir("idlereplay");
+    for (const int when : {105, 4321}) {
+        const GameRun run =
+            runGame(dir, "--headless --replay replay.txt --dump-state state.json",
+                    "# the high-score prompt takes it\n" + std::to_string(when) + " key Enter\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const double clockMs = std::stod(field(run.read("state.json"), "clockMs"));
+        EXPECT_GE(clockMs, when + 10000) << "event at " << when;
+        EXPECT_LT(clockMs, when + 10000 + 100) << "event at " << when;
+    }
+}
+
+TEST(CommandLine, SoundDumpHasOneRequestALine) {
+    const auto dir = scratchDir("sounddump");
+    const GameRun run = runGame(
+        dir, "--headless --replay replay.txt --stop-after-scene-passes 1 --dump-sound sound.txt", gapSceneAtOnce);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream in(run.read("sound.txt"));
+    const std::string n = "\\d+(\\.\\d{1,3})?";  // milliseconds or hertz, up to three decimals
+    const std::regex line(n + " (tone " + n + " " + n + "|rest " + n + "|stop)");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        EXPECT_TRUE(std::regex_match(l, line)) << "'" << l << "'";
+        lines.push_back(l.substr(l.find(' ') + 1));
+    }
+    // P at the menu silences the title tune; the victory tune then opens with three notes of 200, 100 and
+    // 200 ms at tempo 200, legato, and has a rest of a quarter.
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != "stop") ++at;
+    ASSERT_LT(at + 3, lines.size()) << "no stop before the victory tune";
+    EXPECT_EQ(lines[at + 1], "tone 523 200");
+    EXPECT_EQ(lines[at + 2], "tone 587 100");
+    EXPECT_EQ(lines[at + 3], "tone 622 200");
+    bool rest = false;
+    for (std::size_t i = at; i < lines.size(); ++i) rest = rest || lines[i] == "rest 300";
+    EXPECT_TRUE(rest);
 }
 
 }  // namespace vorlane::test
