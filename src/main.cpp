@@ -1,5 +1,5 @@
-// The program's entry: reads the command line, makes a host (a window, or none with --headless), runs the game
-// from start-up, and writes the dumps it was asked for however the run ended.
+// The program's entry: reads the command line, makes a host (a window, or none with --headless), runs the
+// game from start-up, and writes the dumps it was asked for however the run ended.
 #include <cstdio>
 #include <exception>
 #include <memory>

@@ -1,4 +1,5 @@
-// What a run leaves behind when it ends: the state as JSON, the raster as a PGM, the text grid, the sound log.
+// What a run leaves behind when it ends: the state as JSON, the raster as a PGM, the text grid, the sound
+// log.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ std::string textDump(const Game& g);
 
 // Keeps every sound request in the order made, for the sound dump.
 class SoundLog : public SoundSink {
-public:
+  public:
     void scheduled(const SoundEntry& entry) override { entries.push_back(entry); }
     std::string text() const;
     std::vector<SoundEntry> entries;

@@ -21,7 +21,8 @@ std::string usageText() {
            "Play:\n"
            "  --fullscreen               start in desktop fullscreen (Alt+Enter or F11 toggles it)\n"
            "  --scale N                  window of N times 320 x 240 (1 to 16)\n"
-           "  --speed PERCENT            how fast the game runs against the wall clock (25 to 400, default 100)\n"
+           "  --speed PERCENT            how fast the game runs against the wall clock (25 to 400, default "
+           "100)\n"
            "  --mute                     no sound\n"
            "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
@@ -72,8 +73,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             std::string text;
             if (!value(text)) return false;
             if (!parseWhole(text, low, high, out)) {
-                error = word + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                        ", not '" + text + "'";
+                error = word + " takes a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not '" + text + "'";
                 return false;
             }
             return true;

@@ -24,7 +24,8 @@ bool parseInt(const std::string& text, long long low, long long high, long long&
 bool sameName(const std::string& a, const char* b) {
     const std::string bs(b);
     return a.size() == bs.size() && std::equal(a.begin(), a.end(), bs.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -63,7 +64,8 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
         long long n = 0;
         const std::string& when = field[0];
         if (when[0] == 'p') {
-            if (!parseInt(when.substr(1), 1, 1LL << 40, n)) return fail("'" + when + "' is no pass number (p1, p2, ...)");
+            if (!parseInt(when.substr(1), 1, 1LL << 40, n))
+                return fail("'" + when + "' is no pass number (p1, p2, ...)");
             byPass = true;
             e.pass = static_cast<long>(n);
         } else {
@@ -127,13 +129,16 @@ std::string replayKeyName(const Key& key) {
 void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
     lastDeliveryUs_ = g.clockUs;
     switch (e.kind) {
-        case ReplayEvent::Kind::KeyPress: g.input.keys.push(e.key); break;
+        case ReplayEvent::Kind::KeyPress:
+            g.input.keys.push(e.key);
+            break;
         case ReplayEvent::Kind::Stick:
             g.input.stick.x = e.x;
             g.input.stick.y = e.y;
             g.input.stick.button = e.button;
             break;
-        case ReplayEvent::Kind::Quit: throw QuitRequested{};
+        case ReplayEvent::Kind::Quit:
+            throw QuitRequested{};
     }
 }
 

@@ -1,5 +1,5 @@
-// Replay files: one input event a line, stamped with the game time (or the main-loop pass) at which it becomes
-// readable. The headless runner plays them; the window host records them and can play them back.
+// Replay files: one input event a line, stamped with the game time (or the main-loop pass) at which it
+// becomes readable. The headless runner plays them; the window host records them and can play them back.
 //
 //   WHEN key NAME        WHEN stick X Y BUTTON        WHEN quit
 //
@@ -40,7 +40,7 @@ std::string replayKeyName(const Key& key);
 
 // Feeds a replay into a game's input as its events come due. A quit event throws QuitRequested.
 class ReplayFeed {
-public:
+  public:
     explicit ReplayFeed(Replay replay) : replay_(std::move(replay)) {}
     // Delivers the time-stamped events due at the game's present time.
     void deliverDue(Game& g);
@@ -51,7 +51,7 @@ public:
     bool done() const { return timedDone() && nextByPass_ >= replay_.byPass.size(); }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
 
-private:
+  private:
     void apply(Game& g, const ReplayEvent& e);
     Replay replay_;
     std::size_t nextTimed_ = 0;

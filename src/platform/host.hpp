@@ -1,6 +1,6 @@
 // The one interface between the game and the machine it runs on. A host moves pixels, keys, samples and time;
-// it never decides a game rule. The headless host runs on game time without waiting; the SDL host sleeps until
-// the wall clock catches up and shows a window.
+// it never decides a game rule. The headless host runs on game time without waiting; the SDL host sleeps
+// until the wall clock catches up and shows a window.
 #pragma once
 
 #include <stdexcept>
@@ -15,14 +15,15 @@ class SoundSink;
 enum class WaitKind { Pass, ScenePass, Pause, Poll, Sound };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
-    // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes in
-    // input, and presents the screen if it changed. May throw QuitRequested or RunStopped.
+    // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes
+    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped.
     virtual void waited(Game& game, WaitKind kind) = 0;
 
-    // The game is about to read the keyboard or the joystick: deliver whatever input is due at this game time.
+    // The game is about to read the keyboard or the joystick: deliver whatever input is due at this game
+    // time.
     virtual void poll(Game& game) = 0;
 
     // Main-loop pass `number` (counted from 1 at program start) is about to begin.

@@ -1,4 +1,5 @@
-// The keyboard buffer and joystick readings the game polls. A host (or a replay) fills them; the game reads them.
+// The keyboard buffer and joystick readings the game polls. A host (or a replay) fills them; the game reads
+// them.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
-// The screen: the 320 x 200 four-colour raster that play reads as its collision map, the 40 x 25 text grid over
-// it, the hidden-then-shown 80 x 25 text screen, and the drawing, stamping and printing operations on them.
-// Every operation clips: nothing is ever written outside the raster or the grids, whatever the coordinates.
+// The screen: the 320 x 200 four-colour raster that play reads as its collision map, the 40 x 25 text grid
+// over it, the hidden-then-shown 80 x 25 text screen, and the drawing, stamping and printing operations on
+// them. Every operation clips: nothing is ever written outside the raster or the grids, whatever the
+// coordinates.
 #pragma once
 
 #include <array>
@@ -19,7 +20,9 @@ constexpr int graphicsColumns = 40;
 constexpr int textScreenColumns = 80;
 
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
-inline int toPixel(float v) { return static_cast<int>(std::lround(v)); }
+inline int toPixel(float v) {
+    return static_cast<int>(std::lround(v));
+}
 
 enum class ScreenMode { Graphics, Text };
 enum class StampAction { ExclusiveOr, InvertedCopy };
@@ -75,7 +78,8 @@ void fillBox(Screen& s, int x1, int y1, int x2, int y2, int colour);
 // Runs a drawing-command text ("C3;D11;R1;..."). Returns false (drawing nothing more) on a malformed text.
 bool drawCommands(Screen& s, std::string_view text);
 SpriteBlock captureBlock(const Screen& s, int x1, int y1, int x2, int y2);
-void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction action = StampAction::ExclusiveOr);
+void stampBlock(Screen& s, int x, int y, const SpriteBlock& block,
+                StampAction action = StampAction::ExclusiveOr);
 inline void stampBlock(Screen& s, float x, float y, const SpriteBlock& block,
                        StampAction action = StampAction::ExclusiveOr) {
     stampBlock(s, toPixel(x), toPixel(y), block, action);
@@ -92,14 +96,16 @@ void printNumber(Screen& s, float value, bool endLine = false);
 // The text a number prints as: " 250 ", "-5 ".
 std::string formatNumber(float value);
 
-// printFormatted: "\   \" text fields, "###" number fields, everything else literal. Items fill the fields in order.
+// printFormatted: "\   \" text fields, "###" number fields, everything else literal. Items fill the fields in
+// order.
 struct FormatItem {
     bool isNumber = false;
     float number = 0;
     std::string_view text;
 };
 std::string formatUsing(std::string_view format, std::initializer_list<FormatItem> items);
-void printFormatted(Screen& s, std::string_view format, std::initializer_list<FormatItem> items, bool endLine = true);
+void printFormatted(Screen& s, std::string_view format, std::initializer_list<FormatItem> items,
+                    bool endLine = true);
 
 void beginTextScreen(Screen& s);
 void showTextScreen(Screen& s);

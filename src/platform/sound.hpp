@@ -1,5 +1,6 @@
 // The one-voice tone generator as the game sees it: tones and music-command texts become a schedule of tones
-// and rests on game time, through a queue of 256 entries. No device lives here: a host listens to the schedule.
+// and rests on game time, through a queue of 256 entries. No device lives here: a host listens to the
+// schedule.
 #pragma once
 
 #include <array>
@@ -22,7 +23,7 @@ struct SoundEntry {
 // Whoever plays or records the schedule: every entry in the order queued. A Stop entry silences at once and
 // cancels everything queued that has not yet sounded.
 class SoundSink {
-public:
+  public:
     virtual ~SoundSink() = default;
     virtual void scheduled(const SoundEntry& entry) = 0;
 };
@@ -62,8 +63,8 @@ struct MusicNote {
 std::vector<MusicNote> parseMusic(MusicState& state, std::string_view text);
 
 // The queue on game time. settleQueue drops the entries that have finished sounding by nowUs and returns how
-// many are still queued; enqueue schedules an entry after the last one (or now, when the queue has run dry) and
-// tells the sinks; stopSound empties the queue at once and tells the sinks.
+// many are still queued; enqueue schedules an entry after the last one (or now, when the queue has run dry)
+// and tells the sinks; stopSound empties the queue at once and tells the sinks.
 int settleQueue(Sound& sound, double nowUs);
 double nextQueueEndUs(const Sound& sound);
 void enqueue(Sound& sound, double nowUs, SoundEntry::Kind kind, double durationUs, double frequencyHz);

@@ -1,5 +1,5 @@
-// The game's services that touch time, input and sound: every wait goes through waitUs, so game time is the one
-// clock, and the host is told each time it moves.
+// The game's services that touch time, input and sound: every wait goes through waitUs, so game time is the
+// one clock, and the host is told each time it moves.
 #include "play/game.hpp"
 
 #include <cmath>
@@ -17,14 +17,18 @@ void waitUs(Game& g, std::int64_t us, WaitKind kind) {
     g.host.waited(g, kind);
 }
 
-void pauseSteps(Game& g, int n) { waitUs(g, static_cast<std::int64_t>(n) * pace::pauseStepUs, WaitKind::Pause); }
+void pauseSteps(Game& g, int n) {
+    waitUs(g, static_cast<std::int64_t>(n) * pace::pauseStepUs, WaitKind::Pause);
+}
 
 void beginPass(Game& g) {
     g.host.passBegins(g, g.passes + 1);
     ++g.passes;
 }
 
-void endPass(Game& g) { waitUs(g, pace::passUs, WaitKind::Pass); }
+void endPass(Game& g) {
+    waitUs(g, pace::passUs, WaitKind::Pass);
+}
 
 void endScenePass(Game& g) {
     waitUs(g, pace::scenePassUs, WaitKind::ScenePass);

@@ -27,13 +27,13 @@ void walk(Game& g);
 Stage robotStep(Game& g);
 
 // The device step of each room (rooms 1 to 5).
-DeviceResult passageCheck(Game& g);      // play/special_room.cpp
-DeviceResult slideCheck(Game& g);        // play/slides.cpp
-Stage slideStep(Game& g);                // play/slides.cpp, the handler while sliding
-DeviceResult elevatorCheck(Game& g);     // play/elevators.cpp
-Stage rideStep(Game& g);                 // play/elevators.cpp, the handler while riding
-DeviceResult hiddenLadderCheck(Game& g); // play/hidden_ladders.cpp
-void xtraBonus(Game& g);                 // play/hidden_ladders.cpp
-DeviceResult moverCheck(Game& g);        // play/movers.cpp
+DeviceResult passageCheck(Game& g);       // play/special_room.cpp
+DeviceResult slideCheck(Game& g);         // play/slides.cpp
+Stage slideStep(Game& g);                 // play/slides.cpp, the handler while sliding
+DeviceResult elevatorCheck(Game& g);      // play/elevators.cpp
+Stage rideStep(Game& g);                  // play/elevators.cpp, the handler while riding
+DeviceResult hiddenLadderCheck(Game& g);  // play/hidden_ladders.cpp
+void xtraBonus(Game& g);                  // play/hidden_ladders.cpp
+DeviceResult moverCheck(Game& g);         // play/movers.cpp
 
 }  // namespace vorlane

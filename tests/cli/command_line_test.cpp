@@ -39,9 +39,10 @@ TEST(CommandLine, HelpAndVersionSucceed) {
 
 TEST(CommandLine, BadWordsGiveUsageAndStatusTwo) {
     const auto dir = scratchDir("usage");
-    for (const char* args : {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000",
-                             "--scale 0", "--headless=yes", "--headless --stop-at-ms 10 --replay=",
-                             "--headless --stop-at-ms 10 --dump-state ''"}) {
+    for (const char* args :
+         {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000", "--scale 0",
+          "--headless=yes",
+          "--headless --stop-at-ms 10 --replay=", "--headless --stop-at-ms 10 --dump-state ''"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_NE(run.output.find("usage"), std::string::npos) << args;
@@ -72,11 +73,12 @@ TEST(CommandLine, MalformedReplayLineIsRefusedWithItsNumber) {
 
 TEST(CommandLine, PassAndTimeStampsMayInterleave) {
     const auto dir = scratchDir("interleave");
-    const GameRun run = runGame(dir, "--headless --replay replay.txt --stop-at-ms 500 --dump-state state.json",
-                            "p5 key x\n100 key Enter\np3 key y\n");
+    const GameRun run =
+        runGame(dir, "--headless --replay replay.txt --stop-at-ms 500 --dump-state state.json",
+                "p5 key x\n100 key Enter\np3 key y\n");
     EXPECT_EQ(run.status, 2) << "pass stamps going back are refused too";
     const GameRun ok = runGame(dir, "--headless --replay replay.txt --stop-at-ms 500 --dump-state state.json",
-                           "p3 key x\n100 key Enter\np5 key y\n200 quit\n");
+                               "p3 key x\n100 key Enter\np5 key y\n200 quit\n");
     EXPECT_EQ(ok.status, 0) << ok.output;
 }
 
@@ -84,7 +86,8 @@ TEST(CommandLine, RunWithoutInputEndsTenSecondsAfterStart) {
     const auto dir = scratchDir("idle");
     const GameRun run = runGame(dir, "--headless --dump-state state.json");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.read("state.json").find("\"clockMs\": 10000,"), std::string::npos) << run.read("state.json");
+    EXPECT_NE(run.read("state.json").find("\"clockMs\": 10000,"), std::string::npos)
+        << run.read("state.json");
 }
 
 TEST(CommandLine, StopAtMsAndQuitEndTheRun) {
@@ -99,8 +102,9 @@ TEST(CommandLine, StopAtMsAndQuitEndTheRun) {
 
 TEST(CommandLine, DumpsHaveTheirFormats) {
     const auto dir = scratchDir("dumps");
-    const GameRun run = runGame(dir, "--headless --stop-at-ms 50 --dump-screen screen.pgm --dump-text text.txt "
-                                 "--dump-sound sound.txt --dump-state state.json");
+    const GameRun run = runGame(dir,
+                                "--headless --stop-at-ms 50 --dump-screen screen.pgm --dump-text text.txt "
+                                "--dump-sound sound.txt --dump-state state.json");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string pgm = run.read("screen.pgm");
     ASSERT_EQ(pgm.size(), std::string("P5\n320 200\n3\n").size() + 64000);
@@ -108,8 +112,9 @@ TEST(CommandLine, DumpsHaveTheirFormats) {
     const std::string text = run.read("text.txt");
     EXPECT_EQ(text.size(), 25u * 81u) << "the story screen is the 80-column text screen";
     const std::string state = run.read("state.json");
-    for (const char* key : {"\"clockMs\"", "\"passes\"", "\"scenePasses\"", "\"screenMode\": \"text\"",
-                            "\"menuStatic\": false", "\"robotX\": [", "\"startCode\": \"\"", "\"highScores\""})
+    for (const char* key :
+         {"\"clockMs\"", "\"passes\"", "\"scenePasses\"", "\"screenMode\": \"text\"", "\"menuStatic\": false",
+          "\"robotX\": [", "\"startCode\": \"\"", "\"highScores\""})
         EXPECT_NE(state.find(key), std::string::npos) << key;
 }
 
@@ -118,12 +123,30 @@ TEST(CommandLine, KeyNamesGiveWhatThePcKeyboardGives) {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"p", "p"},          {"P", "P"},          {"3", "3"},           {",", ","},          {"#", "#"},
-        {"Space", " "},      {"Enter", "\r"},     {"Esc", "\x1b"},      {"Backspace", "\b"}, {"Tab", "\t"},
-        {"Up", {'\0', 'H'}}, {"Down", {'\0', 'P'}}, {"Left", {'\0', 'K'}}, {"Right", {'\0', 'M'}},
-        {"Home", {'\0', 'G'}}, {"End", {'\0', 'O'}}, {"PgUp", {'\0', 'I'}}, {"PgDn", {'\0', 'Q'}},
-        {"Ins", {'\0', 'R'}},  {"Del", {'\0', 'S'}},  {"F1", {'\0', ';'}},   {"F2", {'\0', '<'}},
-        {"F9", {'\0', 'C'}},   {"F10", {'\0', 'D'}},
+        {"p", "p"},
+        {"P", "P"},
+        {"3", "3"},
+        {",", ","},
+        {"#", "#"},
+        {"Space", " "},
+        {"Enter", "\r"},
+        {"Esc", "\x1b"},
+        {"Backspace", "\b"},
+        {"Tab", "\t"},
+        {"Up", {'\0', 'H'}},
+        {"Down", {'\0', 'P'}},
+        {"Left", {'\0', 'K'}},
+        {"Right", {'\0', 'M'}},
+        {"Home", {'\0', 'G'}},
+        {"End", {'\0', 'O'}},
+        {"PgUp", {'\0', 'I'}},
+        {"PgDn", {'\0', 'Q'}},
+        {"Ins", {'\0', 'R'}},
+        {"Del", {'\0', 'S'}},
+        {"F1", {'\0', ';'}},
+        {"F2", {'\0', '<'}},
+        {"F9", {'\0', 'C'}},
+        {"F10", {'\0', 'D'}},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -145,8 +168,8 @@ TEST(CommandLine, KeyBufferHoldsFifteenKeysAndDropsTheRest) {
     for (const auto& c : cases) {
         std::string replay = "100 key Enter\n";
         for (int i = 0; i < c.sKeys; ++i) replay += "100 key s\n";
-        const GameRun run = runGame(dir, "--headless --replay replay.txt --stop-at-ms 3000 --dump-state state.json",
-                                    replay);
+        const GameRun run =
+            runGame(dir, "--headless --replay replay.txt --stop-at-ms 3000 --dump-state state.json", replay);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(field(run.read("state.json"), "soundOn"), c.soundOn) << c.sKeys << " S keys";
     }
@@ -155,8 +178,9 @@ TEST(CommandLine, KeyBufferHoldsFifteenKeysAndDropsTheRest) {
 TEST(CommandLine, StopAfterScenePassesEndsRightAfterThatPass) {
     const auto dir = scratchDir("scenepasses");
     // Pass 7 of the gap scene brings the man to the edge of the gap and starts his hop, nothing more.
-    GameRun run = runGame(dir, "--headless --replay replay.txt --stop-after-scene-passes 7 --dump-state state.json",
-                          gapSceneAtOnce);
+    GameRun run =
+        runGame(dir, "--headless --replay replay.txt --stop-after-scene-passes 7 --dump-state state.json",
+                gapSceneAtOnce);
     ASSERT_EQ(run.status, 0) << run.output;
     std::string state = run.read("state.json");
     EXPECT_EQ(field(state, "scenePasses"), "7");
@@ -190,8 +214,9 @@ TEST(CommandLine, IdleRunEndsTenSecondsAfterTheLastEventWasDelivered) {
 
 TEST(CommandLine, SoundDumpHasOneRequestALine) {
     const auto dir = scratchDir("sounddump");
-    const GameRun run = runGame(
-        dir, "--headless --replay replay.txt --stop-after-scene-passes 1 --dump-sound sound.txt", gapSceneAtOnce);
+    const GameRun run =
+        runGame(dir, "--headless --replay replay.txt --stop-after-scene-passes 1 --dump-sound sound.txt",
+                gapSceneAtOnce);
     ASSERT_EQ(run.status, 0) << run.output;
     std::istringstream in(run.read("sound.txt"));
     const std::string n = "\\d+(\\.\\d{1,3})?";  // milliseconds or hertz, up to three decimals

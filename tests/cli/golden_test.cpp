@@ -1,6 +1,6 @@
 // Golden runs: each tests/cli/golden/NAME.replay is played headless and its state dump must equal
-// NAME.state.json beside it. A first line "# args: ..." adds options to the run. The files are regenerated only
-// when asked: VORLANE_UPDATE_GOLDEN=1.
+// NAME.state.json beside it. A first line "# args: ..." adds options to the run. The files are regenerated
+// only when asked: VORLANE_UPDATE_GOLDEN=1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,14 +35,16 @@ TEST(GoldenRuns, ReplaysGiveTheirRecordedState) {
         std::string args;
         if (replay.rfind("# args:", 0) == 0) args = replay.substr(7, replay.find('\n') - 7);
         const auto dir = scratchDir("golden-" + name);
-        const GameRun run = runGame(dir, "--headless --replay replay.txt --dump-state state.json " + args, replay);
+        const GameRun run =
+            runGame(dir, "--headless --replay replay.txt --dump-state state.json " + args, replay);
         ASSERT_EQ(run.status, 0) << name << ": " << run.output;
         const auto expectedPath = golden / (name + ".state.json");
         if (update) {
             std::ofstream(expectedPath, std::ios::binary) << run.read("state.json");
         } else {
             EXPECT_EQ(run.read("state.json"), slurp(expectedPath))
-                << name << ": the replay no longer gives the recorded state (VORLANE_UPDATE_GOLDEN=1 rewrites it)";
+                << name
+                << ": the replay no longer gives the recorded state (VORLANE_UPDATE_GOLDEN=1 rewrites it)";
         }
         ++played;
     }

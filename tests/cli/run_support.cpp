@@ -17,7 +17,8 @@ std::string GameRun::read(const std::string& name) const {
 }
 
 std::filesystem::path scratchDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("vorlane-test-" + std::to_string(getpid()) + "-" + name);
+    auto dir =
+        std::filesystem::temp_directory_path() / ("vorlane-test-" + std::to_string(getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

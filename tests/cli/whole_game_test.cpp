@@ -30,7 +30,8 @@ std::string line(const std::string& text, int row) {
 
 TEST(WholeGame, StoryScreenWaitsForAKeyWithItsPrompt) {
     const auto dir = scratchDir("story");
-    const GameRun run = runGame(dir, "--headless --stop-at-ms 500 --dump-text text.txt --dump-state state.json");
+    const GameRun run =
+        runGame(dir, "--headless --stop-at-ms 500 --dump-text text.txt --dump-state state.json");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string text = run.read("text.txt");
     EXPECT_EQ(line(text, 1).substr(0, 34), " " + std::string(32, '\xC4') + "\xB4");
@@ -41,8 +42,9 @@ TEST(WholeGame, StoryScreenWaitsForAKeyWithItsPrompt) {
 
 TEST(WholeGame, EscAtTheMenuEndsTheProgramOnTheTextScreen) {
     const auto dir = scratchDir("esc");
-    const GameRun run = runGame(dir, "--headless --replay replay.txt --dump-state state.json --dump-text text.txt",
-                                "100 key Enter\n500 key Esc\n");
+    const GameRun run =
+        runGame(dir, "--headless --replay replay.txt --dump-state state.json --dump-text text.txt",
+                "100 key Enter\n500 key Esc\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string state = run.read("state.json");
     EXPECT_EQ(field(state, "screenMode"), "\"text\"");
@@ -54,9 +56,10 @@ TEST(WholeGame, EscAtTheMenuEndsTheProgramOnTheTextScreen) {
 
 TEST(WholeGame, StartCodeChoosesTheRoom) {
     const auto dir = scratchDir("startcode");
-    const GameRun run = runGame(dir, "--headless --replay replay.txt --stop-after-passes 3 --dump-state state.json",
-                                "100 key Enter\n200 key Space\n200 key Space\n200 key Space\n200 key 3\n"
-                                "300 key p\n400 key 2\n");
+    const GameRun run =
+        runGame(dir, "--headless --replay replay.txt --stop-after-passes 3 --dump-state state.json",
+                "100 key Enter\n200 key Space\n200 key Space\n200 key Space\n200 key 3\n"
+                "300 key p\n400 key 2\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string state = run.read("state.json");
     EXPECT_EQ(field(state, "room"), "3");

@@ -78,8 +78,9 @@ TEST(Halftime, EscapeAtLevelFivePlaysThePressAndResumesInRoomOneOfLevelSix) {
     EXPECT_EQ(h.state.score, 1234);
 }
 
-// A game started at level 3 meets the slide, moving-platform and press scenes, then the gap scene at every later
-// escape; its robots stop shooting at level 4, shoot again at 5 and keep the level-5 settings from then on.
+// A game started at level 3 meets the slide, moving-platform and press scenes, then the gap scene at every
+// later escape; its robots stop shooting at level 4, shoot again at 5 and keep the level-5 settings from then
+// on.
 TEST(Halftime, AGameFromLevelThreeMeetsTheScenesInLevelOrderThenTheGap) {
     struct Escape {
         long scenePasses;

@@ -22,6 +22,8 @@ void HeadlessHost::passBegins(Game& g, long number) {
     if (feed_) feed_->deliverForPass(g, number);
 }
 
-void HeadlessHost::scenePassEnded(Game&, long number) { limits_.atScenePassEnd(number); }
+void HeadlessHost::scenePassEnded(Game&, long number) {
+    limits_.atScenePassEnd(number);
+}
 
 }  // namespace vorlane

@@ -1,5 +1,5 @@
-// The headless host: no window, no audio device, no waiting. Input comes from a replay; game time runs as fast
-// as the machine allows; the run's stop options end it.
+// The headless host: no window, no audio device, no waiting. Input comes from a replay; game time runs as
+// fast as the machine allows; the run's stop options end it.
 #pragma once
 
 #include <optional>
@@ -10,14 +10,14 @@
 namespace vorlane {
 
 class HeadlessHost : public Host {
-public:
+  public:
     HeadlessHost(std::optional<Replay> replay, RunLimits limits);
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
 
-private:
+  private:
     std::optional<ReplayFeed> feed_;
     RunLimits limits_;
 };
