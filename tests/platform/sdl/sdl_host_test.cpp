@@ -142,6 +142,21 @@ TEST(SdlHost, ClosingTheWindowEndsTheRunWhereItStands) {
     EXPECT_THROW(w.wait(30'000), QuitRequested);
 }
 
+TEST(SdlHost, AFailureLeavesFullScreenToBeToldInTheWindow) {
+    Options o;
+    o.fullscreen = true;
+    WindowGame w(o);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+    const auto start = std::chrono::steady_clock::now();
+    w.host->failed("the high-score file \"HS\" cannot be written: Permission denied");
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u) << "the message would be hidden behind it";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << "with no desktop to show the message on, nothing waits for it";
+}
+
 TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
     for (const int speed : {100, 200}) {
         Options o;
