@@ -281,8 +281,14 @@ void SdlHost::presentIfChanged(const Game& g) {
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
     if (same && !redraw_ && !screenshotWanted_) return;
+    if (screenshotWanted_ && overlay.paused) {
+        // The shot is of the game: the pause notice is taken out of it, and put back at once.
+        composeFrame(g.screen, Overlay{overlay.cursorOn, false}, frame_);
+        display_.present(frame_, redraw_, &shot_);
+        redraw_ = false;
+    }
     composeFrame(g.screen, overlay, frame_);
-    display_.present(frame_, redraw_, screenshotWanted_ ? &shot_ : nullptr);
+    display_.present(frame_, redraw_, screenshotWanted_ && !overlay.paused ? &shot_ : nullptr);
     if (screenshotWanted_) {
         screenshotWanted_ = false;
         const std::string name = nextScreenshotName();
