@@ -152,7 +152,8 @@ TEST(SdlHost, AFailureLeavesFullScreenToBeToldInTheWindow) {
     ASSERT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
     const auto start = std::chrono::steady_clock::now();
     w.host->failed("the high-score file \"HS\" cannot be written: Permission denied");
-    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u) << "the message would be hidden behind it";
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u)
+        << "the message would be hidden behind it";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
         << "with no desktop to show the message on, nothing waits for it";
 }
