@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     } catch (const RunStopped&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorlane: %s\n", e.what());
+        host->failed(e.what());
         status = 1;
     }
     if (!writeDumps(o, *game, soundLog) && status == 0) status = 1;

@@ -37,6 +37,10 @@ class Host {
 
     // The game has just written a file (the high-score table); a host that keeps files elsewhere copies it.
     virtual void fileSaved(const std::string& /*path*/) {}
+
+    // The game has failed and the program is about to end with `message` on standard error; a host whose
+    // player may never see standard error (a window started from a desktop menu) shows it too.
+    virtual void failed(const std::string& /*message*/) {}
 };
 
 // The window was closed or the replay said quit: the run ends where it stands.

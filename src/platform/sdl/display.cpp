@@ -285,6 +285,12 @@ void Display::toggleFullscreen() {
     SDL_ShowCursor(now ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void Display::leaveFullscreen() {
+    if (!window_ || !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
 void Display::setIcon(const std::uint8_t* colours, int width, int height) {
     // Doubled and centred on a black square of 32 x 32, as the figure stands on the PC's screen.
     constexpr int size = 32;

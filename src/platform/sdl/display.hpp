@@ -83,6 +83,7 @@ class Display {
     // `grab`, the presented picture (the 4:3 rectangle) is read back into it.
     void present(const Frame& frame, bool whole = false, Frame* grab = nullptr);
     void toggleFullscreen();
+    void leaveFullscreen();
     // The icon from a picture of colours 0..3.
     void setIcon(const std::uint8_t* colours, int width, int height);
     SDL_Window* window() const { return window_; }

@@ -2,7 +2,6 @@
 // NumLock off, F1 to F10) are NUL and the PC's scan-code character, the same table replay files name.
 #include "platform/sdl/keyboard_map.hpp"
 
-#include <array>
 #include <cstring>
 
 namespace vorlane {
@@ -138,18 +137,19 @@ std::optional<Key> pressedKey(SDL_Scancode sc, bool numLock) {
     return named(name);
 }
 
-// Code page 437 bytes 128 to 175 (accented letters, currency, Spanish punctuation, fractions) as Unicode.
-constexpr std::array<char32_t, 48> upperHalf{
-    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB,   0xE8, 0xEF, 0xEE, 0xEC, 0xC4,   0xC5,
-    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6,   0xDC, 0xA2, 0xA3, 0xA5, 0x20A7, 0x192,
-    0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0x2310, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB,   0xBB,
-};
+// The game's font draws printable ASCII, and a replay file names only those characters; a letter beyond it
+// would print as a blank in a high-score name and be lost from a recording. So an accented Latin letter is
+// typed as its plain letter, and every other character beyond ASCII is not typed at all.
+// Latin-1 letters from U+00C0 to U+00FF, '.' for a character with no plain letter.
+constexpr std::string_view latin1Letters =
+    "AAAAAA.CEEEEIIII"
+    "DNOOOOO.OUUUUY.."
+    "aaaaaa.ceeeeiiii"
+    "dnooooo.ouuuuy.y";
 
-std::optional<char> toCodePage437(char32_t c) {
+std::optional<char> toTypedCharacter(char32_t c) {
     if (c >= 32 && c < 127) return static_cast<char>(c);
-    for (std::size_t i = 0; i < upperHalf.size(); ++i)
-        if (upperHalf[i] == c) return static_cast<char>(128 + i);
-    if (c == 0xDF) return static_cast<char>(225);  // sharp s shares its shape with beta
+    if (c >= 0xC0 && c <= 0xFF && latin1Letters[c - 0xC0] != '.') return latin1Letters[c - 0xC0];
     return std::nullopt;
 }
 
@@ -182,7 +182,7 @@ std::vector<Key> mapTypedText(std::string_view utf8) {
         char32_t c = length == 1 ? lead : lead & (0x7F >> length);
         for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += static_cast<std::size_t>(length);
-        if (const auto b = toCodePage437(c)) keys.push_back(Key::character(*b));
+        if (const auto b = toTypedCharacter(c)) keys.push_back(Key::character(*b));
     }
     return keys;
 }

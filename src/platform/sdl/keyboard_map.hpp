@@ -23,7 +23,8 @@ struct KeyPress {
 };
 KeyPress mapKeyDown(SDL_Scancode scancode, Uint16 modifiers);
 
-// The characters of typed text (UTF-8) as code page 437 bytes; characters the PC could not type are left out.
+// The characters of typed text (UTF-8) as the game's keys: printable ASCII, an accented letter as its plain
+// letter; any other character is left out.
 std::vector<Key> mapTypedText(std::string_view utf8);
 
 }  // namespace vorlane

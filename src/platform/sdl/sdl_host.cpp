@@ -65,6 +65,7 @@ class SdlHost final : public Host {
     }
     void scenePassEnded(Game&, long number) override { limits_.atScenePassEnd(number); }
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
+    void failed(const std::string& message) override;
 
   private:
     bool paused() const { return userPaused_ || focusPaused_; }
@@ -280,8 +281,14 @@ void SdlHost::presentIfChanged(const Game& g) {
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
     if (same && !redraw_ && !screenshotWanted_) return;
+    if (screenshotWanted_ && overlay.paused) {
+        // The shot is of the game: the pause notice is taken out of it, and put back at once.
+        composeFrame(g.screen, Overlay{overlay.cursorOn, false}, frame_);
+        display_.present(frame_, redraw_, &shot_);
+        redraw_ = false;
+    }
     composeFrame(g.screen, overlay, frame_);
-    display_.present(frame_, redraw_, screenshotWanted_ ? &shot_ : nullptr);
+    display_.present(frame_, redraw_, screenshotWanted_ && !overlay.paused ? &shot_ : nullptr);
     if (screenshotWanted_) {
         screenshotWanted_ = false;
         const std::string name = nextScreenshotName();
@@ -295,6 +302,15 @@ void SdlHost::presentIfChanged(const Game& g) {
     presentedCursor_ = cursorShown;
     presentedPause_ = overlay.paused;
     redraw_ = false;
+}
+
+void SdlHost::failed(const std::string& message) {
+    // A player who started the game from a desktop menu sees no standard error: the window says why it ends,
+    // out of full screen so that the message is not hidden behind it. Where no desktop can show a message box
+    // (no window system), SDL returns at once.
+    speaker_.follow(clock_, true);
+    display_.leaveFullscreen();
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "vorlane", message.c_str(), display_.window());
 }
 
 void SdlHost::adoptIcon(const Game& g) {

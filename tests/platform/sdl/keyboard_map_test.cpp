@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/replay.hpp"
+
 namespace vorlane {
 namespace {
 
@@ -79,16 +81,19 @@ TEST(KeyboardMap, TheWindowKeepsItsOwnKeys) {
     }
 }
 
-TEST(KeyboardMap, TypedTextBecomesCodePage437) {
+TEST(KeyboardMap, TypedTextIsWhatTheGameCanShowAndAReplayCanName) {
     auto text = [](std::string_view utf8) {
         std::string s;
         for (const Key& k : mapTypedText(utf8)) s += k.text();
         return s;
     };
-    EXPECT_EQ(text("aZ ?"), "aZ ?");
-    EXPECT_EQ(text("\xC3\xA9\xC3\x84\xC3\xB1"), "\x82\x8E\xA4");  // e acute, A umlaut, n tilde
-    EXPECT_EQ(text("\xE2\x82\xAC"), "");                          // the euro sign has no PC key
+    EXPECT_EQ(text("aZ ?~"), "aZ ?~");
+    // An accented letter is typed as its plain letter: the name entry shows it and a recording keeps it.
+    EXPECT_EQ(text("Zo\xC3\xAB \xC3\x89\xC3\xB1\xC3\x87\xC3\xBF\xC3\x98"), "Zoe EnCyO");
+    EXPECT_EQ(text("\xE2\x82\xAC\xC2\xBD\xC3\x9F\xC3\x97"), "");  // euro, one half, sharp s, times: nothing
     EXPECT_EQ(text("x\xC3"), "x");                                // a cut sequence is skipped
+    for (const Key& k : mapTypedText("\xC3\xA0\xC3\xBC\xC3\x85\xC3\xB0"))
+        EXPECT_FALSE(replayKeyName(k).empty()) << k.text();
 }
 
 }  // namespace

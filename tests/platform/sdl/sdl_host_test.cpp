@@ -142,6 +142,22 @@ TEST(SdlHost, ClosingTheWindowEndsTheRunWhereItStands) {
     EXPECT_THROW(w.wait(30'000), QuitRequested);
 }
 
+TEST(SdlHost, AFailureLeavesFullScreenToBeToldInTheWindow) {
+    Options o;
+    o.fullscreen = true;
+    WindowGame w(o);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+    const auto start = std::chrono::steady_clock::now();
+    w.host->failed("the high-score file \"HS\" cannot be written: Permission denied");
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u)
+        << "the message would be hidden behind it";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << "with no desktop to show the message on, nothing waits for it";
+}
+
 TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
     for (const int speed : {100, 200}) {
         Options o;
@@ -199,6 +215,39 @@ TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     back.join();
     EXPECT_LT(ms, 200);
+}
+
+TEST(SdlHost, AScreenshotTakenWhilePausedShowsTheGameNotThePauseNotice) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-pshot-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        WindowGame w;
+        setBackgroundColour(w.game->screen, 4);
+        w.wait();
+        pushKey(SDL_SCANCODE_PAUSE);
+        pushKey(SDL_SCANCODE_F12);
+        std::thread again([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pushKey(SDL_SCANCODE_PAUSE);
+        });
+        w.wait(10'000);
+        again.join();
+    }
+    std::filesystem::current_path(before);
+    SDL_Surface* shot = SDL_LoadBMP((dir / "vorlane-001.bmp").string().c_str());
+    ASSERT_NE(shot, nullptr) << SDL_GetError();
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(shot);
+    ASSERT_NE(argb, nullptr);
+    // The notice's box stands in the middle of the picture; the shot has the background there.
+    for (int y : {argb->h / 2 - 8, argb->h / 2, argb->h / 2 + 8})
+        for (int x : {argb->w / 2 - 20, argb->w / 2, argb->w / 2 + 20})
+            EXPECT_EQ(static_cast<const std::uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x], pcColours[4])
+                << x << ", " << y;
+    SDL_FreeSurface(argb);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
