@@ -10,18 +10,14 @@
     F1: ";", F2: "<", F3: "=", F4: ">", F5: "?", F6: "@", F7: "A", F8: "B", F9: "C", F10: "D",
   };
 
-  // Letters typed beyond ASCII arrive as the code page 437 bytes 128 to 175 that show them.
-  const upperHalf = [
-    0xc7, 0xfc, 0xe9, 0xe2, 0xe4, 0xe0, 0xe5, 0xe7, 0xea, 0xeb, 0xe8, 0xef, 0xee, 0xec, 0xc4, 0xc5,
-    0xc9, 0xe6, 0xc6, 0xf4, 0xf6, 0xf2, 0xfb, 0xf9, 0xff, 0xd6, 0xdc, 0xa2, 0xa3, 0xa5, 0x20a7, 0x192,
-    0xe1, 0xed, 0xf3, 0xfa, 0xf1, 0xd1, 0xaa, 0xba, 0xbf, 0x2310, 0xac, 0xbd, 0xbc, 0xa1, 0xab, 0xbb,
-  ];
+  // The game's font draws printable ASCII, and a replay file names only those characters, so an accented Latin
+  // letter is typed as its plain letter and every other character beyond ASCII is not typed at all, as on the
+  // desktop. Latin-1 letters from U+00C0 to U+00FF, '.' for a character with no plain letter.
+  const latin1Letters = "AAAAAA.CEEEEIIII" + "DNOOOOO.OUUUUY.." + "aaaaaa.ceeeeiiii" + "dnooooo.ouuuuy.y";
 
-  function codePage437(c) {
+  function typedCharacter(c) {
     if (c >= 32 && c < 127) return c;
-    const i = upperHalf.indexOf(c);
-    if (i >= 0) return 128 + i;
-    if (c === 0xdf) return 225;  // sharp s shares its shape with beta
+    if (c >= 0xc0 && c <= 0xff && latin1Letters[c - 0xc0] !== ".") return latin1Letters.charCodeAt(c - 0xc0);
     return -1;
   }
 
@@ -31,7 +27,7 @@
     if (Object.prototype.hasOwnProperty.call(controls, name)) return [controls[name], 0];
     if (Object.prototype.hasOwnProperty.call(extended, name)) return [0, extended[name].charCodeAt(0)];
     if (name.length === 1) {
-      const c = codePage437(name.charCodeAt(0));
+      const c = typedCharacter(name.charCodeAt(0));
       if (c >= 0) return [c, 0];
     }
     return null;

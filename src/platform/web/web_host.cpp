@@ -1,6 +1,5 @@
-// The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's
-// keys and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's
-// storage.
+// The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's keys
+// and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's storage.
 #include "platform/web/web_host.hpp"
 
 #include <emscripten.h>
@@ -15,14 +14,13 @@
 
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
-    Module.page.present(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width,
-                        height);
+    Module.page.present(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
 });
 EM_JS(int, js_gamepad, (), { return Module.page.gamepad(); });
 EM_JS(int, js_hidden, (), { return Module.page.hidden() ? 1 : 0; });
-EM_JS(void, js_sound,
-      (int kind, double startUs, double durationUs, double frequencyHz, double nowUs, double speed),
-      { Module.page.sound(kind, startUs, durationUs, frequencyHz, nowUs, speed); });
+EM_JS(void, js_sound, (int kind, double startUs, double durationUs, double frequencyHz, double nowUs, double speed), {
+    Module.page.sound(kind, startUs, durationUs, frequencyHz, nowUs, speed);
+});
 EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
 // The file's bytes go over one character per byte, so the names' code page 437 bytes survive as they are.
 EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int length), {
@@ -39,22 +37,10 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 // The 16 colours of the PC palette; colour 0 of the raster shows as one of them.
 constexpr std::array<Rgb, 16> pcColours{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
 constexpr Rgb cyan{0x55, 0xFF, 0xFF};
 constexpr Rgb magenta{0xFF, 0x55, 0xFF};
@@ -82,8 +68,8 @@ void put(std::vector<std::uint8_t>& frame, int x, int y, const Rgb& c) {
 }
 
 void composeGraphics(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& frame) {
-    const std::array<Rgb, 4> palette{pcColours[static_cast<std::size_t>(s.backgroundColour & 15)], cyan,
-                                     magenta, white};
+    const std::array<Rgb, 4> palette{pcColours[static_cast<std::size_t>(s.backgroundColour & 15)], cyan, magenta,
+                                     white};
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x) {
             const Rgb& c = palette[static_cast<std::size_t>(s.pixel(x, y) & 3)];
@@ -105,11 +91,10 @@ void composeText(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& fram
     const Rgb black = pcColours[0];
     for (int row = 0; row < textRows; ++row)
         for (int col = 0; col < textScreenColumns; ++col) {
-            const auto ch = static_cast<unsigned char>(
-                s.textCells[static_cast<std::size_t>(row * textScreenColumns + col)]);
+            const auto ch = static_cast<unsigned char>(s.textCells[static_cast<std::size_t>(row * textScreenColumns + col)]);
             const auto& rows = glyph(s.textScreenVisible ? ch : ' ');
-            const bool cursorHere = s.textScreenVisible && cursorOn && s.cursorVisible &&
-                                    s.cursorRow == row + 1 && s.cursorColumn == col + 1;
+            const bool cursorHere = s.textScreenVisible && cursorOn && s.cursorVisible && s.cursorRow == row + 1 &&
+                                    s.cursorColumn == col + 1;
             for (int gy = 0; gy < 8; ++gy) {
                 std::uint8_t bits = rows[static_cast<std::size_t>(gy)];
                 if (cursorHere && gy == 7) bits = 0xFF;
@@ -127,9 +112,7 @@ void composeText(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& fram
 }  // namespace
 
 WebHost::WebHost(std::optional<Replay> replay, RunLimits limits, WebSettings settings)
-    : limits_(limits),
-      settings_(settings),
-      frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
+    : limits_(limits), settings_(settings), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
     if (replay) feed_.emplace(std::move(*replay));
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
@@ -205,8 +188,7 @@ void WebHost::keepPace(const Game& g) {
 
 void WebHost::takeInput(Game& g) {
     if (feed_) return;
-    // The gamepad stands in for the joystick where the browser offers one; without one the stick rests
-    // centred.
+    // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
     const int pad = js_gamepad();
     if (pad >= 0) {
         g.input.stick.x = pad & 0xFF;
@@ -237,9 +219,7 @@ void WebHost::passBegins(Game& g, long number) {
     if (feed_) feed_->deliverForPass(g, number);
 }
 
-void WebHost::scenePassEnded(Game&, long number) {
-    limits_.atScenePassEnd(number);
-}
+void WebHost::scenePassEnded(Game&, long number) { limits_.atScenePassEnd(number); }
 
 void WebHost::scheduled(const SoundEntry& entry) {
     if (settings_.silent) return;

@@ -1,7 +1,6 @@
 // The browser host: the page's canvas, keyboard, gamepad and Web Audio behind the game's Host interface. The
-// game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed
-// in the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are
-// ignored.
+// game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed in
+// the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are ignored.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +22,7 @@ struct WebSettings {
 };
 
 class WebHost : public Host, public SoundSink {
-  public:
+public:
     WebHost(std::optional<Replay> replay, RunLimits limits, WebSettings settings);
 
     void waited(Game& g, WaitKind kind) override;
@@ -43,7 +42,7 @@ class WebHost : public Host, public SoundSink {
     // Shows the screen as it stands now, whatever its version.
     void present(const Game& g);
 
-  private:
+private:
     bool cursorShown(const Screen& s) const;
     void presentIfChanged(const Game& g);
     void keepPace(const Game& g);

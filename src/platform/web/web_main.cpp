@@ -1,6 +1,6 @@
 // The page's program: reads the few words the page passes (a replay, its stop options, the speed), puts the
-// stored high-score file where the game reads it, runs the game from start-up, and answers the page's
-// questions about the run (its state, the text grid, whether it has ended).
+// stored high-score file where the game reads it, runs the game from start-up, and answers the page's questions
+// about the run (its state, the text grid, whether it has ended).
 #include <emscripten.h>
 
 #include <charconv>
@@ -17,7 +17,7 @@
 
 EM_JS(char*, js_load_file, (const char* name), {
     const s = Module.page.loadFile(UTF8ToString(name));
-    if (s == = null || s == = undefined) return 0;
+    if (s === null || s === undefined) return 0;
     const p = _malloc(s.length + 1);
     for (let i = 0; i < s.length; i++) HEAPU8[p + i] = s.charCodeAt(i) & 255;
     HEAPU8[p + s.length] = 0;
@@ -112,8 +112,7 @@ extern "C" {
 // A key typed in the page: `second` is 0 for a character, else the scan-code character of an extended key.
 EMSCRIPTEN_KEEPALIVE void vorlane_key(int first, int second) {
     if (!run_.host) return;
-    run_.host->keyTyped(second == 0 ? Key::character(static_cast<char>(first))
-                                    : Key::extended(static_cast<char>(second)));
+    run_.host->keyTyped(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
 }
 
 // The same JSON as the headless run's state dump.
@@ -130,8 +129,7 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_text() {
 
 // The name a replay file gives a key ("a", "Enter", "PgDn"), so that the page can tell what a key became.
 EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
-    run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first))
-                                            : Key::extended(static_cast<char>(second)));
+    run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
     return run_.answer.c_str();
 }
 
@@ -159,8 +157,7 @@ int main(int argc, char** argv) {
         }
     }
     RunLimits limits = args->limits;
-    // Like the headless run: with no stop option a replay's run ends 10 s of game time after its input ran
-    // out.
+    // Like the headless run: with no stop option a replay's run ends 10 s of game time after its input ran out.
     if (replay && !limits.stopAtMs && !limits.stopAfterPasses && !limits.stopAfterScenePasses)
         limits.idleEndUs = 10'000'000;
 
