@@ -118,17 +118,7 @@ char Screen::cellAt(int row, int column) const {
     if (row < 1 || row > textRows || column < 1 || column > columns()) return ' ';
     if (mode == ScreenMode::Text)
         return textCells[static_cast<std::size_t>((row - 1) * textScreenColumns + column - 1)];
-    // A character printed on the graphics screen is still there to read only while its cell shows its shape:
-    // a box filled over it or a line drawn through it leaves no text behind.
-    const char c = cells[static_cast<std::size_t>((row - 1) * graphicsColumns + column - 1)];
-    const auto& shape = glyph(static_cast<unsigned char>(c));
-    const int x0 = 8 * (column - 1), y0 = 8 * (row - 1);
-    for (int dy = 0; dy < 8; ++dy)
-        for (int dx = 0; dx < 8; ++dx) {
-            const int expected = (shape[static_cast<std::size_t>(dy)] & (0x80 >> dx)) ? 3 : 0;
-            if (pixel(x0 + dx, y0 + dy) != expected) return ' ';
-        }
-    return c;
+    return cells[static_cast<std::size_t>((row - 1) * graphicsColumns + column - 1)];
 }
 
 void setGraphicsMode(Screen& s) {

@@ -326,23 +326,6 @@ TEST(TextGrid, CharacterRepaintsItsWholeCellAndIsKept) {
     EXPECT_EQ(countColour(s, 0), screenWidth * screenHeight);
 }
 
-// The menu box drawn over the status line, or a beam drawn through a word, leaves no text to read there.
-TEST(TextGrid, TextCoveredByDrawingNoLongerReadsBack) {
-    Screen s;
-    moveCursor(s, 25, 1);
-    printText(s, "Station # 1");
-    fillBox(s, 53, 146, 258, 198, 0);  // covers rows 19 to 25 from column 7 on
-    EXPECT_EQ(s.cellAt(25, 1), 'S');
-    EXPECT_EQ(s.cellAt(25, 7), ' ') << "the filled box hides the rest of the name";
-    moveCursor(s, 3, 1);
-    printText(s, "Bonus");
-    drawLine(s, 0, 20, 319, 20, 3);
-    EXPECT_EQ(s.cellAt(3, 2), ' ') << "a line through a word spoils it";
-    moveCursor(s, 3, 1);
-    printText(s, "Bonus");
-    EXPECT_EQ(s.cellAt(3, 2), 'o') << "printed again, it reads again";
-}
-
 TEST(TextGrid, MoveCursorKeepsWhatIsOmittedAndStaysOnTheGrid) {
     Screen s;
     moveCursor(s, 12, 14, Cursor::Shown);
