@@ -38,7 +38,7 @@ Stage halftime(Game& g) {
 }
 
 void stampSceneMan(Game& g) {
-    stampBlock(g.screen, g.state.playerX, g.state.playerY, g.sprites.man);
+    stampBlock(g.screen, g.state.playerX, g.state.playerY, g.sprites.manSprite);
 }
 
 void sceneManStep(Game& g) {
@@ -50,7 +50,7 @@ void sceneManStep(Game& g) {
 
 void stampSceneRobot(Game& g, int r, StampAction action) {
     const auto i = static_cast<std::size_t>(r);
-    stampBlock(g.screen, g.state.robotX[i], g.state.robotY[i], g.sprites.robot, action);
+    stampBlock(g.screen, g.state.robotX[i], g.state.robotY[i], g.sprites.robotSprite, action);
 }
 
 void sceneRobotStep(Game& g, int r) {

@@ -23,7 +23,7 @@ void movingPlatformHalftime(Game& g) {
     drawLine(screen, 0, 110, 100, 110, 3);
     drawLine(screen, 0, 111, 99, 111, 3);
     s.moverX1 = 101;
-    stampBlock(screen, s.moverX1, platformY, g.sprites.mover);
+    stampBlock(screen, s.moverX1, platformY, g.sprites.moverSprite);
     drawLine(screen, 200, 110, 250, 110, 3);
     drawLine(screen, 201, 111, 249, 111, 3);
     drawLadderFigure(screen, 220, 111, 2, 9);
@@ -58,9 +58,9 @@ void movingPlatformHalftime(Game& g) {
 
         // The platform keeps its left end 5 pixels behind the man until it reaches the right ledge.
         if (s.moverX1 + 5 < s.playerX && s.moverX1 < platformEndX) {
-            stampBlock(screen, s.moverX1, platformY, g.sprites.mover);
+            stampBlock(screen, s.moverX1, platformY, g.sprites.moverSprite);
             s.moverX1 += 1;
-            stampBlock(screen, s.moverX1, platformY, g.sprites.mover);
+            stampBlock(screen, s.moverX1, platformY, g.sprites.moverSprite);
         }
 
         if (s.robotX[0] == robot1StopX) s.robotDir[0] = 0;

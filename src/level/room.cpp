@@ -42,9 +42,9 @@ void drawFixedFigures(Game& g) {
         drawBox(s, 252, 50, 268, 189, 2);
     } else if (g.state.room == 5) {
         // The movers at their start places and the ramp joining the platforms at (157, 81) and (203, 74).
-        stampBlock(s, 86, 23, g.sprites.mover);
-        stampBlock(s, 136, 96, g.sprites.mover);
-        stampBlock(s, 114, 185, g.sprites.mover);
+        stampBlock(s, 86, 23, g.sprites.moverSprite);
+        stampBlock(s, 136, 96, g.sprites.moverSprite);
+        stampBlock(s, 114, 185, g.sprites.moverSprite);
         drawLine(s, 157, 81, 203, 74, 3);
         drawLine(s, 157, 82, 203, 75, 3);
     }
@@ -117,13 +117,13 @@ void placeRoomContents(Game& g) {
     st.keyCount = t.roomKeyCount[room];
     for (int k = 0; k < st.keyCount && k < 20; ++k) {
         const auto key = static_cast<std::size_t>(k);
-        stampBlock(s, t.keyX[room][key], t.keyY[room][key], g.sprites.key);
+        stampBlock(s, t.keyX[room][key], t.keyY[room][key], g.sprites.keySprite);
     }
 
     for (std::size_t r = 0; r < 3; ++r) {
         st.robotX[r] = t.robotStartX[room][r];
         st.robotY[r] = t.robotStartY[room][r];
-        stampBlock(s, st.robotX[r], st.robotY[r], g.sprites.robot);
+        stampBlock(s, st.robotX[r], st.robotY[r], g.sprites.robotSprite);
     }
 
     st.moveState = MoveState::walking;
@@ -133,7 +133,7 @@ void placeRoomContents(Game& g) {
 
     st.playerX = t.startX[room];
     st.playerY = t.startY[room];
-    stampBlock(s, st.playerX, st.playerY, g.sprites.man);
+    stampBlock(s, st.playerX, st.playerY, g.sprites.manSprite);
 
     // Spare men: the icon area is wiped, then one icon for each man beyond the one in play, three at most.
     moveCursor(s, 25, 22);

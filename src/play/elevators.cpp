@@ -63,11 +63,11 @@ Stage rideStep(Game& g) {
     // Past the boarding rows the ride has reached its end and holds the man there.
     if (s.playerY < highestBoarding || s.playerY > lowestBoarding) s.elevatorStepY = 0;
 
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
     s.playerX += s.stepX;
     s.playerY += s.elevatorStepY;
     if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
 
     // Outside the shaft's outline the man has stepped out and drops.
     const float middle = s.playerX + 3;

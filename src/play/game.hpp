@@ -18,7 +18,7 @@
 namespace vorlane {
 
 struct Sprites {
-    SpriteBlock man, robot, key, flatMan, inverseMan, mover, dimMan;
+    SpriteBlock manSprite, robotSprite, keySprite, flatManSprite, inverseManSprite, moverSprite, dimManSprite;
     std::string spareManIcon;  // the seventh drawing-command text, drawn on the status line
 };
 

@@ -80,9 +80,9 @@ DeviceResult hiddenLadderCheck(Game& g) {
     s.stepY = stepY;
 
     // The first row of the climb is taken here; the climbing step carries him on in the same pass.
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
     s.playerY += s.stepY;
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
 
     if (!match->bonus) return {};
     xtraBonus(g);

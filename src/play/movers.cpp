@@ -29,12 +29,12 @@ DeviceResult moverCheck(Game& g) {
         // inside: a man on its first four columns stays behind. Whatever he is doing, jumping included.
         if (s.playerY != m.riderY || !(moverX < m.limit) || !(moverX < s.playerX && s.playerX < moverX + 12))
             continue;
-        stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
-        stampBlock(g.screen, moverX, static_cast<float>(m.surfaceRow), g.sprites.mover);
+        stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
+        stampBlock(g.screen, moverX, static_cast<float>(m.surfaceRow), g.sprites.moverSprite);
         moverX += 2;
         s.playerX += 2;
-        stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
-        stampBlock(g.screen, moverX, static_cast<float>(m.surfaceRow), g.sprites.mover);
+        stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
+        stampBlock(g.screen, moverX, static_cast<float>(m.surfaceRow), g.sprites.moverSprite);
         break;  // their rows differ: only one can carry him
     }
     return {};

@@ -41,7 +41,7 @@ bool offLadder(const Game& g) {
 }
 
 void stampMan(Game& g) {
-    stampBlock(g.screen, g.state.playerX, g.state.playerY, g.sprites.man);
+    stampBlock(g.screen, g.state.playerX, g.state.playerY, g.sprites.manSprite);
 }
 
 bool soundsThisPass(const Game& g) {

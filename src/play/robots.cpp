@@ -37,9 +37,9 @@ Stage robotStep(Game& g) {
         // The surface one pixel ahead of the middle column, even at two pixels a step: slides count as
         // ground, ladders, keys and empty space do not.
         if (pixelColour(g.screen, toPixel(x + dir + 3), toPixel(y + 12)) < 2) dir = -dir;
-        stampBlock(g.screen, x, y, g.sprites.robot);
+        stampBlock(g.screen, x, y, g.sprites.robotSprite);
         x += dir * static_cast<float>(s.robotSpeed);
-        stampBlock(g.screen, x, y, g.sprites.robot);
+        stampBlock(g.screen, x, y, g.sprites.robotSprite);
         return Stage::None;
     }
 

@@ -59,12 +59,12 @@ Stage slideStep(Game& g) {
     const Key key = readKey(g);
     s.lastKey = s.keyboardControl == 1 && key.length == 2 ? std::string(1, key.second) : key.text();
 
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
     s.playerX += s.stepX;
     s.playerY += 1;
     // A chute that led below the play field drops the man out of the room.
     if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
 
     if (pixelColour(g.screen, toPixel(s.playerX) + 3, toPixel(s.playerY) + 12) == 3)
         s.moveState = MoveState::walking;

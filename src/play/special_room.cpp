@@ -33,9 +33,9 @@ DeviceResult passageCheck(Game& g) {
         s.edgeJumpCount += 2;
         if (s.edgeJumpCount == passageCount) {
             // The man is lifted off while the passage is drawn, so his stamp does not mix with it.
-            stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+            stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
             drawPassage(g.screen);
-            stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+            stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
         }
         return {};
     }

@@ -34,9 +34,9 @@ void printBonusLine(Game& g, float value) {
 bool collectKey(Game& g) {
     GameState& s = g.state;
     // The man steps aside for a moment while the key under him is taken away.
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.key);
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.man);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.keySprite);
+    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
     if (s.soundOn == 1) playMusic(g, "MBO3L32CFAO4C8");
     s.score += keyPoints;
     moveCursor(g.screen, 25, 32);  // the number after the status line's "Score-"
@@ -77,13 +77,13 @@ Stage loseLife(Game& g) {
     const Sprites& sp = g.sprites;
     switch (g.deathCause) {
         case DeathCause::OutOfOxygen:
-            stampBlock(g.screen, s.playerX, s.playerY, sp.man);
+            stampBlock(g.screen, s.playerX, s.playerY, sp.manSprite);
             clampForWideFigure(s);
-            showFigure(g, sp.dimMan, 2500);
+            showFigure(g, sp.dimManSprite, 2500);
             break;
         case DeathCause::CaughtByRobot:
-            stampBlock(g.screen, s.playerX, s.playerY, sp.man);
-            stampBlock(g.screen, s.playerX, s.playerY, sp.inverseMan);
+            stampBlock(g.screen, s.playerX, s.playerY, sp.manSprite);
+            stampBlock(g.screen, s.playerX, s.playerY, sp.inverseManSprite);
             playMusic(g, "MN");
             for (int i = 0; i < 75; ++i) {
                 if (s.soundOn == 1) {
@@ -92,23 +92,23 @@ Stage loseLife(Game& g) {
                 }
             }
             pauseSteps(g, 1000);
-            stampBlock(g.screen, s.playerX, s.playerY, sp.inverseMan);
+            stampBlock(g.screen, s.playerX, s.playerY, sp.inverseManSprite);
             break;
         case DeathCause::FellTooFar:
             if (s.soundOn == 1) {
                 playTone(g, 110, 0.5);
                 playTone(g, 40, 1);
             }
-            stampBlock(g.screen, s.playerX, s.playerY, sp.man);
+            stampBlock(g.screen, s.playerX, s.playerY, sp.manSprite);
             clampForWideFigure(s);
-            showFigure(g, sp.flatMan, 2500);
+            showFigure(g, sp.flatManSprite, 2500);
             break;
         case DeathCause::FellOffBottom:
             pauseSteps(g, 2500);  // he has already left the screen
             break;
     }
 
-    for (int r = 0; r < 3; ++r) stampBlock(g.screen, s.robotX[r], s.robotY[r], sp.robot);
+    for (int r = 0; r < 3; ++r) stampBlock(g.screen, s.robotX[r], s.robotY[r], sp.robotSprite);
     // Keys still showing are taken away so that the restart can put every key back.
     const auto room = static_cast<std::size_t>(s.room - 1);
     if (room < g.tables.roomKeyCount.size()) {
@@ -116,20 +116,20 @@ Stage loseLife(Game& g) {
             const float kx = g.tables.keyX[room][static_cast<std::size_t>(k)];
             const float ky = g.tables.keyY[room][static_cast<std::size_t>(k)];
             if (pixelColour(g.screen, toPixel(kx) + 3, toPixel(ky) + 11) == 1)
-                stampBlock(g.screen, kx, ky, sp.key);
+                stampBlock(g.screen, kx, ky, sp.keySprite);
         }
     }
     s.oxygen = 0;
     if (s.room == 5) {
-        stampBlock(g.screen, s.moverX1, 23.0f, sp.mover);
-        stampBlock(g.screen, s.moverX2, 96.0f, sp.mover);
-        stampBlock(g.screen, s.moverX3, 185.0f, sp.mover);
+        stampBlock(g.screen, s.moverX1, 23.0f, sp.moverSprite);
+        stampBlock(g.screen, s.moverX2, 96.0f, sp.moverSprite);
+        stampBlock(g.screen, s.moverX3, 185.0f, sp.moverSprite);
         s.moverX1 = 86;
         s.moverX2 = 136;
         s.moverX3 = 114;
-        stampBlock(g.screen, s.moverX1, 23.0f, sp.mover);
-        stampBlock(g.screen, s.moverX2, 96.0f, sp.mover);
-        stampBlock(g.screen, s.moverX3, 185.0f, sp.mover);
+        stampBlock(g.screen, s.moverX1, 23.0f, sp.moverSprite);
+        stampBlock(g.screen, s.moverX2, 96.0f, sp.moverSprite);
+        stampBlock(g.screen, s.moverX3, 185.0f, sp.moverSprite);
     }
     s.men -= 1;
     return s.men != 0 ? Stage::RestartRoom : Stage::GameOver;

@@ -20,24 +20,24 @@ SpriteBlock drawAndCapture(Game& g, int right, int bottom) {
 
 void buildSprites(Game& g) {
     Sprites& sp = g.sprites;
-    sp.man = drawAndCapture(g, 7, 12);
+    sp.manSprite = drawAndCapture(g, 7, 12);
     clearScreen(g.screen);
-    sp.robot = drawAndCapture(g, 7, 12);
+    sp.robotSprite = drawAndCapture(g, 7, 12);
     clearScreen(g.screen);
-    sp.key = drawAndCapture(g, 7, 12);
+    sp.keySprite = drawAndCapture(g, 7, 12);
     clearScreen(g.screen);
-    sp.flatMan = drawAndCapture(g, 9, 12);
+    sp.flatManSprite = drawAndCapture(g, 9, 12);
     clearScreen(g.screen);
 
     // The inverse man: the man's block copied with every colour c written as 3 - c.
-    stampBlock(g.screen, 1, 1, sp.man, StampAction::InvertedCopy);
-    sp.inverseMan = captureBlock(g.screen, 1, 1, 7, 12);
+    stampBlock(g.screen, 1, 1, sp.manSprite, StampAction::InvertedCopy);
+    sp.inverseManSprite = captureBlock(g.screen, 1, 1, 7, 12);
     clearScreen(g.screen);
 
-    sp.mover = drawAndCapture(g, 15, 2);
+    sp.moverSprite = drawAndCapture(g, 15, 2);
     clearScreen(g.screen);
     // Captured two columns wider than the figure; the screen is left as it is.
-    sp.dimMan = drawAndCapture(g, 9, 12);
+    sp.dimManSprite = drawAndCapture(g, 9, 12);
 
     // The spare-man icon stays a text: the status line draws it at each icon place.
     sp.spareManIcon = readText(g.cursor);

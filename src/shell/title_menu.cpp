@@ -59,9 +59,9 @@ void animateTitle(Game& g) {
             // Back at the top of the shaft: a new circuit, with the platform fetched back to its start.
             st.stepX = 1;
             st.stepY = 0;
-            stampBlock(s, p, platformY, g.sprites.mover);
+            stampBlock(s, p, platformY, g.sprites.moverSprite);
             p = platformStartX;
-            stampBlock(s, p, platformY, g.sprites.mover);
+            stampBlock(s, p, platformY, g.sprites.moverSprite);
         }
         if (x == 50) st.stepY = 1;
         if (x == 80) st.stepY = 0;
@@ -73,14 +73,14 @@ void animateTitle(Game& g) {
     }
     // Once the man is on it the platform carries him across the gap, as far as x 185.
     if (p + 3 < x && p < 185) {
-        stampBlock(s, p, platformY, g.sprites.mover);
+        stampBlock(s, p, platformY, g.sprites.moverSprite);
         p += 1;
-        stampBlock(s, p, platformY, g.sprites.mover);
+        stampBlock(s, p, platformY, g.sprites.moverSprite);
     }
-    stampBlock(s, x, y, g.sprites.man);
+    stampBlock(s, x, y, g.sprites.manSprite);
     x += st.stepX;
     y += st.stepY;
-    stampBlock(s, x, y, g.sprites.man);
+    stampBlock(s, x, y, g.sprites.manSprite);
 }
 
 bool isLetter(const Key& k, char upper) {
@@ -105,7 +105,7 @@ Stage showTitle(Game& g) {
     drawLine(s, 51, 91, 129, 91, 3);
 
     g.state.moverX1 = platformStartX;
-    stampBlock(s, g.state.moverX1, platformY, g.sprites.mover);
+    stampBlock(s, g.state.moverX1, platformY, g.sprites.moverSprite);
 
     drawLine(s, 200, 90, 280, 90, 3);
     drawLine(s, 201, 91, 279, 91, 3);
@@ -127,7 +127,7 @@ Stage showTitle(Game& g) {
     g.state.playerY = 48;
     g.state.stepX = 1;
     g.state.stepY = 0;
-    stampBlock(s, g.state.playerX, g.state.playerY, g.sprites.man);
+    stampBlock(s, g.state.playerX, g.state.playerY, g.sprites.manSprite);
     moveCursor(s, 1, 1, Cursor::Hidden);
 
     // The title tune plays in the background even with the sound switched off; any menu key stops it.

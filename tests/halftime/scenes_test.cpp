@@ -35,10 +35,11 @@ struct Figures {
 // off again: the scenery alone.
 Screen scenery(const SceneFrame& f, const Sprites& sp, Figures figures) {
     Screen s = f.screen;
-    stampBlock(s, nearestPixel(f.manX), nearestPixel(f.manY), sp.man);
+    stampBlock(s, nearestPixel(f.manX), nearestPixel(f.manY), sp.manSprite);
     for (std::size_t r = 0; r < static_cast<std::size_t>(figures.robots); ++r)
-        if (f.robotX[r] > 0) stampBlock(s, nearestPixel(f.robotX[r]), nearestPixel(f.robotY[r]), sp.robot);
-    if (figures.platform) stampBlock(s, nearestPixel(f.platformX), 110, sp.mover);
+        if (f.robotX[r] > 0)
+            stampBlock(s, nearestPixel(f.robotX[r]), nearestPixel(f.robotY[r]), sp.robotSprite);
+    if (figures.platform) stampBlock(s, nearestPixel(f.platformX), 110, sp.moverSprite);
     return s;
 }
 
@@ -145,7 +146,7 @@ TEST(GapHalftime, RobotsComeInAtTheLeftEdgeAndDropIntoTheGap) {
         EXPECT_EQ(end.robotY[r], endY[r]) << "robot " << r + 1;
     }
     // Robot 1 is drawn at x 1 in pass 11 and nowhere else.
-    EXPECT_TRUE(showsSprite(run.after(11).screen, 1, 98, run.game.sprites.robot));
+    EXPECT_TRUE(showsSprite(run.after(11).screen, 1, 98, run.game.sprites.robotSprite));
 }
 
 TEST(GapHalftime, SceneryIsTheFloorWithItsGap) {
@@ -169,7 +170,7 @@ TEST(LadderHalftime, ManWalksToTheLadderAndClimbsToTheUpperLedge) {
 TEST(LadderHalftime, RobotsMeetUnderTheLadderFlashInvertedAndAreWiped) {
     SceneRun run;
     ladderHalftime(run.game);
-    const SpriteBlock& robot = run.game.sprites.robot;
+    const SpriteBlock& robot = run.game.sprites.robotSprite;
     for (int n = 69; n <= 84; ++n) {
         EXPECT_EQ(run.after(n).robotX[0], 154) << "pass " << n;
         EXPECT_EQ(run.after(n).robotX[1], 161) << "pass " << n;
@@ -218,7 +219,7 @@ TEST(SlideHalftime, RobotsStopAtTheEndOfTheUpperLedge) {
         EXPECT_EQ(run.after(n).robotX[1], 144) << "pass " << n;
         EXPECT_EQ(run.after(n).robotY[1], 98) << "pass " << n;
     }
-    EXPECT_TRUE(showsSprite(run.after(150).screen, 144, 98, run.game.sprites.robot));
+    EXPECT_TRUE(showsSprite(run.after(150).screen, 144, 98, run.game.sprites.robotSprite));
 }
 
 TEST(MovingPlatformHalftime, PlatformWaitsForTheManThenCarriesHimToTheRightLedge) {
@@ -240,8 +241,8 @@ TEST(MovingPlatformHalftime, RobotsCreepHalfAPixelAPassAndStopAtTheLedgeEnd) {
         ASSERT_EQ(run.after(n).robotX[1], std::min(half, 85.0f)) << "pass " << n;
     }
     // Robot 2 at x 0.5 is drawn at x 1, robot 1 at x 20.5 at x 21.
-    EXPECT_TRUE(showsSprite(run.after(1).screen, 1, 98, run.game.sprites.robot));
-    EXPECT_TRUE(showsSprite(run.after(1).screen, 21, 98, run.game.sprites.robot));
+    EXPECT_TRUE(showsSprite(run.after(1).screen, 1, 98, run.game.sprites.robotSprite));
+    EXPECT_TRUE(showsSprite(run.after(1).screen, 21, 98, run.game.sprites.robotSprite));
 }
 
 TEST(PressHalftime, ManClimbsToTheSpotAboveThePress) {
@@ -258,7 +259,7 @@ TEST(PressHalftime, RobotComesIntoViewAtTheLeftEdgeAndWalksUnderThePlate) {
         for (int x = 0; x <= 7; ++x)
             ASSERT_EQ(run.after(55).screen.pixel(x, y), 0) << "(" << x << ", " << y << ")";
     EXPECT_EQ(run.after(56).robotX[0], 1);
-    EXPECT_TRUE(showsSprite(run.after(56).screen, 1, 138, run.game.sprites.robot));
+    EXPECT_TRUE(showsSprite(run.after(56).screen, 1, 138, run.game.sprites.robotSprite));
     EXPECT_EQ(run.after(168).robotX[0], 113);
     EXPECT_EQ(run.after(168).robotY[0], 138);
 }

@@ -182,12 +182,12 @@ TEST(Room, RestartAfterALostManPutsEverythingBackOnTheStandingRoom) {
     const LevelTables& t = h.game.tables;
     for (int k = 0; k < t.roomKeyCount[2]; ++k)
         stampBlock(h.screen, t.keyX[2][static_cast<std::size_t>(k)], t.keyY[2][static_cast<std::size_t>(k)],
-                   h.game.sprites.key);
+                   h.game.sprites.keySprite);
     h.placeRobot(0, 100, 55);
     h.placePlayer(200, 139);
     for (std::size_t r = 0; r < 3; ++r)
-        stampBlock(h.screen, h.state.robotX[r], h.state.robotY[r], h.game.sprites.robot);
-    stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.man);
+        stampBlock(h.screen, h.state.robotX[r], h.state.robotY[r], h.game.sprites.robotSprite);
+    stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.manSprite);
     h.state.men = 2;
     h.state.moveState = MoveState::falling;
     h.state.stepX = -1;
@@ -226,10 +226,10 @@ TEST(Room, EverySpriteIsStampedExactlyOnce) {
         const auto r = static_cast<std::size_t>(room - 1);
         for (int k = 0; k < t.roomKeyCount[r]; ++k)
             stampBlock(h.screen, t.keyX[r][static_cast<std::size_t>(k)],
-                       t.keyY[r][static_cast<std::size_t>(k)], h.game.sprites.key);
+                       t.keyY[r][static_cast<std::size_t>(k)], h.game.sprites.keySprite);
         for (std::size_t k = 0; k < 3; ++k)
-            stampBlock(h.screen, h.state.robotX[k], h.state.robotY[k], h.game.sprites.robot);
-        stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.man);
+            stampBlock(h.screen, h.state.robotX[k], h.state.robotY[k], h.game.sprites.robotSprite);
+        stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.manSprite);
 
         test::Harness bare;
         bare.state.room = room;

@@ -156,7 +156,7 @@ TEST(LostMan, EveryDeathLeavesTheRoomAsFreshlyDrawnOnceRestarted) {
         h.placeRobot(0, 120, 118);
         h.state.oxygen = 1700;
         if (c.cause == DeathCause::FellOffBottom)
-            stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.man);
+            stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.manSprite);
         h.game.deathCause = c.cause;
         EXPECT_EQ(loseLife(h.game), Stage::RestartRoom);
         EXPECT_EQ(h.state.playerX, c.xDuringScene);
@@ -188,7 +188,7 @@ TEST(LostMan, EachSceneHoldsPlayForItsPauseAndSoundsOnlyWithSoundOn) {
             h.showRoom(1);
             h.placePlayer(100, 179);
             if (c.cause == DeathCause::FellOffBottom)
-                stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.man);
+                stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.manSprite);
             ToneLog log;
             h.game.sound.sinks.push_back(&log);
             const auto start = h.game.clockUs;
@@ -230,11 +230,11 @@ TEST(LostMan, InRoom5TheMoversGoBackToTheirStarts) {
     Harness h;
     h.showRoom(5);
     const Screen fresh = h.screen;
-    stampBlock(h.screen, 136, 96, h.game.sprites.mover);
-    stampBlock(h.screen, 200, 96, h.game.sprites.mover);
+    stampBlock(h.screen, 136, 96, h.game.sprites.moverSprite);
+    stampBlock(h.screen, 200, 96, h.game.sprites.moverSprite);
     h.state.moverX2 = 200;
-    stampBlock(h.screen, 114, 185, h.game.sprites.mover);
-    stampBlock(h.screen, 212, 185, h.game.sprites.mover);
+    stampBlock(h.screen, 114, 185, h.game.sprites.moverSprite);
+    stampBlock(h.screen, 212, 185, h.game.sprites.moverSprite);
     h.state.moverX3 = 212;
     h.game.deathCause = DeathCause::OutOfOxygen;
     loseLife(h.game);

@@ -39,29 +39,29 @@ TEST_P(SpritePicture, MatchesItsPicturePixelForPixel) {
 }
 
 const SpriteCase spriteCases[] = {
-    {"man",
-     &Sprites::man,
+    {"manSprite",
+     &Sprites::manSprite,
      {"..333..", ".33333.", ".33333.", "..333..", "...3...", "3333333", "..333..", "..333..", "..333..",
       "..333..", "..3.3..", ".3...3."}},
-    {"robot",
-     &Sprites::robot,
+    {"robotSprite",
+     &Sprites::robotSprite,
      {".......", ".......", ".33333.", ".33333.", "...3...", "3333333", ".32223.", ".32223.", ".33333.",
       "..333..", "..3.3..", ".33.33."}},
-    {"key",
-     &Sprites::key,
+    {"keySprite",
+     &Sprites::keySprite,
      {".......", ".......", "...1...", "..1.1..", ".1...1.", "..1.1..", "...1...", "...1...", "...111.",
       "...1...", "...111.", "...1..."}},
-    {"flatMan",
-     &Sprites::flatMan,
+    {"flatManSprite",
+     &Sprites::flatManSprite,
      {".........", ".........", ".........", ".........", ".........", ".........", ".........", "...333...",
       "3.3.3.3.3", ".3333333.", "...3.3...", ".33...33."}},
-    {"inverseMan",
-     &Sprites::inverseMan,
+    {"inverseManSprite",
+     &Sprites::inverseManSprite,
      {"33...33", "3.....3", "3.....3", "33...33", "333.333", ".......", "33...33", "33...33", "33...33",
       "33...33", "33.3.33", "3.333.3"}},
-    {"mover", &Sprites::mover, {"333333333333333", "3.............3"}},
-    {"dimMan",
-     &Sprites::dimMan,
+    {"moverSprite", &Sprites::moverSprite, {"333333333333333", "3.............3"}},
+    {"dimManSprite",
+     &Sprites::dimManSprite,
      {"..111....", ".11111...", ".11111...", "..111....", "...1.....", "1111111..", "..111....", "..111....",
       "..111....", "..111....", "..1.1....", ".1...1..."}},
 };
@@ -73,26 +73,26 @@ TEST(StartUp, KeyFootAndRobotChestAreWhatTheKeyTestAndContactRelyOn) {
     test::Harness h;
     const Sprites& sp = h.game.sprites;
     // The key pickup looks for colour 1 at offset 3 and colour 0 at offset 4 of the bottom row.
-    EXPECT_EQ(sp.key.at(3, 11), 1);
-    EXPECT_EQ(sp.key.at(4, 11), 0);
+    EXPECT_EQ(sp.keySprite.at(3, 11), 1);
+    EXPECT_EQ(sp.keySprite.at(4, 11), 0);
     int chest = 0;
-    for (int c : sp.robot.pixels) chest += c == 2;
+    for (int c : sp.robotSprite.pixels) chest += c == 2;
     EXPECT_EQ(chest, 6);
 }
 
 TEST(StartUp, InverseManIsTheManWithEveryColourTurned) {
     test::Harness h;
     const Sprites& sp = h.game.sprites;
-    ASSERT_EQ(sp.inverseMan.pixels.size(), sp.man.pixels.size());
-    for (std::size_t i = 0; i < sp.man.pixels.size(); ++i)
-        EXPECT_EQ(sp.inverseMan.pixels[i], 3 - sp.man.pixels[i]);
+    ASSERT_EQ(sp.inverseManSprite.pixels.size(), sp.manSprite.pixels.size());
+    for (std::size_t i = 0; i < sp.manSprite.pixels.size(); ++i)
+        EXPECT_EQ(sp.inverseManSprite.pixels[i], 3 - sp.manSprite.pixels[i]);
 }
 
 TEST(StartUp, DimMansBlankColumnsLeaveTheScreenAlone) {
     test::Harness h;
     Screen& s = h.screen;
     drawLine(s, 0, 50, 20, 50, 3);
-    stampBlock(s, 0, 39, h.game.sprites.dimMan);
+    stampBlock(s, 0, 39, h.game.sprites.dimManSprite);
     // The man's feet are on row 50 at columns 1 and 5; columns 7 and 8 are the blank ones.
     EXPECT_EQ(pixelColour(s, 7, 50), 3);
     EXPECT_EQ(pixelColour(s, 8, 50), 3);

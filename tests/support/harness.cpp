@@ -27,17 +27,17 @@ void Harness::showRoom(int room) {
 }
 
 void Harness::placePlayer(float x, float y) {
-    stampBlock(game.screen, state.playerX, state.playerY, game.sprites.man);
+    stampBlock(game.screen, state.playerX, state.playerY, game.sprites.manSprite);
     state.playerX = x;
     state.playerY = y;
-    stampBlock(game.screen, state.playerX, state.playerY, game.sprites.man);
+    stampBlock(game.screen, state.playerX, state.playerY, game.sprites.manSprite);
 }
 
 void Harness::placeRobot(int r, float x, float y) {
-    stampBlock(game.screen, state.robotX[r], state.robotY[r], game.sprites.robot);
+    stampBlock(game.screen, state.robotX[r], state.robotY[r], game.sprites.robotSprite);
     state.robotX[r] = x;
     state.robotY[r] = y;
-    stampBlock(game.screen, state.robotX[r], state.robotY[r], game.sprites.robot);
+    stampBlock(game.screen, state.robotX[r], state.robotY[r], game.sprites.robotSprite);
 }
 
 void Harness::parkRobots() {

@@ -314,8 +314,8 @@ void SdlHost::failed(const std::string& message) {
 }
 
 void SdlHost::adoptIcon(const Game& g) {
-    if (iconFromGame_ || g.sprites.man.width != 7 || g.sprites.man.height != 12) return;
-    display_.setIcon(g.sprites.man.pixels.data(), 7, 12);
+    if (iconFromGame_ || g.sprites.manSprite.width != 7 || g.sprites.manSprite.height != 12) return;
+    display_.setIcon(g.sprites.manSprite.pixels.data(), 7, 12);
     iconFromGame_ = true;
 }
 
