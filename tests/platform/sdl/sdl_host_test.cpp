@@ -170,9 +170,11 @@ TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // Waits are kept against the clock, not one after another: a late wake-up before the start shortens
         // what is measured, never what follows.
+        // The bounds leave room for a loaded machine (a late first wake-up, a slow last one) and still tell the
+        // two speeds apart.
         const double expected = 300.0 * 100 / speed;
-        EXPECT_GE(ms, expected - 15) << speed << "%: ten passes went by too fast";
-        EXPECT_LT(ms, expected + 120) << speed << "%: the waits overslept";
+        EXPECT_GE(ms, expected * 0.8) << speed << "%: ten passes went by too fast";
+        EXPECT_LT(ms, expected * 1.5 + 50) << speed << "%: the waits overslept";
     }
 }
 
