@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the game (installing what the build needs when it is missing) and starts it in a window.
 # Options are passed on to the game: scripts/play.sh --scale 3
+# The game keeps its high-score file HS in the directory it was started from.
 set -euo pipefail
+here="$PWD"
 cd "$(dirname "$0")/.."
+root="$PWD"
 scripts/deps.sh build-essential cmake libsdl2-dev
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-exec build/release/vorlane "$@"
+cd "$here"
+exec "$root/build/release/vorlane" "$@"
