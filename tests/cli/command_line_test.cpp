@@ -13,15 +13,6 @@ namespace vorlane::test {
 
 namespace {
 
-// The value of a field in a state dump, as written.
-std::string field(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\": ";
-    const auto at = json.find(key);
-    if (at == std::string::npos) return "<missing " + name + ">";
-    const auto start = at + key.size();
-    return json.substr(start, json.find_first_of(",\n", start) - start);
-}
-
 // Past the story screen and the high scores, then the start code for room 6 at level 1: the escape and the
 // gap scene begin at once.
 const char* const gapSceneAtOnce =

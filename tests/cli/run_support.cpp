@@ -16,6 +16,14 @@ std::string GameRun::read(const std::string& name) const {
     return s.str();
 }
 
+std::string field(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\": ";
+    const auto at = json.find(key);
+    if (at == std::string::npos) return "<missing " + name + ">";
+    const auto start = at + key.size();
+    return json.substr(start, json.find_first_of(",\n", start) - start);
+}
+
 std::filesystem::path scratchDir(const std::string& name) {
     auto dir =
         std::filesystem::temp_directory_path() / ("vorlane-test-" + std::to_string(getpid()) + "-" + name);

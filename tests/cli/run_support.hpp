@@ -16,6 +16,9 @@ struct GameRun {
 // A fresh scratch directory (under the system's temporary directory) for one test.
 std::filesystem::path scratchDir(const std::string& name);
 
+// The value of a top-level or state field in a state dump, as written ("<missing NAME>" when absent).
+std::string field(const std::string& json, const std::string& name);
+
 // Runs `vorlane ARGS` in `dir`; writes `replay` (if not empty) to dir/replay.txt first.
 GameRun runGame(const std::filesystem::path& dir, const std::string& args, const std::string& replay = "");
 

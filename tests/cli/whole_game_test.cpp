@@ -11,15 +11,6 @@ namespace vorlane::test {
 
 namespace {
 
-// The value of a top-level or state field in a state dump, as written.
-std::string field(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\": ";
-    const auto at = json.find(key);
-    if (at == std::string::npos) return "<missing " + name + ">";
-    const auto start = at + key.size();
-    return json.substr(start, json.find_first_of(",\n", start) - start);
-}
-
 std::string line(const std::string& text, int row) {
     std::size_t at = 0;
     for (int r = 1; r < row; ++r) at = text.find('\n', at) + 1;
