@@ -9,10 +9,10 @@
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
-#include "platform/headless/headless_host.hpp"
+#include "hosts/headless/headless_host.hpp"
 #include "play/stages.hpp"
 #ifdef VORLANE_HAVE_SDL
-#include "platform/sdl/sdl_host.hpp"
+#include "hosts/sdl/sdl_host.hpp"
 #endif
 
 namespace {

@@ -1,6 +1,6 @@
 // The joystick as the game reads it: the readings an SDL axis gives, and a virtual controller plugged in,
 // pushed and pulled out while the window runs.
-#include "platform/sdl/gamepad.hpp"
+#include "hosts/sdl/gamepad.hpp"
 
 #include <gtest/gtest.h>
 

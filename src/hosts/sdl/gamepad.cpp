@@ -1,5 +1,5 @@
 // Opening, hot-plugging and reading the first game controller (or plain joystick).
-#include "platform/sdl/gamepad.hpp"
+#include "hosts/sdl/gamepad.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The window host: sleeps until the wall clock reaches game time, takes in keys and the joystick, shows the
 // screen when it changed, plays the sound schedule, records or replays input, and keeps its own keys (full
 // screen, screenshot, pause) from the game.
-#include "platform/sdl/sdl_host.hpp"
+#include "hosts/sdl/sdl_host.hpp"
 
 #include <SDL.h>
 
@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/sdl/display.hpp"
-#include "platform/sdl/gamepad.hpp"
-#include "platform/sdl/keyboard_map.hpp"
-#include "platform/sdl/recorder.hpp"
-#include "platform/sdl/speaker.hpp"
-#include "platform/sdl/wall_clock.hpp"
+#include "hosts/sdl/display.hpp"
+#include "hosts/sdl/gamepad.hpp"
+#include "hosts/sdl/keyboard_map.hpp"
+#include "hosts/sdl/recorder.hpp"
+#include "hosts/sdl/speaker.hpp"
+#include "hosts/sdl/wall_clock.hpp"
 #include "play/game.hpp"
 
 namespace vorlane {

@@ -1,5 +1,5 @@
 // Replay lines as the window host writes them while the player plays.
-#include "platform/sdl/recorder.hpp"
+#include "hosts/sdl/recorder.hpp"
 
 #include "cli/replay.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/headless/headless_host.hpp"
+#include "hosts/headless/headless_host.hpp"
 
 #include "play/game.hpp"
 

@@ -1,6 +1,6 @@
 // The speaker: the schedule's timing, the square wave's pitch and length, and the audio device (through SDL's
 // disk driver, which writes the stream to a file as fast as it is made).
-#include "platform/sdl/speaker.hpp"
+#include "hosts/sdl/speaker.hpp"
 
 #include <gtest/gtest.h>
 

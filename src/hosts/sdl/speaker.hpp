@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/sdl/wall_clock.hpp"
+#include "hosts/sdl/wall_clock.hpp"
 #include "platform/sound.hpp"
 
 namespace vorlane {

@@ -1,6 +1,6 @@
 // The window's picture: where it goes, how it is scaled, and the colours, cursor and notices in it. The last
 // tests present through a real (dummy-driver) window and read the pixels back.
-#include "platform/sdl/display.hpp"
+#include "hosts/sdl/display.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "cli/dumps.hpp"
 #include "cli/replay.hpp"
-#include "platform/web/web_host.hpp"
+#include "hosts/web/web_host.hpp"
 #include "play/stages.hpp"
 
 EM_JS(char*, js_load_file, (const char* name), {

@@ -1,7 +1,7 @@
 // The window host against a game whose screen and clock the test sets itself: keys pushed as SDL events reach
 // the typeahead buffer as the PC gave them, the window keeps its own keys, focus and Pause hold game time,
 // closing ends the run, a virtual controller is read and hot-plugged, input is recorded and replayed.
-#include "platform/sdl/sdl_host.hpp"
+#include "hosts/sdl/sdl_host.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/sdl/display.hpp"
+#include "hosts/sdl/display.hpp"
 #include "play/game.hpp"
 
 namespace vorlane {

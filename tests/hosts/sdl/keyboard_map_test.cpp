@@ -1,5 +1,5 @@
 // The keyboard map: which presses and typed text reach the game as which PC keys, and which the window keeps.
-#include "platform/sdl/keyboard_map.hpp"
+#include "hosts/sdl/keyboard_map.hpp"
 
 #include <gtest/gtest.h>
 

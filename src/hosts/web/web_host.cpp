@@ -1,6 +1,6 @@
 // The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's keys
 // and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's storage.
-#include "platform/web/web_host.hpp"
+#include "hosts/web/web_host.hpp"
 
 #include <emscripten.h>
 

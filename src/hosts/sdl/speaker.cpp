@@ -1,5 +1,5 @@
 // The square-wave speaker: schedule, synthesis, filter, and the audio device that plays them on game time.
-#include "platform/sdl/speaker.hpp"
+#include "hosts/sdl/speaker.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Composing, scaling and presenting the game's screen in the window, the icon, and screenshots.
-#include "platform/sdl/display.hpp"
+#include "hosts/sdl/display.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The relation between game time and the wall clock: speed, pauses and resynchronising.
-#include "platform/sdl/wall_clock.hpp"
+#include "hosts/sdl/wall_clock.hpp"
 
 #include <gtest/gtest.h>
 
