@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ struct Sprites {
     std::string spareManIcon;  // the seventh drawing-command text, drawn on the status line
 };
 
+// How a run starts where the host or a replay says so; left empty, start-up's own defaults hold (sound on,
+// joystick control).
+struct StartSettings {
+    std::optional<int> soundOn;
+    std::optional<int> keyboardControl;
+};
+
 enum class DeathCause { OutOfOxygen, CaughtByRobot, FellTooFar, FellOffBottom };
 
 struct Game {
@@ -38,6 +46,7 @@ struct Game {
     Input input;
     Sound sound;
     Random random;
+    StartSettings start;
 
     std::int64_t clockUs = 0;  // game time: moves only where the game waits
     long passes = 0;           // main-loop passes since start

@@ -47,11 +47,11 @@ Stage startUp(Game& g) {
     showStoryScreen(g);
     loadHighScores(g);
     // The joystick button needs no enabling here: joystickButton always reads it.
-    g.state.soundOn = 1;
+    g.state.soundOn = g.start.soundOn.value_or(1);
     g.state.moverX1 = 86;
     g.state.moverX2 = 136;
     g.state.moverX3 = 114;
-    g.state.keyboardControl = 0;
+    g.state.keyboardControl = g.start.keyboardControl.value_or(0);
     setGraphicsMode(g.screen);
     clearScreen(g.screen);
     buildSprites(g);
