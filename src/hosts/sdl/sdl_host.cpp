@@ -96,6 +96,7 @@ class SdlHost final : public Host {
     bool focusPaused_ = false;
     bool focusGained_ = false;  // a focus loss counts only after the window once had focus
     std::int64_t pauseStartUs_ = 0;
+    std::string resumeHint_ = "Pause goes on";
 };
 
 bool SdlHost::open(std::string& error) {
@@ -265,14 +266,14 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
 void SdlHost::presentIfChanged(const Game& g) {
     if (minimised_ && !screenshotWanted_) return;
     const std::int64_t now = wallNowUs();
-    const Overlay overlay{(now / blinkHalfUs) % 2 == 0, paused()};
+    const Overlay overlay{(now / blinkHalfUs) % 2 == 0, paused(), resumeHint_};
     const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
     if (same && !redraw_ && !screenshotWanted_) return;
     if (screenshotWanted_ && overlay.paused) {
         // The shot is of the game: the pause notice is taken out of it, and put back at once.
-        composeFrame(g.screen, Overlay{overlay.cursorOn, false}, frame_);
+        composeFrame(g.screen, Overlay{overlay.cursorOn, false, {}}, frame_);
         display_.present(frame_, redraw_, &shot_);
         redraw_ = false;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/host.hpp"
 #include "platform/input.hpp"
+#include "platform/picture.hpp"
 #include "platform/screen.hpp"
 #include "platform/sound.hpp"
 
@@ -52,6 +53,7 @@ private:
     WebSettings settings_;
     bool replaying_;
     std::vector<Key> pending_;
+    Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint8_t> frame_;  // 640 x 400 RGBA, what the canvas shows
     std::uint64_t presentedVersion_ = ~std::uint64_t{0};
     bool presentedCursor_ = false;
