@@ -46,16 +46,15 @@ constexpr double yieldEveryMs = 30;
 
 }  // namespace
 
-WebHost::WebHost(std::optional<Replay> replay, RunLimits limits, WebSettings settings)
-    : limits_(limits), settings_(settings), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
-    if (replay) feed_.emplace(std::move(*replay));
+WebHost::WebHost(WebSettings settings, bool replaying)
+    : settings_(settings), replaying_(replaying), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
     if (settings_.speedPercent > 400) settings_.speedPercent = 400;
 }
 
 void WebHost::keyTyped(Key key) {
-    if (feed_) return;  // a replay is the only input of its run
+    if (replaying_) return;  // a replay is the only input of its run
     pending_.push_back(key);
 }
 
@@ -120,7 +119,7 @@ void WebHost::keepPace(const Game& g) {
 }
 
 void WebHost::takeInput(Game& g) {
-    if (feed_) return;
+    if (replaying_) return;
     // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
     const int pad = js_gamepad();
     if (pad >= 0) {
@@ -134,25 +133,16 @@ void WebHost::waited(Game& g, WaitKind) {
     keepPace(g);
     nowUs_ = g.clockUs;
     takeInput(g);
-    limits_.atWait(g, feed_ ? &*feed_ : nullptr);
-    if (feed_) feed_->deliverDue(g);
 }
 
 void WebHost::poll(Game& g) {
-    if (feed_) {
-        feed_->deliverDue(g);
-        return;
-    }
     for (const Key& k : pending_) g.input.keys.push(k);  // a key that finds the buffer full is dropped
     pending_.clear();
 }
 
-void WebHost::passBegins(Game& g, long number) {
-    limits_.atPassBegin(g, number);
-    if (feed_) feed_->deliverForPass(g, number);
-}
+void WebHost::passBegins(Game&, long) {}
 
-void WebHost::scenePassEnded(Game&, long number) { limits_.atScenePassEnd(number); }
+void WebHost::scenePassEnded(Game&, long) {}
 
 void WebHost::scheduled(const SoundEntry& entry) {
     if (settings_.silent) return;
@@ -161,7 +151,7 @@ void WebHost::scheduled(const SoundEntry& entry) {
 }
 
 void WebHost::fileSaved(const std::string& path) {
-    if (feed_) return;  // a replay's run keeps its scores to itself
+    if (replaying_) return;  // a replay's run keeps its scores to itself
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
     std::ostringstream bytes;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "hosts/replaying.hpp"
 #include "hosts/sdl/display.hpp"
 #include "play/game.hpp"
 
@@ -49,21 +50,24 @@ struct FakeTime : WindowTime {
 };
 
 struct WindowGame {
-    std::unique_ptr<Host> host;
+    std::unique_ptr<Host> window;
+    std::unique_ptr<Host> host;  // the window, fed from the replay when there is one
     std::unique_ptr<Game> game;
 
     explicit WindowGame(Options options = {}, std::optional<Replay> replay = {}, WindowTime* time = nullptr) {
         options.mute = true;
         options.scale = 1;
         std::string error;
-        host = makeSdlHost(options, std::move(replay), RunLimits{}, error, time);
-        if (!host) throw std::runtime_error("no window: " + error);
+        window = makeSdlHost(options, replay.has_value(), error, time);
+        if (!window) throw std::runtime_error("no window: " + error);
+        host = std::make_unique<ReplayingHost>(*window, std::move(replay), RunLimits{});
         game = std::make_unique<Game>(*host);
         setGraphicsMode(game->screen);
     }
     ~WindowGame() {
         game.reset();
         host.reset();
+        window.reset();
     }
     // Game time moves on by `us`; the host catches up and takes in what came.
     void wait(std::int64_t us = 0) {
