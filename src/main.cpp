@@ -8,10 +8,12 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "hosts/desktop/config.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #include "play/stages.hpp"
 #ifdef VORLANE_HAVE_SDL
+#include "hosts/sdl/keyboard_map.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #endif
 
@@ -57,6 +59,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+#ifdef VORLANE_HAVE_SDL
+    const NameCheck names = sdlNames();
+#else
+    const NameCheck names;
+#endif
+    if (o.printConfig) {
+        std::string path;
+        const Settings settings = loadSettings(o, names, false, path);
+        std::printf("# %s\n%s", path.empty() ? "no config file (no home folder)" : path.c_str(),
+                    settings.describe(path).c_str());
+        return 0;
+    }
+
     if (o.fast && !o.headless) return usageError("--fast is the browser page's; --headless never waits");
 
     std::optional<Replay> replay;
@@ -73,11 +88,16 @@ int main(int argc, char** argv) {
     const bool replaying = replay.has_value();
 
     std::unique_ptr<Host> inner;
+    std::optional<StartSettings> windowStart;
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
     } else {
 #ifdef VORLANE_HAVE_SDL
-        inner = makeSdlHost(o, replaying, error);
+        std::string configFile;
+        const Settings settings = loadSettings(o, names, true, configFile);
+        auto window = makeSdlHost(o, settings, replaying, error);
+        if (window) windowStart = window->startSettings();
+        inner = std::move(window);
         if (!inner) {
             std::fprintf(stderr, "vorlane: no window can be opened (%s); --headless runs without one\n",
                          error.c_str());
@@ -91,6 +111,8 @@ int main(int argc, char** argv) {
 
     SoundLog soundLog;
     auto game = std::make_unique<Game>(*host);
+    // A new run in a window starts as its settings say; a replay's run as the replay says.
+    if (windowStart && !replaying) game->start = *windowStart;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
     int status = 0;

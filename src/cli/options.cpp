@@ -27,6 +27,11 @@ std::string usageText() {
            "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
            "  --record FILE              write every key and joystick change to FILE as a replay\n"
+           "  --control auto|keyboard|joystick  how a new run is steered (default auto: joystick when a "
+           "game\n"
+           "                             controller is plugged in at start-up, else keyboard)\n"
+           "  --config FILE              the settings file (default $XDG_CONFIG_HOME/vorlane/vorlane.ini)\n"
+           "  --print-config             show the settings in force and where each came from\n"
            "\n"
            "Runs and replays:\n"
            "  --headless                 no window and no audio device; game time runs without waiting\n"
@@ -120,6 +125,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = value(kind))) {
                 if (kind == "raw" || kind == "soft") {
                     o.rawSpeaker = kind == "raw";
+                    o.speakerGiven = true;
                 } else {
                     error = "--speaker takes raw or soft, not '" + kind + "'";
                     ok = false;
@@ -130,6 +136,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = flag(on))) o.focusPause = false;
         } else if (word == "--record") {
             ok = value(o.recordPath);
+        } else if (word == "--control") {
+            if ((ok = value(o.control)) && o.control != "auto" && o.control != "keyboard" &&
+                o.control != "joystick") {
+                error = "--control takes auto, keyboard or joystick, not '" + o.control + "'";
+                ok = false;
+            }
+        } else if (word == "--config") {
+            ok = value(o.configPath);
+        } else if (word == "--print-config") {
+            ok = flag(o.printConfig);
         } else if (word == "--fast") {
             ok = flag(o.fast);
         } else if (word == "--help" || word == "-h") {

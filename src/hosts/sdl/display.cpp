@@ -2,7 +2,19 @@
 #include "hosts/sdl/display.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#ifndef VORLANE_HAVE_STB
+#define VORLANE_HAVE_STB 0
+#endif
+#if VORLANE_HAVE_STB
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#endif
 
 namespace vorlane {
 
@@ -226,15 +238,50 @@ void Display::setIcon(const std::uint8_t* colours, int width, int height) {
     SDL_FreeSurface(icon);
 }
 
-bool saveBmp(const Frame& frame, const std::string& path) {
+std::string nextScreenshotPath(std::string& error) {
+    std::filesystem::path folder;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data && *data == '/')
+        folder = data;
+    else if (home && *home)
+        folder = std::filesystem::path(home) / ".local" / "share";
+    else
+        folder = ".";
+    folder = folder / "vorlane" / "screenshots";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = folder.string() + ": cannot be made: " + ec.message();
+        return {};
+    }
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vorlane-%03d.%s", n, VORLANE_HAVE_STB ? "png" : "bmp");
+        if (!std::filesystem::exists(folder / name, ec)) return (folder / name).string();
+    }
+    error = folder.string() + ": full of screenshots";
+    return {};
+}
+
+bool saveScreenshotFile(const Frame& frame, int scale, const std::string& path,
+                        std::vector<std::uint8_t>& bytes) {
     if (frame.width <= 0 || frame.height <= 0) return false;
+    scale = std::clamp(scale, 1, 8);
+#if VORLANE_HAVE_STB
+    scaledBytes(frame, scale, scale, 3, bytes);
+    return stbi_write_png(path.c_str(), frame.width * scale, frame.height * scale, 3, bytes.data(),
+                          frame.width * scale * 3) != 0;
+#else
+    scaledBytes(frame, scale, scale, 4, bytes);
     SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels.data()), frame.width,
-                                           frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), frame.width * scale, frame.height * scale, 32,
+                                           frame.width * scale * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     const bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;
+#endif
 }
 
 }  // namespace vorlane

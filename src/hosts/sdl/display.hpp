@@ -67,7 +67,13 @@ class Display {
     std::vector<std::uint32_t> canvas_;     // the scaled picture, for a window surface of another format
 };
 
-// Writes a picture as a BMP file; false if it cannot be written.
-bool saveBmp(const Frame& frame, const std::string& path);
+// The next free screenshot name (vorlane-001.png, ...) in the screenshots folder, made when missing:
+// $XDG_DATA_HOME/vorlane/screenshots (by default ~/.local/share/vorlane/screenshots). Empty, with `error`
+// naming the folder and the reason, when it cannot be made.
+std::string nextScreenshotPath(std::string& error);
+// Writes a picture, each pixel `scale` times larger, as a PNG file (BMP where the build has no PNG writer);
+// `bytes` is room for the scaled pixels. False if it cannot be written.
+bool saveScreenshotFile(const Frame& frame, int scale, const std::string& path,
+                        std::vector<std::uint8_t>& bytes);
 
 }  // namespace vorlane

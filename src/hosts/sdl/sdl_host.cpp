@@ -37,25 +37,28 @@ struct SdlSubsystems {
     }
 };
 
-std::string nextScreenshotName() {
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "vorlane-%03d.bmp", n);
-        std::error_code ec;
-        if (!std::filesystem::exists(name, ec)) return name;
-    }
-}
+// The key the host types to stop the man when hold-to-walk is on: Ins. During play it reaches only the
+// walking, climbing, riding and falling steps, where any key but the arrows, End, PgDn, Space and Esc stops
+// the walk (or the climb, or the drift across an elevator) and does nothing else; its scan-code character
+// means nothing to any room's device.
+const Key stopKey = Key::extended('R');
 
-class SdlHost final : public Host {
+class SdlHost final : public WindowHost {
   public:
-    SdlHost(const Options& options, bool replaying, WindowTime* time)
-        : options_(options), replaying_(replaying), time_(time ? time : &realTime_) {}
+    SdlHost(const Options& options, const Settings& settings, bool replaying, WindowTime* time)
+        : options_(options),
+          settings_(settings),
+          bindings_(KeyBindings::from(settings)),
+          holdToWalk_(settings.flag("hold-to-walk")),
+          replaying_(replaying),
+          time_(time ? time : &realTime_) {}
 
     bool open(std::string& error);
+    StartSettings startSettings() const override { return start_; }
 
     void waited(Game& g, WaitKind kind) override;
-    void poll(Game&) override {}
-    void passBegins(Game&, long) override {}
+    void poll(Game& g) override;
+    void passBegins(Game&, long) override { inPlay_ = inPass_ = true; }
     void scenePassEnded(Game&, long) override {}
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
     void failed(const std::string& message) override;
@@ -69,6 +72,9 @@ class SdlHost final : public Host {
     void setPause(bool& which, bool on);
     void takeStick(Game& g);
     void presentIfChanged(const Game& g);
+    void saveScreenshot(const Game& g, bool cursorOn);
+    void keyDown(Game& g, const SDL_KeyboardEvent& e);
+    void typeKey(Game& g, const Key& k);
     void adoptIcon(const Game& g);
     [[noreturn]] void quit(const Game& g);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
@@ -77,6 +83,10 @@ class SdlHost final : public Host {
 
     SdlSubsystems sdl_;  // first: given back last
     Options options_;
+    Settings settings_;
+    KeyBindings bindings_;
+    StartSettings start_;
+    bool holdToWalk_;
     bool replaying_;  // input comes from a replay: the player's own keys and stick are not taken
     Display display_;
     Gamepad gamepad_;
@@ -88,6 +98,7 @@ class SdlHost final : public Host {
     WindowTime* time_;
 
     Frame frame_, shot_;
+    std::vector<std::uint8_t> shotBytes_;
     bool everPresented_ = false;
     std::uint64_t presentedVersion_ = 0;
     bool presentedCursor_ = false;
@@ -101,7 +112,14 @@ class SdlHost final : public Host {
     bool focusPaused_ = false;
     bool focusGained_ = false;  // a focus loss counts only after the window once had focus
     std::int64_t pauseStartUs_ = 0;
-    std::string resumeHint_ = "Pause goes on";
+
+    // Where the game stands: in play from a main-loop pass's start until the game next waits at a prompt
+    // (the menu, the level prompt, the name entry) or in a halftime scene; inside a pass until its end.
+    bool inPlay_ = false;
+    bool inPass_ = false;
+    bool swallowText_ = false;  // the text of the key just pressed was taken as the key it is bound to
+    std::vector<SDL_Scancode> walkingHeld_;
+    bool stopPending_ = false;
 };
 
 bool SdlHost::open(std::string& error) {
@@ -117,14 +135,27 @@ bool SdlHost::open(std::string& error) {
         return false;
     }
     sdl_.init(SDL_INIT_GAMECONTROLLER);  // without it the game runs on the keyboard alone
-    if (!display_.open(DisplaySettings{options_.fullscreen, options_.scale}, error)) return false;
+    if (!display_.open(DisplaySettings{settings_.flag("fullscreen"), settings_.number("scale")}, error))
+        return false;
     SDL_StartTextInput();
+    std::vector<SDL_GameControllerButton> jump;
+    for (const std::string& b : settings_.words("jump-buttons"))
+        if (const auto button = SDL_GameControllerGetButtonFromString(b.c_str());
+            button != SDL_CONTROLLER_BUTTON_INVALID)
+            jump.push_back(button);
+    gamepad_.configure(settings_.number("dead-zone") * 32767 / 100, std::move(jump));
     gamepad_.openFirst();
+
+    // A new run is steered as the settings say; auto takes the joystick only when one is plugged in now.
+    const std::string& control = settings_.text("control");
+    const bool keyboard = control == "keyboard" || (control == "auto" && !gamepad_.attached());
+    start_ = StartSettings{settings_.flag("sound") ? 1 : -2, keyboard ? 1 : 0};
 
     if (!options_.mute) {
         std::string why;
-        speakerOpen_ = speaker_.open(!options_.rawSpeaker, why);
+        speakerOpen_ = speaker_.open(settings_.text("speaker") != "raw", why);
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
+        speaker_.setVolume(settings_.number("volume"));
     }
     if (!options_.recordPath.empty() && !replaying_) {
         std::string why;
@@ -137,7 +168,23 @@ bool SdlHost::open(std::string& error) {
     return true;
 }
 
-void SdlHost::waited(Game& g, WaitKind) {
+void SdlHost::poll(Game& g) {
+    // Hold-to-walk's stop goes in just as a pass reads the keyboard with nothing else waiting, so it is read
+    // at once, by the walking control or a step that only uses keys up; never at a prompt.
+    if (!stopPending_ || !inPass_ || replaying_ || g.state.keyboardControl != 1 || g.input.keys.count != 0)
+        return;
+    stopPending_ = false;
+    typeKey(g, stopKey);
+}
+
+void SdlHost::typeKey(Game& g, const Key& k) {
+    recorder_.key(g.clockUs, k);
+    g.input.keys.push(k);
+}
+
+void SdlHost::waited(Game& g, WaitKind kind) {
+    if (kind == WaitKind::Pass) inPass_ = false;
+    if (kind == WaitKind::Poll || kind == WaitKind::ScenePass) inPlay_ = inPass_ = stopPending_ = false;
     adoptIcon(g);
     // What the game has just drawn is shown at once and stays up while its wait runs out.
     presentIfChanged(g);
@@ -203,7 +250,11 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                     if (focusPaused_) setPause(focusPaused_, false);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (focusGained_ && options_.focusPause && !focusPaused_) setPause(focusPaused_, true);
+                    // Keys held while the focus goes never report being let go: they count as let go now.
+                    if (!walkingHeld_.empty() && holdToWalk_ && inPlay_) stopPending_ = true;
+                    walkingHeld_.clear();
+                    if (focusGained_ && settings_.flag("focus-pause") && !focusPaused_)
+                        setPause(focusPaused_, true);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     minimised_ = true;
@@ -220,26 +271,23 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                     break;
             }
             break;
-        case SDL_KEYDOWN: {
-            const KeyPress press = mapKeyDown(e.key.keysym.scancode, e.key.keysym.mod);
-            if (press.host != HostKey::None) {
-                if (e.key.repeat) break;
-                if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
-                if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
-                if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
-                redraw_ = true;
-            } else if (press.key && !replaying_ && !paused()) {
-                recorder_.key(g.clockUs, *press.key);
-                g.input.keys.push(*press.key);
-            }
+        case SDL_KEYDOWN:
+            keyDown(g, e.key);
+            break;
+        case SDL_KEYUP: {
+            const auto held = std::find(walkingHeld_.begin(), walkingHeld_.end(), e.key.keysym.scancode);
+            if (held == walkingHeld_.end()) break;
+            walkingHeld_.erase(held);
+            if (walkingHeld_.empty() && holdToWalk_ && inPlay_) stopPending_ = true;
             break;
         }
         case SDL_TEXTINPUT:
-            if (replaying_ || paused()) break;
-            for (const Key& k : mapTypedText(e.text.text)) {
-                recorder_.key(g.clockUs, k);
-                g.input.keys.push(k);
+            if (swallowText_) {
+                swallowText_ = false;
+                break;
             }
+            if (replaying_ || paused()) break;
+            for (const Key& k : mapTypedText(e.text.text)) typeKey(g, k);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -249,6 +297,28 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
             gamepad_.handle(e);
             break;
     }
+}
+
+void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
+    bool bound = false;
+    const KeyPress press = bindings_.map(e.keysym.scancode, e.keysym.mod, inPlay_, &bound);
+    // A bound key that types a character does not type it as well.
+    swallowText_ = bound && typesCharacter(e.keysym.scancode);
+    if (press.host != HostKey::None) {
+        if (e.repeat) return;
+        if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
+        if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
+        if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
+        redraw_ = true;
+        return;
+    }
+    if (!press.key || replaying_ || paused()) return;
+    if (isWalkingKey(*press.key) && !e.repeat) {
+        if (std::find(walkingHeld_.begin(), walkingHeld_.end(), e.keysym.scancode) == walkingHeld_.end())
+            walkingHeld_.push_back(e.keysym.scancode);
+        stopPending_ = false;
+    }
+    typeKey(g, *press.key);
 }
 
 void SdlHost::takeStick(Game& g) {
@@ -266,34 +336,40 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
 }
 
 void SdlHost::presentIfChanged(const Game& g) {
-    if (minimised_ && !screenshotWanted_) return;
+    if (screenshotWanted_) {
+        screenshotWanted_ = false;
+        saveScreenshot(g, (now() / blinkHalfUs) % 2 == 0);
+    }
+    if (minimised_) return;
     const std::int64_t t = now();
-    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, paused(), resumeHint_};
+    const std::string keys = paused() ? bindings_.names(HostKey::Pause, inPlay_) : std::string();
+    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, paused(), keys.empty() ? keys : keys + " goes on"};
     const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
-    if (same && !redraw_ && !screenshotWanted_) return;
-    if (screenshotWanted_ && overlay.paused) {
-        // The shot is of the game: the pause notice is taken out of it, and put back at once.
-        composeFrame(g.screen, Overlay{overlay.cursorOn, false, {}}, frame_);
-        display_.present(frame_, redraw_, &shot_);
-        redraw_ = false;
-    }
+    if (same && !redraw_) return;
     composeFrame(g.screen, overlay, frame_);
-    display_.present(frame_, redraw_, screenshotWanted_ && !overlay.paused ? &shot_ : nullptr);
-    if (screenshotWanted_) {
-        screenshotWanted_ = false;
-        const std::string name = nextScreenshotName();
-        if (saveBmp(shot_, name))
-            std::fprintf(stderr, "vorlane: screenshot %s\n", name.c_str());
-        else
-            std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", name.c_str());
-    }
+    display_.present(frame_, redraw_);
     everPresented_ = true;
     presentedVersion_ = g.screen.version;
     presentedCursor_ = cursorShown;
     presentedPause_ = overlay.paused;
     redraw_ = false;
+}
+
+void SdlHost::saveScreenshot(const Game& g, bool cursorOn) {
+    // The shot is of the game at its own resolution: the pause notice is never in it.
+    composeFrame(g.screen, Overlay{cursorOn, false, {}}, shot_);
+    std::string error;
+    const std::string path = nextScreenshotPath(error);
+    if (path.empty()) {
+        std::fprintf(stderr, "vorlane: screenshot not taken: %s\n", error.c_str());
+        return;
+    }
+    if (saveScreenshotFile(shot_, settings_.number("screenshot-scale"), path, shotBytes_))
+        std::fprintf(stderr, "vorlane: screenshot %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", path.c_str());
 }
 
 void SdlHost::failed(const std::string& message) {
@@ -323,9 +399,9 @@ bool WindowTime::sleep(int ms, bool anyEvent, SDL_Event& e) {
     return false;
 }
 
-std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error,
-                                  WindowTime* time) {
-    auto host = std::make_unique<SdlHost>(options, replaying, time);
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,
+                                        std::string& error, WindowTime* time) {
+    auto host = std::make_unique<SdlHost>(options, settings, replaying, time);
     if (!host->open(error)) return nullptr;
     return host;
 }

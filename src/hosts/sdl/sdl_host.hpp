@@ -8,7 +8,9 @@
 #include <string>
 
 #include "cli/options.hpp"
+#include "hosts/desktop/config.hpp"
 #include "platform/host.hpp"
+#include "play/game.hpp"
 
 namespace vorlane {
 
@@ -22,11 +24,17 @@ class WindowTime {
     virtual bool sleep(int ms, bool anyEvent, SDL_Event& e);
 };
 
-// Opens the window and the audio device. When `replaying`, input comes from a replay (fed by a ReplayingHost
-// around this one, played at normal speed): the player's own keys other than the host's and the joystick are
-// ignored, and nothing is recorded. Returns nothing, with `error` set, when no window can be opened. A
-// missing or failing audio device only warns: the game then runs silently.
-std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error,
-                                  WindowTime* time = nullptr);
+// The window host, and how a new run in it starts (sound, control) as its settings say.
+class WindowHost : public Host {
+  public:
+    virtual StartSettings startSettings() const = 0;
+};
+
+// Opens the window and the audio device, as the settings say. When `replaying`, input comes from a replay
+// (fed by a ReplayingHost around this one, played at normal speed): the player's own keys other than the
+// host's and the joystick are ignored, and nothing is recorded. Returns nothing, with `error` set, when no
+// window can be opened. A missing or failing audio device only warns: the game then runs silently.
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,
+                                        std::string& error, WindowTime* time = nullptr);
 
 }  // namespace vorlane

@@ -130,6 +130,11 @@ bool SpeakerDevice::open(bool softened, std::string& error) {
     return true;
 }
 
+void SpeakerDevice::setVolume(int percent) {
+    std::lock_guard lock(mutex_);
+    synth_.amplitude = 0.2f * static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+}
+
 void SpeakerDevice::scheduled(const SoundEntry& entry) {
     std::lock_guard lock(mutex_);
     synth_.schedule.add(entry);

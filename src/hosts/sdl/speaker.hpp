@@ -67,6 +67,8 @@ class SpeakerDevice : public SoundSink {
 
     // Opens the default device and starts it; false with `error` when there is none to be had.
     bool open(bool softened, std::string& error);
+    // Loudness in percent of the full level (0 to 100).
+    void setVolume(int percent);
     void scheduled(const SoundEntry& entry) override;
     // The clock the stream follows; while paused the stream is silent and stands still.
     void follow(const WallClock& clock, bool paused);
