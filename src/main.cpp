@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
 
     SoundLog soundLog;
     auto game = std::make_unique<Game>(*host);
+    if (const auto start = host->start()) game->start = *start;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
     int status = 0;
