@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "play/stages.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 

@@ -1,6 +1,6 @@
 // Rewards and penalties of play: taking a key, the oxygen bonus of a cleared room, the four ways of losing a
 // man with the clean-up after each, and the end of the game.
-#include "play/play.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 

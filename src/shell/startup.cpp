@@ -1,7 +1,8 @@
 // Start-up: the story screen, the high scores, the option defaults, the seven sprites drawn from the level
 // data's drawing-command texts and captured, and the level tables; then the title scene. Also the way out to
 // text mode.
-#include "play/play.hpp"
+#include "scoring/scoring.hpp"
+#include "shell/shell.hpp"
 
 namespace vorlane {
 
