@@ -40,9 +40,8 @@ void drawFixedFigures(Screen& s, int room, const SpriteBlock& moverSprite) {
         drawBox(s, 252, 50, 268, 189, 2);
     } else if (room == 5) {
         // The movers at their start places and the ramp joining the platforms at (157, 81) and (203, 74).
-        stampBlock(s, 86, 23, moverSprite);
-        stampBlock(s, 136, 96, moverSprite);
-        stampBlock(s, 114, 185, moverSprite);
+        for (const MoverPlace& m : moverPlaces)
+            stampBlock(s, m.startX, static_cast<float>(m.row), moverSprite);
         drawLine(s, 157, 81, 203, 74, 3);
         drawLine(s, 157, 82, 203, 75, 3);
     }

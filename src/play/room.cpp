@@ -63,7 +63,7 @@ void placeRoomContents(Game& g) {
         stampBlock(s, st.robotX[r], st.robotY[r], g.sprites.robotSprite);
     }
 
-    st.moveState = MoveState::walking;
+    st.moveState = MoveState::Walking;
     st.stepX = 0;
     st.stepY = 0;
     st.keysTaken = 0;

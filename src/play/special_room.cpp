@@ -25,7 +25,7 @@ void drawPassage(Screen& scr) {
 
 DeviceResult passageCheck(Game& g) {
     GameState& s = g.state;
-    if (s.playerX > 300 && s.moveState == MoveState::jumping) {
+    if (s.playerX > 300 && s.moveState == MoveState::Jumping) {
         s.edgeJumpCount += 2;
         if (s.edgeJumpCount == passageCount) {
             // The man is lifted off while the passage is drawn, so his stamp does not mix with it.

@@ -49,9 +49,7 @@ Stage startUp(Game& g) {
     loadHighScores(g);
     // The joystick button needs no enabling here: joystickButton always reads it.
     g.state.soundOn = g.start.soundOn.value_or(1);
-    g.state.moverX1 = 86;
-    g.state.moverX2 = 136;
-    g.state.moverX3 = 114;
+    resetMovers(g.state);
     g.state.keyboardControl = g.start.keyboardControl.value_or(0);
     setGraphicsMode(g.screen);
     clearScreen(g.screen);

@@ -153,7 +153,7 @@ Stage menuLoop(Game& g) {
             waitUs(g, pace::pollUs, WaitKind::Poll);
             continue;
         }
-        if (k.length == 1 && k.first == 27) return Stage::TextModeExit;
+        if (k.length == 1 && k.first == keyChar::esc) return Stage::TextModeExit;
         if (isLetter(k, 'S')) {
             playTone(g, 40, 0);
             st.soundOn = -1 - st.soundOn;  // 1 and -2 trade places
