@@ -8,9 +8,9 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "driver/run.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
-#include "play/stages.hpp"
 #ifdef VORLANE_HAVE_SDL
 #include "hosts/sdl/sdl_host.hpp"
 #endif

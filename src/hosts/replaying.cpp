@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 

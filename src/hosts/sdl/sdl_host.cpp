@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
 #include "hosts/sdl/recorder.hpp"
 #include "hosts/sdl/speaker.hpp"
 #include "hosts/sdl/wall_clock.hpp"
-#include "play/game.hpp"
 
 namespace vorlane {
 

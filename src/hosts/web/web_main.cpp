@@ -14,7 +14,7 @@
 #include "cli/replay.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "play/stages.hpp"
+#include "driver/run.hpp"
 
 EM_JS(char*, js_load_file, (const char* name), {
     const s = Module.page.loadFile(UTF8ToString(name));

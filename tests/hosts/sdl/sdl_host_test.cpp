@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "game/game.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/sdl/display.hpp"
-#include "play/game.hpp"
 
 namespace vorlane {
 namespace {
