@@ -24,6 +24,11 @@ struct Options {
     bool focusPause = true;
     std::string recordPath;
 
+    // --verify FILE...: play recordings headless and check what they claim; --json for scripts.
+    bool verify = false;
+    bool json = false;
+    std::vector<std::string> verifyPaths;
+
     bool help = false;
     bool version = false;
 };

@@ -94,8 +94,11 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
         } else if (kind == "quit") {
             if (field.size() != 2) return fail("quit takes nothing after it");
             e.kind = ReplayEvent::Kind::Quit;
+        } else if (kind == "practice") {
+            if (field.size() != 2) return fail("practice takes nothing after it");
+            e.kind = ReplayEvent::Kind::Practice;
         } else {
-            return fail("'" + kind + "' is no event (key, stick or quit)");
+            return fail("'" + kind + "' is no event (key, stick, quit or practice)");
         }
         auto& list = byPass ? replay.byPass : replay.timed;
         if (!list.empty() && (byPass ? list.back().pass > e.pass : list.back().whenMs > e.whenMs))
@@ -139,6 +142,9 @@ void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
             break;
         case ReplayEvent::Kind::Quit:
             throw QuitRequested{};
+        case ReplayEvent::Kind::Practice:
+            g.practice = true;
+            break;
     }
 }
 

@@ -62,6 +62,7 @@ Stage clearRoom(Game& g) {
     }
     printBonusLine(g, s.oxygen);
     s.score += s.oxygen;
+    g.roomsCleared += 1;
 
     moveCursor(g.screen, 14, 14);
     printText(g.screen, "Score:");
@@ -142,13 +143,25 @@ Stage gameOver(Game& g) {
     printText(g.screen, "GAME OVER", true);
     pauseSteps(g, 2500);
     // The first of the five places whose score this one beats; an equal score does not go above it.
-    for (int r = 1; r <= 5; ++r) {
-        if (g.highScores.slots[static_cast<std::size_t>(r - 1)].score < g.state.score) {
-            g.highScoreRank = r;
-            return Stage::EnterHighScore;
-        }
+    int rank = 0;
+    for (int r = 5; r >= 1; --r)
+        if (g.highScores.slots[static_cast<std::size_t>(r - 1)].score < g.state.score) rank = r;
+    g.playing = false;
+    if (rank != 0 && g.practice) {
+        // A practice game takes no place in the table: the player is told so where the name would be asked.
+        g.host.gameEnded(g, GameEnd::Over, 0);
+        clearScreen(g.screen);
+        moveCursor(g.screen, 10, 14);
+        printText(g.screen, "Practice run", true);
+        moveCursor(g.screen, 15, 10);
+        printText(g.screen, "No high score is kept");
+        pauseSteps(g, 2500);
+        clearScreen(g.screen);
+        return Stage::ShowHighScores;
     }
-    return Stage::ShowMenu;
+    if (rank != 0) g.highScoreRank = rank;
+    g.host.gameEnded(g, GameEnd::Over, rank);
+    return rank != 0 ? Stage::EnterHighScore : Stage::ShowMenu;
 }
 
 }  // namespace vorlane
