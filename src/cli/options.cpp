@@ -132,6 +132,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = flag(on))) o.focusPause = false;
         } else if (word == "--record") {
             ok = value(o.recordPath);
+        } else if (word == "--fast") {
+            ok = flag(o.fast);
         } else if (word == "--verify") {
             ok = flag(o.verify);
         } else if (word == "--json") {

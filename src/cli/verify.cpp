@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "hosts/replaying.hpp"
 #include "play/game.hpp"
 #include "play/stages.hpp"
 
@@ -13,29 +14,17 @@ namespace vorlane {
 
 namespace {
 
-class VerifyHost final : public Host {
+// No window, no waiting: only each game's end is noted.
+class ResultHost final : public Host {
   public:
-    explicit VerifyHost(const Replay& replay) : feed_(replay) { limits_.idleEndUs = 10'000'000; }
-
-    void waited(Game& g, WaitKind) override {
-        limits_.atWait(g, &feed_);
-        feed_.deliverDue(g);
-    }
-    void poll(Game& g) override { feed_.deliverDue(g); }
-    void passBegins(Game& g, long number) override {
-        limits_.atPassBegin(g, number);
-        feed_.deliverForPass(g, number);
-    }
+    void waited(Game&, WaitKind) override {}
+    void poll(Game&) override {}
+    void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
     void gameEnded(Game& g, GameEnd how, int rank) override {
         results.push_back(resultOf(g, static_cast<int>(results.size()) + 1, how, rank));
     }
-
     std::vector<GameResult> results;
-
-  private:
-    ReplayFeed feed_;
-    RunLimits limits_;
 };
 
 std::string jsonString(const std::string& s) {
@@ -60,7 +49,10 @@ std::string jsonString(const std::string& s) {
 
 std::vector<GameResult> replayResults(const Replay& replay, const HighScoreTable& table) {
     TableSandbox sandbox(table);
-    VerifyHost host(replay);
+    ResultHost results;
+    RunLimits limits;
+    limits.idleEndUs = 10'000'000;  // as a headless run: 10 s of game time after the input ran out
+    ReplayingHost host(results, replay, limits);
     auto game = std::make_unique<Game>(host);
     game->highScorePath = sandbox.path();
     try {
@@ -69,8 +61,8 @@ std::vector<GameResult> replayResults(const Replay& replay, const HighScoreTable
     } catch (const RunStopped&) {
     }
     if (game->playing)
-        host.results.push_back(unfinishedResult(*game, static_cast<int>(host.results.size()) + 1));
-    return host.results;
+        results.results.push_back(unfinishedResult(*game, static_cast<int>(results.results.size()) + 1));
+    return results.results;
 }
 
 int verifyRecordings(const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* err) {
