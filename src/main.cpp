@@ -10,9 +10,9 @@
 #include "cli/options.hpp"
 #include "cli/recording.hpp"
 #include "cli/verify.hpp"
+#include "driver/run.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
-#include "play/stages.hpp"
 #ifdef VORLANE_HAVE_SDL
 #include "hosts/sdl/sdl_host.hpp"
 #endif
@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
 
     SoundLog soundLog;
     auto game = std::make_unique<Game>(*host);
+    if (const auto start = host->start()) game->start = *start;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
     int status = 0;

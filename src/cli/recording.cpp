@@ -15,7 +15,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 

@@ -2,6 +2,7 @@
 // becomes readable. The headless runner plays them; the window host records them and can play them back.
 //
 //   WHEN key NAME        WHEN stick X Y BUTTON        WHEN quit        WHEN practice
+//   0 control keyboard|joystick        0 sound on|off        (how the run starts: first, before any event)
 //
 // WHEN is whole milliseconds of game time, or pN: just before main-loop pass N begins.
 #pragma once
@@ -24,7 +25,14 @@ struct ReplayEvent {
     bool button = false;
 };
 
+// How a replay's run starts, where its first lines say so (`0 control keyboard`, `0 sound off`, ...).
+struct ReplayStart {
+    std::optional<bool> keyboardControl;
+    std::optional<bool> soundOn;
+};
+
 struct Replay {
+    ReplayStart start;
     std::vector<ReplayEvent> timed;   // in file order, non-decreasing whenMs
     std::vector<ReplayEvent> byPass;  // in file order, non-decreasing pass
 };

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "hosts/replaying.hpp"
-#include "play/game.hpp"
-#include "play/stages.hpp"
+#include "game/game.hpp"
+#include "driver/run.hpp"
 
 namespace vorlane {
 

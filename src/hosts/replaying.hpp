@@ -10,6 +10,7 @@
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
 #include "platform/host.hpp"
+#include "play/game.hpp"
 
 namespace vorlane {
 
@@ -70,11 +71,15 @@ class ReplayingHost final : public Host {
     void failed(const std::string& message) override { inner_.failed(message); }
 
     bool replaying() const { return feed_.has_value(); }
+    // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
+    // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
+    std::optional<StartSettings> start() const { return start_; }
 
   private:
     Host& inner_;
     std::optional<ReplayFeed> feed_;
     RunLimits limits_;
+    std::optional<StartSettings> start_;
 };
 
 }  // namespace vorlane

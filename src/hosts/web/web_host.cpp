@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/picture.hpp"
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
