@@ -109,8 +109,11 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
         } else if (kind == "quit") {
             if (field.size() != 2) return fail("quit takes nothing after it");
             e.kind = ReplayEvent::Kind::Quit;
+        } else if (kind == "practice") {
+            if (field.size() != 2) return fail("practice takes nothing after it");
+            e.kind = ReplayEvent::Kind::Practice;
         } else {
-            return fail("'" + kind + "' is no event (key, stick, quit, control or sound)");
+            return fail("'" + kind + "' is no event (key, stick, quit, practice, control or sound)");
         }
         auto& list = byPass ? replay.byPass : replay.timed;
         if (!list.empty() && (byPass ? list.back().pass > e.pass : list.back().whenMs > e.whenMs))

@@ -21,6 +21,9 @@ void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
             break;
         case ReplayEvent::Kind::Quit:
             throw QuitRequested{};
+        case ReplayEvent::Kind::Practice:
+            g.practice = true;
+            break;
     }
 }
 

@@ -67,6 +67,7 @@ class ReplayingHost final : public Host {
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return inner_.soundSink(); }
     void fileSaved(const std::string& path) override { inner_.fileSaved(path); }
+    void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
     void failed(const std::string& message) override { inner_.failed(message); }
 
     bool replaying() const { return feed_.has_value(); }
