@@ -86,6 +86,9 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
     return run_.answer.c_str();
 }
 
+// Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
+EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
+
 EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
     run_.answer = statusJson();
     return run_.answer.c_str();
