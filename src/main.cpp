@@ -8,18 +8,18 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "cli/recording.hpp"
+#include "cli/verify.hpp"
+#include "driver/run.hpp"
 #include "hosts/desktop/config.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
-#include "play/stages.hpp"
 #ifdef VORLANE_HAVE_SDL
 #include "hosts/sdl/keyboard_map.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #endif
 
 namespace {
-
-constexpr const char* versionText = "vorlane 1.0.0";
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
         std::puts(versionText);
         return 0;
     }
+    if (o.verify) return verifyRecordings(o.verifyPaths, o.json, stdout, stderr);
 
 #ifdef VORLANE_HAVE_SDL
     const NameCheck names = sdlNames();
@@ -111,8 +112,11 @@ int main(int argc, char** argv) {
 
     SoundLog soundLog;
     auto game = std::make_unique<Game>(*host);
-    // A new run in a window starts as its settings say; a replay's run as the replay says.
-    if (windowStart && !replaying) game->start = *windowStart;
+    // A replay's run starts as the replay says; a new run in a window as its settings say.
+    if (const auto start = host->start())
+        game->start = *start;
+    else if (windowStart)
+        game->start = *windowStart;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
     int status = 0;

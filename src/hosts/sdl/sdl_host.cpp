@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
 #include "hosts/sdl/recorder.hpp"
 #include "hosts/sdl/speaker.hpp"
 #include "hosts/sdl/wall_clock.hpp"
-#include "play/game.hpp"
 
 namespace vorlane {
 
@@ -161,6 +161,8 @@ bool SdlHost::open(std::string& error) {
         std::string why;
         if (!recorder_.open(options_.recordPath, why))
             std::fprintf(stderr, "vorlane: not recording: %s\n", why.c_str());
+        // The recording says how the run started, so that it replays to the same state anywhere.
+        recorder_.startSettings(start_.keyboardControl == 1, start_.soundOn == 1);
     }
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
     clock_.anchor(0, now());

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "game/game.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/sdl/display.hpp"
-#include "play/game.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
