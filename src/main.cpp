@@ -1,7 +1,9 @@
 // The program's entry: reads the command line, makes a host (a window, or none with --headless), runs the
 // game from start-up, and writes the dumps it was asked for however the run ended.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,16 @@ bool writeDumps(const vorlane::Options& o, const vorlane::Game& g, const vorlane
     dump(o.dumpText, vorlane::textDump(g));
     dump(o.dumpSound, sound.text());
     return ok;
+}
+
+// The dumps of a run that ends inside a library's exit(): the window system's library ends the program that
+// way when its display goes away (the X server stopped, the window destroyed from outside).
+std::function<void()> dumpAtExit;
+void writeDumpsAtExit() {
+    if (!dumpAtExit) return;
+    const auto write = std::move(dumpAtExit);
+    dumpAtExit = nullptr;
+    write();
 }
 
 }  // namespace
@@ -119,6 +131,8 @@ int main(int argc, char** argv) {
         game->start = *windowStart;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
+    dumpAtExit = [&] { writeDumps(o, *game, soundLog); };
+    std::atexit(&writeDumpsAtExit);
     int status = 0;
     try {
         run(*game);
@@ -129,6 +143,7 @@ int main(int argc, char** argv) {
         host->failed(e.what());
         status = 1;
     }
+    dumpAtExit = nullptr;
     if (!writeDumps(o, *game, soundLog) && status == 0) status = 1;
     return status;
 }

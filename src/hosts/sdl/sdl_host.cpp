@@ -9,6 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 #include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
@@ -374,13 +382,76 @@ void SdlHost::saveScreenshot(const Game& g, bool cursorOn) {
         std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", path.c_str());
 }
 
+#ifdef __linux__
+// SDL shows the message box from a process of its own, forked from the game, and waits for it. That process
+// is made to go with the game: when the game is killed, and at once when it is asked to stop; and the game
+// asked to stop while it waits closes the box and ends (its dumps still written).
+volatile sig_atomic_t boxShowing = 0;
+pid_t gamePid = 0;
+
+void boxProcessStarts() {
+    if (!boxShowing) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != gamePid) _exit(1);  // the game went before the line above took hold
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+}
+
+// Asked to stop while the box is up: the game's children (the box) are killed, so SDL's wait ends.
+void stopWhileBoxShows(int) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(gamePid),
+                  static_cast<int>(gamePid));
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return;
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    long pid = 0;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] >= '0' && buf[i] <= '9') {
+            pid = pid * 10 + (buf[i] - '0');
+        } else if (pid > 0) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            pid = 0;
+        }
+    }
+    if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+}
+#endif
+
 void SdlHost::failed(const std::string& message) {
     // A player who started the game from a desktop menu sees no standard error: the window says why it ends,
-    // out of full screen so that the message is not hidden behind it. Where no desktop can show a message box
-    // (no window system), SDL returns at once.
+    // out of full screen so that the message is not hidden behind it. Enter or Esc closes it as well as its
+    // button. Where no desktop can show a message box (no window system), SDL returns at once.
     speaker_.follow(clock_, true);
     display_.leaveFullscreen();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "vorlane", message.c_str(), display_.window());
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_ERROR, display_.window(), "vorlane", message.c_str(), 1, &ok, nullptr};
+#ifdef __linux__
+    static const bool hooked = pthread_atfork(nullptr, nullptr, &boxProcessStarts) == 0;
+    (void)hooked;
+    gamePid = getpid();
+    struct sigaction stop {
+    }, savedTerm{}, savedInt{}, savedHup{};
+    stop.sa_handler = &stopWhileBoxShows;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, &savedTerm);
+    sigaction(SIGINT, &stop, &savedInt);
+    sigaction(SIGHUP, &stop, &savedHup);
+    boxShowing = 1;
+#endif
+    int pressed = 0;
+    SDL_ShowMessageBox(&box, &pressed);
+#ifdef __linux__
+    boxShowing = 0;
+    sigaction(SIGTERM, &savedTerm, nullptr);
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGHUP, &savedHup, nullptr);
+#endif
 }
 
 void SdlHost::adoptIcon(const Game& g) {

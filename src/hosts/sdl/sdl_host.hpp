@@ -8,9 +8,9 @@
 #include <string>
 
 #include "cli/options.hpp"
+#include "game/game.hpp"
 #include "hosts/desktop/config.hpp"
 #include "platform/host.hpp"
-#include "game/game.hpp"
 
 namespace vorlane {
 
