@@ -120,11 +120,11 @@ bool SpeakerDevice::open(bool softened, std::string& error) {
     }
     {
         std::lock_guard lock(mutex_);
-        rate_ = have.freq;
-        synth_.softened = softened;
-        synth_.filter = LowPass::at(5000, rate_);
+        stream_.rate = have.freq;
+        stream_.synth.softened = softened;
+        stream_.synth.filter = LowPass::at(5000, stream_.rate);
         // Two buffers behind and a little more: a tone the game queues is known before the stream reaches it.
-        lagUs_ = 2.0 * have.samples * 1e6 / rate_ + 10'000;
+        stream_.lagUs = 2.0 * have.samples * 1e6 / stream_.rate + 10'000;
     }
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -132,12 +132,12 @@ bool SpeakerDevice::open(bool softened, std::string& error) {
 
 void SpeakerDevice::setVolume(int percent) {
     std::lock_guard lock(mutex_);
-    synth_.amplitude = 0.2f * static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+    stream_.synth.amplitude = 0.2f * static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
 }
 
 void SpeakerDevice::scheduled(const SoundEntry& entry) {
     std::lock_guard lock(mutex_);
-    synth_.schedule.add(entry);
+    stream_.synth.schedule.add(entry);
 }
 
 void SpeakerDevice::follow(const WallClock& clock, bool paused) {
@@ -156,19 +156,29 @@ void SpeakerDevice::fill(Sint16* out, int n) {
         std::memset(out, 0, static_cast<std::size_t>(n) * sizeof(Sint16));
         return;
     }
-    const double speed = clock_.speedPercent / 100.0;
-    const double due = clock_.gameAt(wallNowUs()) - lagUs_ * speed;
-    const double step = 1e6 / rate_ * speed;
-    // Follow the clock at once when it jumped or the stream fell far behind; otherwise drift back gently, so
-    // that a late or early callback never bends a tone.
-    if (!started_ || generation_ != clock_.generation || due - positionUs_ > 100'000) {
-        positionUs_ = due;
-        started_ = true;
-        generation_ = clock_.generation;
+    stream_.fill(out, n, clock_, wallNowUs());
+}
+
+void SpeakerStream::fill(Sint16* out, int n, const WallClock& clock, std::int64_t wallUs) {
+    const double speed = clock.speedPercent / 100.0;
+    const double due = clock.gameAt(wallUs) - lagUs * speed;
+    const double step = 1e6 / rate * speed;
+    if (!started || generation != clock.generation || due - positionUs > jumpAfterUs * speed) {
+        positionUs = due;
+        started = true;
+        generation = clock.generation;
     }
-    const double correction = std::clamp((due - positionUs_) / rate_, -0.005 * step, 0.005 * step);
-    synth_.render(out, n, positionUs_, step + correction, rate_);
-    positionUs_ += (step + correction) * n;
+    if (positionUs - due > jumpAfterUs * speed) {
+        // Far ahead (a device that takes samples much faster than it plays them): silence until game time
+        // catches up, rather than sound played twice.
+        std::fill_n(out, n, Sint16{0});
+        return;
+    }
+    // Steered gently, so that a late or early callback never bends a tone.
+    const double steer =
+        std::clamp((due - positionUs) * steerPerSecond / rate, -steerMost * step, steerMost * step);
+    synth.render(out, n, positionUs, step + steer, rate);
+    positionUs += (step + steer) * n;
 }
 
 }  // namespace vorlane
