@@ -31,6 +31,8 @@ namespace {
 
 // The text cursor blinks as the PC's did: about four times a second on, four times off.
 constexpr std::int64_t blinkHalfUs = 266'000;
+// While the game stands still the host looks at the window's events this often.
+constexpr std::int64_t pausedLookUs = 50'000;
 
 // The SDL subsystems the window needs, given back when the host goes (after everything that uses them).
 struct SdlSubsystems {
@@ -74,12 +76,12 @@ class SdlHost final : public WindowHost {
   private:
     bool paused() const { return userPaused_ || focusPaused_; }
     void sleepUntilDue(Game& g);
-    void waitForEvents(Game& g, std::int64_t us);
+    void sleepFor(std::int64_t us);
     void drainEvents(Game& g);
     void handle(Game& g, const SDL_Event& e);
     void setPause(bool& which, bool on);
     void takeStick(Game& g);
-    void presentIfChanged(const Game& g);
+    void presentIfChanged(Game& g);
     void saveScreenshot(const Game& g, bool cursorOn);
     void keyDown(Game& g, const SDL_KeyboardEvent& e);
     void typeKey(Game& g, const Key& k);
@@ -108,8 +110,9 @@ class SdlHost final : public WindowHost {
     Frame frame_, shot_;
     std::vector<std::uint8_t> shotBytes_;
     bool everPresented_ = false;
-    std::uint64_t presentedVersion_ = 0;
-    bool presentedCursor_ = false;
+    Overlay overlay_;
+    std::vector<Rect> areas_ = std::vector<Rect>(DirtyRegion::capacity + 2);
+    Rect presentedCursor_;
     bool presentedPause_ = false;
     bool redraw_ = true;
     bool screenshotWanted_ = false;
@@ -203,34 +206,42 @@ void SdlHost::waited(Game& g, WaitKind kind) {
 }
 
 void SdlHost::sleepUntilDue(Game& g) {
+    // The host sleeps until the game's time is due and only then takes in the window's events: the game reads
+    // the keys and the stick once a pass, so a key pressed during the wait reaches it just as soon, and a
+    // pass costs one look at the window system and one sleep. (SDL's own waiting for events looks several
+    // times, and with a joystick open polls it every millisecond.)
+    bool looked = false;  // the events were taken in since the game's wait began
     for (;;) {
-        drainEvents(g);
         const std::int64_t t = now();
-        if (paused()) {
+        if (!paused()) {
+            if (clock_.resyncIfBehind(g.clockUs, t)) speaker_.follow(clock_, false);
             presentIfChanged(g);
-            waitForEvents(g, 500'000);
-            continue;
+            const std::int64_t due = clock_.wallAt(g.clockUs);
+            if (t >= due) {
+                if (looked) return;
+                drainEvents(g);  // a Pause or a focus loss may be among them
+                looked = true;
+                continue;
+            }
+            sleepFor(std::min(due - t, untilBlink(g, t)));
+        } else {
+            presentIfChanged(g);
+            sleepFor(pausedLookUs);
         }
-        if (clock_.resyncIfBehind(g.clockUs, t)) speaker_.follow(clock_, false);
-        presentIfChanged(g);
-        const std::int64_t due = clock_.wallAt(g.clockUs);
-        if (t >= due) return;
-        waitForEvents(g, std::min(due - t, untilBlink(g, t)));
+        drainEvents(g);
+        looked = true;
     }
 }
 
-void SdlHost::waitForEvents(Game& g, std::int64_t us) {
-    const int ms = static_cast<int>(std::clamp<std::int64_t>((us + 999) / 1000, 1, 1000));
-    // With a joystick open SDL would poll it every millisecond while waiting; a few milliseconds of sleep
-    // between looks cost far less and the game reads the stick only once a pass.
-    const bool pad = gamepad_.attached();
-    SDL_Event e;
-    if (time_->sleep(pad ? std::min(ms, 5) : ms, !pad, e)) handle(g, e);
+void SdlHost::sleepFor(std::int64_t us) {
+    time_->sleep(static_cast<int>(std::clamp<std::int64_t>((us + 999) / 1000, 1, 1000)));
 }
 
 void SdlHost::drainEvents(Game& g) {
+    // One look at the window system, then the queue emptied without looking again for each event.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(g, e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(g, e);
 }
 
 void SdlHost::quit(const Game& g) {
@@ -345,25 +356,45 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
     return blinkHalfUs - nowUs % blinkHalfUs;
 }
 
-void SdlHost::presentIfChanged(const Game& g) {
+void SdlHost::presentIfChanged(Game& g) {
     if (screenshotWanted_) {
         screenshotWanted_ = false;
         saveScreenshot(g, (now() / blinkHalfUs) % 2 == 0);
     }
     if (minimised_) return;
+    Screen& screen = g.screen;
     const std::int64_t t = now();
     const std::string keys = paused() ? bindings_.names(HostKey::Pause, inPlay_) : std::string();
-    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, paused(), keys.empty() ? keys : keys + " goes on"};
-    const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
-    const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
-                      presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
-    if (same && !redraw_) return;
-    composeFrame(g.screen, overlay, frame_);
-    display_.present(frame_, redraw_);
+    overlay_.cursorOn = (t / blinkHalfUs) % 2 == 0;
+    overlay_.paused = paused();
+    if (keys.empty())
+        overlay_.resumeHint.clear();
+    else
+        overlay_.resumeHint.assign(keys).append(" goes on");
+    const Rect cursor = cursorArea(screen, overlay_);
+    // The whole picture after a clear, a change of mode or colour, the window's own changes, and when the
+    // notice comes or goes; otherwise only what the game's drawing and the cursor touched.
+    const bool whole = redraw_ || !everPresented_ || wholePictureDirty(screen) ||
+                       frame_.width != pictureWidth(screen) || overlay_.paused != presentedPause_;
+    const auto dirty = dirtyRects(screen);
+    if (!whole && dirty.empty() && cursor == presentedCursor_) return;
+    if (whole) {
+        composeFrame(screen, overlay_, frame_);
+        display_.present(frame_);
+    } else {
+        areas_.clear();
+        for (const DirtyRect& r : dirty) areas_.push_back(Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+        if (cursor != presentedCursor_) {
+            if (!presentedCursor_.empty()) areas_.push_back(presentedCursor_);
+            if (!cursor.empty()) areas_.push_back(cursor);
+        }
+        for (const Rect& a : areas_) composeArea(screen, overlay_, frame_, a);
+        display_.presentAreas(frame_, areas_);
+    }
+    clearDirtyRects(screen);
     everPresented_ = true;
-    presentedVersion_ = g.screen.version;
-    presentedCursor_ = cursorShown;
-    presentedPause_ = overlay.paused;
+    presentedCursor_ = cursor;
+    presentedPause_ = overlay_.paused;
     redraw_ = false;
 }
 
@@ -466,10 +497,8 @@ std::int64_t WindowTime::nowUs() {
     return wallNowUs();
 }
 
-bool WindowTime::sleep(int ms, bool anyEvent, SDL_Event& e) {
-    if (anyEvent) return SDL_WaitEventTimeout(&e, ms) != 0;
+void WindowTime::sleep(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
-    return false;
 }
 
 std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,

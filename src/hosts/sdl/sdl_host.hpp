@@ -15,13 +15,12 @@
 namespace vorlane {
 
 // Where the window reads the wall clock and how it sleeps between looks at its events. The real one is the
-// steady clock and SDL's own waiting; a test gives a clock of its own that moves only when the host sleeps.
+// steady clock; a test gives a clock of its own that moves only when the host sleeps.
 class WindowTime {
   public:
     virtual ~WindowTime() = default;
     virtual std::int64_t nowUs();
-    // Sleeps `ms` or, with `anyEvent`, until an event comes first; true with the event taken into `e`.
-    virtual bool sleep(int ms, bool anyEvent, SDL_Event& e);
+    virtual void sleep(int ms);
 };
 
 // The window host, and how a new run in it starts (sound, control) as its settings say.

@@ -54,7 +54,18 @@ LowPass LowPass::at(double cutoffHz, double sampleRate) {
     return LowPass{static_cast<float>(1 - std::exp(-2 * 3.14159265358979 * cutoffHz / sampleRate)), 0};
 }
 
+bool ToneSchedule::silentThrough(double a, double b) {
+    while (!tones_.empty() && tones_.front().endUs <= a) tones_.pop_front();
+    return tones_.empty() || tones_.front().startUs >= b;
+}
+
 void SpeakerSynth::render(Sint16* out, int n, double startUs, double stepUs, double sampleRate) {
+    // Most of the time the speaker is silent, and the filter has come to rest: the buffer is all zeros.
+    if (std::abs(filter.state) < 1e-5f && schedule.silentThrough(startUs, startUs + stepUs * n)) {
+        filter.state = 0;
+        std::fill_n(out, n, Sint16{0});
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const double f = schedule.frequencyAt(startUs + stepUs * i);
         float v = f > 0 ? wave.next(f, sampleRate) : 0.0f;

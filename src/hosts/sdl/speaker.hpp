@@ -23,6 +23,8 @@ class ToneSchedule {
     // forgotten.
     double frequencyAt(double t);
     std::size_t pending() const { return tones_.size(); }
+    // Nothing sounds from game time a (asked in order, as frequencyAt) to b.
+    bool silentThrough(double a, double b);
 
   private:
     struct Tone {

@@ -36,21 +36,18 @@ struct FakeTime : WindowTime {
         planned.emplace_back(us + fromNowUs, what);
     }
     std::int64_t nowUs() override { return us; }
-    bool sleep(int ms, bool anyEvent, SDL_Event& e) override {
-        std::int64_t until = us + ms * 1000LL;
+    void sleep(int ms) override {
+        const std::int64_t until = us + ms * 1000LL;
         for (auto it = planned.begin(); it != planned.end();) {
             if (it->first <= until) {
-                until = std::max(us, it->first);
                 auto what = it->second;
                 it = planned.erase(it);
                 what();
-                if (anyEvent) break;
             } else {
                 ++it;
             }
         }
         us = until;
-        return anyEvent && SDL_PollEvent(&e);
     }
 };
 
