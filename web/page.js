@@ -127,9 +127,16 @@
     saveFile(name, bytes) {
       try {
         localStorage.setItem(storagePrefix + name, bytes);
+        return true;
       } catch (e) {
         console.warn("vorlane: the high scores cannot be kept in this browser", e);
+        return false;
       }
+    },
+    removeFile(name) {
+      try {
+        localStorage.removeItem(storagePrefix + name);
+      } catch (e) {}
     },
     finished(status) {
       if (status.ending === "failure") say("The game stopped: " + status.message);

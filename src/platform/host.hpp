@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/storage.hpp"
+
 namespace vorlane {
 
 struct Game;
@@ -35,8 +37,8 @@ class Host {
     // Where the host plays the sound schedule, if it plays it at all.
     virtual SoundSink* soundSink() { return nullptr; }
 
-    // The game has just written a file (the high-score table); a host that keeps files elsewhere copies it.
-    virtual void fileSaved(const std::string& /*path*/) {}
+    // Where the game's files (the high-score table) are kept between runs.
+    virtual Storage& storage() = 0;
 
     // The game has failed and the program is about to end with `message` on standard error; a host whose
     // player may never see standard error (a window started from a desktop menu) shows it too.

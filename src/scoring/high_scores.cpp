@@ -1,17 +1,10 @@
 // The high-score table: reading and writing its file, the name entry after a game, and the view from the
-// menu. The file is only ever replaced whole: the new bytes go to a file beside it, reach the disk, then take
-// its name.
+// menu. The file is kept by the host's storage, which only ever replaces it whole.
 #include "scoring/high_scores.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "play/stages.hpp"
 
@@ -100,76 +93,32 @@ struct FieldReader {
     }
 };
 
-[[noreturn]] void fileFailure(const std::string& path, const char* what, int error) {
-    throw GameFailure("the high-score file \"" + path + "\" " + what + ": " +
-                      std::generic_category().message(error));
+// The table is about a hundred bytes; anything larger is not one.
+constexpr std::size_t tableMaxBytes = 64 * 1024;
+
+[[noreturn]] void fileFailure(const std::string& path, const StorageFailure& failure) {
+    const char* what = failure.step == StorageFailure::Step::Read    ? "cannot be read"
+                       : failure.step == StorageFailure::Step::Write ? "cannot be written"
+                                                                     : "cannot be replaced";
+    throw GameFailure("the high-score file \"" + path + "\" " + what + ": " + failure.what());
 }
 
 // The whole file, or nothing when there is no such file.
-std::optional<std::string> readFileIfAny(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fileFailure(path, "cannot be read", errno);
+std::optional<std::string> readFileIfAny(Storage& storage, const std::string& path) {
+    try {
+        std::optional<StoredFile> file = storage.load(path, tableMaxBytes);
+        if (!file) return std::nullopt;
+        return std::move(file->bytes);
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
     }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            fileFailure(path, "cannot be read", error);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
-// A write that failed half-way: the partial file beside the table goes, the table itself was never touched.
-[[noreturn]] void abandonTemporary(int fd, const std::string& temporary, const std::string& path, int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    fileFailure(path, "cannot be written", error);
-}
-
-// Replaces `path` by `bytes` so that the file holds either its old bytes or all the new ones, whatever
-// happens meanwhile: the bytes are written to a file beside it, flushed to the disk and only then renamed
-// over it.
-void replaceFile(const std::string& path, std::string_view bytes) {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fileFailure(path, "cannot be written", errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandonTemporary(fd, temporary, path, errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) abandonTemporary(fd, temporary, path, errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fileFailure(path, "cannot be written", error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fileFailure(path, "cannot be replaced", error);
-    }
-    // The new name reaches the disk with its directory; the file is already whole, so this is only a flush.
-    std::string directory = std::filesystem::path(path).parent_path().string();
-    if (directory.empty()) directory = ".";
-    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+void replaceFile(Storage& storage, const std::string& path, std::string_view bytes) {
+    try {
+        storage.replace(path, bytes);
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
     }
 }
 
@@ -218,24 +167,21 @@ void insertHighScore(HighScoreTable& table, int rank, const std::string& name, f
     table.slots[static_cast<std::size_t>(rank - 1)] = {name, score};
 }
 
-void saveHighScores(const std::string& path, const HighScoreTable& table) {
-    replaceFile(path, formatHighScores(table));
+void saveHighScores(Storage& storage, const std::string& path, const HighScoreTable& table) {
+    replaceFile(storage, path, formatHighScores(table));
 }
 
 void loadHighScores(Game& g) {
     const std::string& path = g.highScorePath;
-    const std::optional<std::string> bytes = readFileIfAny(path);
+    Storage& storage = g.host.storage();
+    const std::optional<std::string> bytes = readFileIfAny(storage, path);
     std::optional<HighScoreTable> table = bytes ? parseHighScores(*bytes) : std::nullopt;
     if (!table) {
         // Missing, empty or cut short: the default table takes its place. Whatever the old file held is kept
         // beside it, so a damaged table can still be mended by hand.
-        if (bytes && !bytes->empty()) {
-            replaceFile(path + ".bak", *bytes);
-            g.host.fileSaved(path + ".bak");
-        }
+        if (bytes && !bytes->empty()) replaceFile(storage, path + ".bak", *bytes);
         const std::string fresh = formatHighScores(defaultHighScores());
-        replaceFile(path, fresh);
-        g.host.fileSaved(path);
+        replaceFile(storage, path, fresh);
         // The table is what the new file reads back as: the names of three blanks become empty names.
         table = parseHighScores(fresh);
     }
@@ -286,8 +232,7 @@ Stage enterHighScore(Game& g) {
     }
 
     insertHighScore(g.highScores, rank, name, g.state.score);
-    saveHighScores(g.highScorePath, g.highScores);
-    g.host.fileSaved(g.highScorePath);
+    saveHighScores(g.host.storage(), g.highScorePath, g.highScores);
     clearScreen(s);
     return Stage::ShowHighScores;
 }

@@ -1,4 +1,4 @@
-// The five best scores with their players' names, and the file "HS" in the current directory that keeps them:
+// The five best scores with their players' names, and the file "HS" that keeps them:
 // ten lines ended by CR LF, a name line then a score line for each of the five.
 #pragma once
 
@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/storage.hpp"
 
 namespace vorlane {
 
@@ -30,8 +32,8 @@ int rankFor(const HighScoreTable& table, float score);
 // Slot r takes the name and score; the entries from r on move down one slot.
 void insertHighScore(HighScoreTable& table, int rank, const std::string& name, float score);
 
-// Writes the table to `path` safely: a temporary file beside it, flushed, then renamed over it.
-// Throws GameFailure naming the file and the reason when it cannot.
-void saveHighScores(const std::string& path, const HighScoreTable& table);
+// Replaces the file `path` of `storage` by the table, whole. Throws GameFailure naming the file and the
+// reason when it cannot.
+void saveHighScores(Storage& storage, const std::string& path, const HighScoreTable& table);
 
 }  // namespace vorlane

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/desktop/desktop_storage.hpp"
 #include "play/stages.hpp"
 
 namespace vorlane {
@@ -30,15 +31,54 @@ void writeAll(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+// The names of temporary files left in `dir`, none when every save cleaned up after itself.
+std::string temporaries(const fs::path& dir) {
+    std::string out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp") != std::string::npos)
+            out += e.path().filename().string() + " ";
+    return out;
+}
+
 const std::string defaultFile =
     "   \r\n 10000 \r\n   \r\n 8000 \r\n   \r\n 6000 \r\n   \r\n 5000 \r\n   \r\n 2000 \r\n";
+
+// The files on disk, each replace noted; a replace or a move can be made to fail as a full or read-only disk
+// would, leaving the file as it was.
+struct WatchedDisk : Storage {
+    DesktopStorage disk;
+    std::vector<std::string> replaced;
+    std::optional<StorageFailure::Step> failing;
+
+    std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) override {
+        return disk.load(name, maxBytes);
+    }
+    void replace(const std::string& name, std::string_view bytes) override {
+        if (failing) throw StorageFailure(*failing, "No space left on device");
+        disk.replace(name, bytes);
+        replaced.push_back(name);
+    }
+    bool moveAside(const std::string& name, const std::string& suffix) override {
+        if (failing) throw StorageFailure(*failing, "Read-only file system");
+        return disk.moveAside(name, suffix);
+    }
+    void update(const std::string& name, std::size_t maxBytes, const Change& change) override {
+        disk.update(name, maxBytes, [&](const std::optional<StoredFile>& now) {
+            std::optional<std::string> bytes = change(now);
+            if (bytes && failing) throw StorageFailure(*failing, "No space left on device");
+            if (bytes) replaced.push_back(name);
+            return bytes;
+        });
+    }
+};
 
 // Keys typed one at a time while the game waits; before each key the text row 15 is noted, so a test sees
 // what the name entry showed. Runs dry into RunStopped rather than hanging a test.
 struct TypingHost : Host {
     std::deque<Key> typed;
     std::vector<std::string> row15BeforeKey;
-    std::vector<std::string> saved;
+    WatchedDisk files;
+    std::vector<std::string>& saved = files.replaced;
     int idleWaits = 0;
 
     void waited(Game& g, WaitKind) override {
@@ -55,7 +95,7 @@ struct TypingHost : Host {
     void poll(Game&) override {}
     void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
-    void fileSaved(const std::string& path) override { saved.push_back(path); }
+    Storage& storage() override { return files; }
 
     void type(const std::string& text) {
         for (char c : text) typed.push_back(Key::character(c));
@@ -320,7 +360,7 @@ TEST_F(HighScoreFile, TheSavedFileHoldsTheNewTableAndLeadingBlanksGoOnTheNextRea
     EXPECT_EQ(game.highScores.slots[2].name, "  Zed");
     EXPECT_EQ(readAll(hs), "\r\n 10000 \r\n\r\n 8000 \r\n  Zed\r\n 7000 \r\n\r\n 6000 \r\n\r\n 5000 \r\n");
     EXPECT_EQ(host.saved.back(), hs.string());
-    EXPECT_FALSE(fs::exists(dir / "HS.tmp"));
+    EXPECT_EQ(temporaries(dir), "");
 
     // The next start of the program.
     TypingHost nextHost;
@@ -340,30 +380,43 @@ TEST_F(HighScoreFile, TheViewCutsLongNamesAndShowsWideScoresWhole) {
     EXPECT_EQ(row(9).substr(7, 20), "Ann" + std::string(7, ' ') + " -     250");
 }
 
-TEST_F(HighScoreFile, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
-    writeAll(hs, defaultFile);
-    load();
-    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-    const bool permissionsBite = ::access(dir.c_str(), W_OK) != 0;
-    if (!permissionsBite) {
-        ::chmod(dir.c_str(), 0755);
-        GTEST_SKIP() << "running as a user that may write anywhere";
+TEST_F(HighScoreFile, ASaveThatFailsEndsTheGameWithTheReasonAndLeavesTheOldFileWhole) {
+    struct Case {
+        StorageFailure::Step step;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{StorageFailure::Step::Write, "cannot be written: No space left on device"},
+          Case{StorageFailure::Step::Replace, "cannot be replaced: No space left on device"}}) {
+        SCOPED_TRACE(c.message);
+        writeAll(hs, defaultFile);
+        host.files.failing.reset();
+        load();
+        host.files.failing = c.step;
+        try {
+            enter(1, 50000, keysOf("Winner\r"));
+            FAIL() << "the save should have failed";
+        } catch (const GameFailure& e) {
+            EXPECT_EQ(std::string(e.what()), "the high-score file \"" + hs.string() + "\" " + c.message);
+        }
+        EXPECT_EQ(readAll(hs), defaultFile);
+        EXPECT_EQ(temporaries(dir), "");
     }
-    try {
-        enter(1, 50000, keysOf("Winner\r"));
-        FAIL() << "the save should have failed";
-    } catch (const GameFailure& e) {
-        EXPECT_NE(std::string(e.what()).find(hs.string()), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(readAll(hs), defaultFile);
-    EXPECT_FALSE(fs::exists(dir / "HS.tmp"));
+}
+
+TEST_F(HighScoreFile, ADamagedFileThatCannotBeReplacedEndsTheGameAndStaysAsItWas) {
+    const std::string damaged = "A\r\n 1 \r\n";
+    writeAll(hs, damaged);
+    host.files.failing = StorageFailure::Step::Write;
+    EXPECT_THROW(load(), GameFailure);
+    EXPECT_EQ(readAll(hs), damaged);
 }
 
 TEST_F(HighScoreFile, APathThroughAPlainFileFailsWithItsName) {
     writeAll(dir / "plain", "not a directory");
     const std::string path = (dir / "plain" / "HS").string();
     try {
-        saveHighScores(path, defaultHighScores());
+        saveHighScores(host.storage(), path, defaultHighScores());
         FAIL() << "the save should have failed";
     } catch (const GameFailure& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

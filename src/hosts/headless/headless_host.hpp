@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/replay.hpp"
+#include "hosts/desktop/desktop_storage.hpp"
 #include "platform/host.hpp"
 
 namespace vorlane {
@@ -16,10 +17,12 @@ class HeadlessHost : public Host {
     void poll(Game& g) override;
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
+    Storage& storage() override { return storage_; }
 
   private:
     std::optional<ReplayFeed> feed_;
     RunLimits limits_;
+    DesktopStorage storage_;
 };
 
 }  // namespace vorlane

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
@@ -65,6 +66,7 @@ class SdlHost final : public Host {
     }
     void scenePassEnded(Game&, long number) override { limits_.atScenePassEnd(number); }
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
+    Storage& storage() override { return storage_; }
     void failed(const std::string& message) override;
 
   private:
@@ -90,6 +92,7 @@ class SdlHost final : public Host {
     bool speakerOpen_ = false;
     Recorder recorder_;
     WallClock clock_;
+    DesktopStorage storage_;
 
     Frame frame_, shot_;
     bool everPresented_ = false;

@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/font.hpp"
 #include "play/game.hpp"
@@ -22,12 +20,6 @@ EM_JS(void, js_sound, (int kind, double startUs, double durationUs, double frequ
     Module.page.sound(kind, startUs, durationUs, frequencyHz, nowUs, speed);
 });
 EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
-// The file's bytes go over one character per byte, so the names' code page 437 bytes survive as they are.
-EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int length), {
-    let s = "";
-    for (let i = 0; i < length; i++) s += String.fromCharCode(HEAPU8[bytes + i]);
-    Module.page.saveFile(UTF8ToString(name), s);
-});
 
 namespace vorlane {
 
@@ -225,16 +217,6 @@ void WebHost::scheduled(const SoundEntry& entry) {
     if (settings_.silent) return;
     js_sound(static_cast<int>(entry.kind), entry.startUs, entry.durationUs, entry.frequencyHz,
              static_cast<double>(nowUs_), settings_.speedPercent / 100.0);
-}
-
-void WebHost::fileSaved(const std::string& path) {
-    if (feed_) return;  // a replay's run keeps its scores to itself
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string s = bytes.str();
-    js_save_file(path.c_str(), reinterpret_cast<const std::uint8_t*>(s.data()), static_cast<int>(s.size()));
 }
 
 }  // namespace vorlane

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/replay.hpp"
+#include "hosts/web/web_storage.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
 #include "platform/screen.hpp"
@@ -30,7 +31,8 @@ public:
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return this; }
-    void fileSaved(const std::string& path) override;
+    // The player's files stay in the browser; a replay's run keeps its scores to itself, in memory.
+    Storage& storage() override { return feed_ ? static_cast<Storage&>(replayFiles_) : browserFiles_; }
 
     void scheduled(const SoundEntry& entry) override;
 
@@ -51,6 +53,8 @@ private:
     std::optional<ReplayFeed> feed_;
     RunLimits limits_;
     WebSettings settings_;
+    WebStorage browserFiles_;
+    MemoryStorage replayFiles_;
     std::vector<Key> pending_;
     std::vector<std::uint8_t> frame_;  // 640 x 400 RGBA, what the canvas shows
     std::uint64_t presentedVersion_ = ~std::uint64_t{0};

@@ -1,10 +1,9 @@
-// The page's program: reads the few words the page passes (a replay, its stop options, the speed), puts the
-// stored high-score file where the game reads it, runs the game from start-up, and answers the page's questions
+// The page's program: reads the few words the page passes (a replay, its stop options, the speed), runs the
+// game from start-up (its high-score file kept by the host in the browser), and answers the page's questions
 // about the run (its state, the text grid, whether it has ended).
 #include <emscripten.h>
 
 #include <charconv>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,14 +14,6 @@
 #include "hosts/web/web_host.hpp"
 #include "play/stages.hpp"
 
-EM_JS(char*, js_load_file, (const char* name), {
-    const s = Module.page.loadFile(UTF8ToString(name));
-    if (s === null || s === undefined) return 0;
-    const p = _malloc(s.length + 1);
-    for (let i = 0; i < s.length; i++) HEAPU8[p + i] = s.charCodeAt(i) & 255;
-    HEAPU8[p + s.length] = 0;
-    return p;
-});
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
 
 namespace {
@@ -161,18 +152,8 @@ int main(int argc, char** argv) {
     if (replay && !limits.stopAtMs && !limits.stopAfterPasses && !limits.stopAfterScenePasses)
         limits.idleEndUs = 10'000'000;
 
-    const bool replaying = replay.has_value();
     run_.host = std::make_unique<WebHost>(std::move(replay), limits, args->settings);
     run_.game = std::make_unique<Game>(*run_.host);
-
-    // The player's high-score file is kept by the browser; a replay starts, as a fresh headless run does,
-    // without one.
-    if (!replaying) {
-        if (char* bytes = js_load_file(run_.game->highScorePath.c_str())) {
-            std::ofstream(run_.game->highScorePath, std::ios::binary) << bytes;
-            std::free(bytes);
-        }
-    }
 
     try {
         vorlane::run(*run_.game);
