@@ -103,12 +103,10 @@ constexpr std::size_t tableMaxBytes = 64 * 1024;
     throw GameFailure("the high-score file \"" + path + "\" " + what + ": " + failure.what());
 }
 
-// The whole file, or nothing when there is no such file.
-std::optional<std::string> readFileIfAny(Storage& storage, const std::string& path) {
+// The storage's steps, a failure told as the game's own: the file's name and the reason.
+std::optional<StoredFile> loadFile(Storage& storage, const std::string& path) {
     try {
-        std::optional<StoredFile> file = storage.load(path, tableMaxBytes);
-        if (!file) return std::nullopt;
-        return std::move(file->bytes);
+        return storage.load(path, tableMaxBytes);
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }
@@ -120,6 +118,26 @@ void replaceFile(Storage& storage, const std::string& path, std::string_view byt
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }
+}
+
+void updateFile(Storage& storage, const std::string& path, const Storage::Change& change) {
+    try {
+        storage.update(path, tableMaxBytes, change);
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
+    }
+}
+
+// The table a file holds, or nothing when there is no file or it is no table (empty, cut short).
+std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
+    if (!file) return std::nullopt;
+    return parseHighScores(file->bytes);
+}
+
+// A file that holds bytes but no table is kept beside it before the default table takes its place, so a
+// damaged table can still be mended by hand.
+void keepDamaged(Storage& storage, const std::string& path, const std::optional<StoredFile>& file) {
+    if (file && !file->bytes.empty()) replaceFile(storage, path + ".bak", file->bytes);
 }
 
 }  // namespace
@@ -174,16 +192,19 @@ void saveHighScores(Storage& storage, const std::string& path, const HighScoreTa
 void loadHighScores(Game& g) {
     const std::string& path = g.highScorePath;
     Storage& storage = g.host.storage();
-    const std::optional<std::string> bytes = readFileIfAny(storage, path);
-    std::optional<HighScoreTable> table = bytes ? parseHighScores(*bytes) : std::nullopt;
+    std::optional<HighScoreTable> table = tableIn(loadFile(storage, path));
     if (!table) {
-        // Missing, empty or cut short: the default table takes its place. Whatever the old file held is kept
-        // beside it, so a damaged table can still be mended by hand.
-        if (bytes && !bytes->empty()) replaceFile(storage, path + ".bak", *bytes);
-        const std::string fresh = formatHighScores(defaultHighScores());
-        replaceFile(storage, path, fresh);
-        // The table is what the new file reads back as: the names of three blanks become empty names.
-        table = parseHighScores(fresh);
+        // Looked at again under the file's lock, since another copy of the game may be writing it now: a
+        // table still missing or damaged is replaced by the default one.
+        updateFile(storage, path, [&](const std::optional<StoredFile>& now) -> std::optional<std::string> {
+            table = tableIn(now);
+            if (table) return std::nullopt;
+            keepDamaged(storage, path, now);
+            const std::string fresh = formatHighScores(defaultHighScores());
+            // The table is what the new file reads back as: the names of three blanks become empty names.
+            table = parseHighScores(fresh);
+            return fresh;
+        });
     }
     g.highScores = *table;
 
@@ -192,6 +213,34 @@ void loadHighScores(Game& g) {
     printText(g.screen, "Press any key to Continue...");
     waitForKey(g);
 }
+
+namespace {
+
+// Enters this game's score into the table as it is in the file now, under the file's lock: another copy of
+// the game in the same folder may have saved since this one read the table, and its entry stays. The rank is
+// counted again against that table; what the game then shows is what the file holds.
+void saveHighScore(Game& g, const std::string& name) {
+    const std::string& path = g.highScorePath;
+    Storage& storage = g.host.storage();
+    const float score = g.state.score;
+    HighScoreTable table = g.highScores;
+    updateFile(storage, path, [&](const std::optional<StoredFile>& now) -> std::optional<std::string> {
+        if (std::optional<HighScoreTable> onDisk = tableIn(now)) {
+            table = *onDisk;
+        } else {
+            // Gone or damaged since start-up: the table this game showed takes its place.
+            keepDamaged(storage, path, now);
+            table = g.highScores;
+        }
+        const int rank = rankFor(table, score);
+        if (rank == 0) return std::nullopt;
+        insertHighScore(table, rank, name, score);
+        return formatHighScores(table);
+    });
+    g.highScores = table;
+}
+
+}  // namespace
 
 Stage enterHighScore(Game& g) {
     const int rank = g.highScoreRank;
@@ -231,8 +280,7 @@ Stage enterHighScore(Game& g) {
         ++count;
     }
 
-    insertHighScore(g.highScores, rank, name, g.state.score);
-    saveHighScores(g.host.storage(), g.highScorePath, g.highScores);
+    saveHighScore(g, name);
     clearScreen(s);
     return Stage::ShowHighScores;
 }

@@ -328,6 +328,7 @@ TEST_F(HighScoreFile, NameEntryKeys) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         game.highScores = defaultHighScores();
+        fs::remove(hs);  // each entry into the default table
         EXPECT_EQ(enter(1, 20000, c.keys), Stage::ShowHighScores);
         EXPECT_EQ(game.highScores.slots[0].name, c.name);
         EXPECT_EQ(game.highScores.slots[0].score, 20000);
