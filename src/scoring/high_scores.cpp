@@ -128,9 +128,10 @@ void updateFile(Storage& storage, const std::string& path, const Storage::Change
     }
 }
 
-// The table a file holds, or nothing when there is no file or it is no table (empty, cut short).
+// The table a file holds, or nothing when there is no file or it is no table: empty, cut short, too large to
+// be one, or not a plain file at all (a pipe, a device).
 std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
-    if (!file) return std::nullopt;
+    if (!file || !file->plain) return std::nullopt;
     return parseHighScores(file->bytes);
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "hosts/desktop/desktop_storage.hpp"
@@ -411,6 +412,62 @@ TEST_F(HighScoreFile, ADamagedFileThatCannotBeReplacedEndsTheGameAndStaysAsItWas
     host.files.failing = StorageFailure::Step::Write;
     EXPECT_THROW(load(), GameFailure);
     EXPECT_EQ(readAll(hs), damaged);
+}
+
+TEST_F(HighScoreFile, ANameThatHoldsNoPlainTableIsReplacedWithoutWaitingOrReadingOnAndOn) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"a pipe with no writer, which would block a plain open",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+        {"a link to a device that never ends", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         true},
+        {"a plain file beyond 64 KiB", [](const fs::path& p) { writeAll(p, std::string(70'000, 'x')); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        c.make(hs);
+        load();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hs)));
+        EXPECT_EQ(readAll(hs), defaultFile);
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / "HS.bak")), c.keptAside);
+    }
+}
+
+TEST_F(HighScoreFile, AnHSThatIsALinkIsReadAndSavedThroughAndTheLinkStays) {
+    fs::create_directory(dir / "tables");
+    const fs::path table = dir / "tables" / "mine";
+    writeAll(table, defaultFile);
+    fs::create_symlink(table, hs);
+    load();
+    enter(1, 50000, keysOf("Kim\r"));
+    EXPECT_TRUE(fs::is_symlink(hs));
+    EXPECT_EQ(readAll(table).substr(0, 14), "Kim\r\n 50000 \r\n");
+    EXPECT_TRUE(fs::exists(dir / "tables" / "mine.lock")) << "the lock is beside the table itself";
+
+    // A link to no file yet: the table is made where it points.
+    fs::remove(hs);
+    fs::create_symlink(dir / "tables" / "new", hs);
+    load();
+    EXPECT_TRUE(fs::is_symlink(hs));
+    EXPECT_EQ(readAll(dir / "tables" / "new"), defaultFile);
+}
+
+TEST_F(HighScoreFile, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {
+    writeAll(hs, defaultFile);
+    writeAll(dir / "victim", "precious");
+    const fs::path planted = hs.string() + ".tmp." + std::to_string(::getpid()) + ".0";
+    fs::create_symlink(dir / "victim", planted);
+    load();
+    enter(1, 50000, keysOf("Kim\r"));
+    EXPECT_EQ(readAll(dir / "victim"), "precious");
+    EXPECT_EQ(readAll(hs).substr(0, 14), "Kim\r\n 50000 \r\n");
+    EXPECT_TRUE(fs::is_symlink(planted)) << "not the game's to remove";
 }
 
 TEST_F(HighScoreFile, APathThroughAPlainFileFailsWithItsName) {

@@ -2,7 +2,6 @@
 #include "hosts/desktop/desktop_storage.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -28,11 +27,9 @@ namespace {
 
 using Step = StorageFailure::Step;
 
-// Each temporary file gets a name of its own: the process and a count, tried until one is free.
-std::atomic<unsigned> temporaryCount{0};
-
-std::string temporaryName(const std::string& target, unsigned long process) {
-    return target + ".tmp." + std::to_string(process) + "." + std::to_string(temporaryCount++);
+// Each temporary file gets a name of its own: the process and the attempt, tried until one is free.
+std::string temporaryName(const std::string& target, unsigned long process, int attempt) {
+    return target + ".tmp." + std::to_string(process) + "." + std::to_string(attempt);
 }
 
 }  // namespace
@@ -59,13 +56,18 @@ namespace {
 
 // The path a write goes to: through a link to a plain file or to no file yet, else the name itself.
 std::string writtenPath(const std::string& name) {
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const std::filesystem::path target =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(name), ec);
-    if (ec) return name;
-    if (::stat(target.c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT) return target.string();
+    fs::path path = name;
+    // A link to a link is followed to the end (as far as the system would follow it).
+    for (int depth = 0; depth < 40 && fs::is_symlink(path, ec); ++depth) {
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) return name;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    if (path == fs::path(name)) return name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT) return path.string();
     return name;
 }
 
@@ -135,7 +137,7 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryName(target, static_cast<unsigned long>(::getpid()));
+        temporary = temporaryName(target, static_cast<unsigned long>(::getpid()), attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) fail(Step::Write, errno);
     }
@@ -276,7 +278,7 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
     std::wstring temporary;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = wide(temporaryName(name, ::GetCurrentProcessId()));
+        temporary = wide(temporaryName(name, ::GetCurrentProcessId(), attempt));
         // CREATE_NEW: a fresh file, never one (or a link) that is there already.
         h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
