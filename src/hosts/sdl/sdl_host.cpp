@@ -49,22 +49,14 @@ std::string nextScreenshotName() {
 
 class SdlHost final : public Host {
   public:
-    SdlHost(const Options& options, std::optional<Replay> replay, const RunLimits& limits)
-        : options_(options), limits_(limits) {
-        if (replay) feed_.emplace(std::move(*replay));
-    }
+    SdlHost(const Options& options, bool replaying) : options_(options), replaying_(replaying) {}
 
     bool open(std::string& error);
 
     void waited(Game& g, WaitKind kind) override;
-    void poll(Game& g) override {
-        if (feed_) feed_->deliverDue(g);
-    }
-    void passBegins(Game& g, long number) override {
-        limits_.atPassBegin(g, number);
-        if (feed_) feed_->deliverForPass(g, number);
-    }
-    void scenePassEnded(Game&, long number) override { limits_.atScenePassEnd(number); }
+    void poll(Game&) override {}
+    void passBegins(Game&, long) override {}
+    void scenePassEnded(Game&, long) override {}
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
     Storage& storage() override { return storage_; }
     void failed(const std::string& message) override;
@@ -84,8 +76,7 @@ class SdlHost final : public Host {
 
     SdlSubsystems sdl_;  // first: given back last
     Options options_;
-    std::optional<ReplayFeed> feed_;
-    RunLimits limits_;
+    bool replaying_;  // input comes from a replay: the player's own keys and stick are not taken
     Display display_;
     Gamepad gamepad_;
     SpeakerDevice speaker_;
@@ -108,6 +99,7 @@ class SdlHost final : public Host {
     bool focusPaused_ = false;
     bool focusGained_ = false;  // a focus loss counts only after the window once had focus
     std::int64_t pauseStartUs_ = 0;
+    std::string resumeHint_ = "Pause goes on";
 };
 
 bool SdlHost::open(std::string& error) {
@@ -132,7 +124,7 @@ bool SdlHost::open(std::string& error) {
         speakerOpen_ = speaker_.open(!options_.rawSpeaker, why);
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
     }
-    if (!options_.recordPath.empty() && !feed_) {
+    if (!options_.recordPath.empty() && !replaying_) {
         std::string why;
         if (!recorder_.open(options_.recordPath, why))
             std::fprintf(stderr, "vorlane: not recording: %s\n", why.c_str());
@@ -144,8 +136,6 @@ bool SdlHost::open(std::string& error) {
 }
 
 void SdlHost::waited(Game& g, WaitKind) {
-    limits_.atWait(g, feed_ ? &*feed_ : nullptr);
-    if (feed_) feed_->deliverDue(g);
     adoptIcon(g);
     // What the game has just drawn is shown at once and stays up while its wait runs out.
     presentIfChanged(g);
@@ -239,14 +229,14 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                 if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
                 if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
                 redraw_ = true;
-            } else if (press.key && !feed_ && !paused()) {
+            } else if (press.key && !replaying_ && !paused()) {
                 recorder_.key(g.clockUs, *press.key);
                 g.input.keys.push(*press.key);
             }
             break;
         }
         case SDL_TEXTINPUT:
-            if (feed_ || paused()) break;
+            if (replaying_ || paused()) break;
             for (const Key& k : mapTypedText(e.text.text)) {
                 recorder_.key(g.clockUs, k);
                 g.input.keys.push(k);
@@ -263,7 +253,7 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
 }
 
 void SdlHost::takeStick(Game& g) {
-    if (feed_) return;
+    if (replaying_) return;
     const StickReading r = gamepad_.read();
     g.input.stick.x = r.x;
     g.input.stick.y = r.y;
@@ -279,14 +269,14 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
 void SdlHost::presentIfChanged(const Game& g) {
     if (minimised_ && !screenshotWanted_) return;
     const std::int64_t now = wallNowUs();
-    const Overlay overlay{(now / blinkHalfUs) % 2 == 0, paused()};
+    const Overlay overlay{(now / blinkHalfUs) % 2 == 0, paused(), resumeHint_};
     const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
     if (same && !redraw_ && !screenshotWanted_) return;
     if (screenshotWanted_ && overlay.paused) {
         // The shot is of the game: the pause notice is taken out of it, and put back at once.
-        composeFrame(g.screen, Overlay{overlay.cursorOn, false}, frame_);
+        composeFrame(g.screen, Overlay{overlay.cursorOn, false, {}}, frame_);
         display_.present(frame_, redraw_, &shot_);
         redraw_ = false;
     }
@@ -324,9 +314,8 @@ void SdlHost::adoptIcon(const Game& g) {
 
 }  // namespace
 
-std::unique_ptr<Host> makeSdlHost(const Options& options, std::optional<Replay> replay,
-                                  const RunLimits& limits, std::string& error) {
-    auto host = std::make_unique<SdlHost>(options, std::move(replay), limits);
+std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error) {
+    auto host = std::make_unique<SdlHost>(options, replaying);
     if (!host->open(error)) return nullptr;
     return host;
 }

@@ -5,15 +5,14 @@
 #include <string>
 
 #include "cli/options.hpp"
-#include "cli/replay.hpp"
 #include "platform/host.hpp"
 
 namespace vorlane {
 
-// Opens the window and the audio device. With a replay, input comes from it (played at normal speed) and the
-// player's own keys other than the host's are ignored. Returns nothing, with `error` set, when no window can
-// be opened. A missing or failing audio device only warns: the game then runs silently.
-std::unique_ptr<Host> makeSdlHost(const Options& options, std::optional<Replay> replay,
-                                  const RunLimits& limits, std::string& error);
+// Opens the window and the audio device. When `replaying`, input comes from a replay (fed by a ReplayingHost
+// around this one, played at normal speed): the player's own keys other than the host's and the joystick are
+// ignored, and nothing is recorded. Returns nothing, with `error` set, when no window can be opened. A
+// missing or failing audio device only warns: the game then runs silently.
+std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error);
 
 }  // namespace vorlane

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "hosts/replaying.hpp"
 #include "hosts/sdl/display.hpp"
 #include "play/game.hpp"
 
@@ -20,21 +21,24 @@ namespace vorlane {
 namespace {
 
 struct WindowGame {
-    std::unique_ptr<Host> host;
+    std::unique_ptr<Host> window;
+    std::unique_ptr<Host> host;  // the window, fed from the replay when there is one
     std::unique_ptr<Game> game;
 
     explicit WindowGame(Options options = {}, std::optional<Replay> replay = {}) {
         options.mute = true;
         options.scale = 1;
         std::string error;
-        host = makeSdlHost(options, std::move(replay), RunLimits{}, error);
-        if (!host) throw std::runtime_error("no window: " + error);
+        window = makeSdlHost(options, replay.has_value(), error);
+        if (!window) throw std::runtime_error("no window: " + error);
+        host = std::make_unique<ReplayingHost>(*window, std::move(replay), RunLimits{});
         game = std::make_unique<Game>(*host);
         setGraphicsMode(game->screen);
     }
     ~WindowGame() {
         game.reset();
         host.reset();
+        window.reset();
     }
     // Game time moves on by `us`; the host catches up and takes in what came.
     void wait(std::int64_t us = 0) {
@@ -170,8 +174,8 @@ TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // Waits are kept against the clock, not one after another: a late wake-up before the start shortens
         // what is measured, never what follows.
-        // The bounds leave room for a loaded machine (a late first wake-up, a slow last one) and still tell the
-        // two speeds apart.
+        // The bounds leave room for a loaded machine (a late first wake-up, a slow last one) and still tell
+        // the two speeds apart.
         const double expected = 300.0 * 100 / speed;
         EXPECT_GE(ms, expected * 0.8) << speed << "%: ten passes went by too fast";
         EXPECT_LT(ms, expected * 1.5 + 50) << speed << "%: the waits overslept";
