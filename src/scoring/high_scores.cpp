@@ -136,9 +136,18 @@ std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
 }
 
 // A file that holds bytes but no table is kept beside it before the default table takes its place, so a
-// damaged table can still be mended by hand.
+// damaged table can still be mended by hand: moved whole to HS.bak, or when an earlier one is kept there
+// already, to the first free name of HS.bak.2, HS.bak.3 and so on.
 void keepDamaged(Storage& storage, const std::string& path, const std::optional<StoredFile>& file) {
-    if (file && !file->bytes.empty()) replaceFile(storage, path + ".bak", file->bytes);
+    if (!file || file->bytes.empty()) return;
+    try {
+        for (int n = 1; n <= 1000; ++n)
+            if (storage.moveAside(path, n == 1 ? ".bak" : ".bak." + std::to_string(n))) return;
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
+    }
+    throw GameFailure("the high-score file \"" + path + "\" cannot be kept aside: " + path +
+                      ".bak to .bak.1000 are all taken");
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST_F(HighScoreFile, FirstRunWritesTheDefaultTableAndTheViewShowsIt) {
             << "row " << i + 8;
 }
 
-TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackup) {
+TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackupAndLaterOnesAreNumbered) {
     const std::string four = "A\r\n 900 \r\nB\r\n 800 \r\nC\r\n 700 \r\nD\r\n 600 \r\nE\r\n";
     writeAll(hs, four);
     load();
@@ -279,6 +279,16 @@ TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackup) {
     EXPECT_EQ(readAll(dir / "HS.bak"), four);
     EXPECT_EQ(game.highScores.slots[0].score, 10000);
     EXPECT_EQ(game.highScores.slots[0].name, "");
+
+    // Damaged again, twice: the first backup stays, the later ones take the next numbers.
+    for (const char* later : {"second", "third"}) {
+        writeAll(hs, later);
+        load();
+    }
+    EXPECT_EQ(readAll(dir / "HS.bak"), four);
+    EXPECT_EQ(readAll(dir / "HS.bak.2"), "second");
+    EXPECT_EQ(readAll(dir / "HS.bak.3"), "third");
+    EXPECT_EQ(readAll(hs), defaultFile);
 }
 
 TEST_F(HighScoreFile, AnEmptyFileIsReplacedWithoutABackup) {
@@ -418,15 +428,17 @@ TEST_F(HighScoreFile, ANameThatHoldsNoPlainTableIsReplacedWithoutWaitingOrReadin
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> make;
-        bool keptAside;
+        std::function<void(const fs::path&)> checkKept;  // none: nothing kept aside
     };
     const Case cases[] = {
         {"a pipe with no writer, which would block a plain open",
-         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
-        {"a link to a device that never ends", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-         true},
-        {"a plain file beyond 64 KiB", [](const fs::path& p) { writeAll(p, std::string(70'000, 'x')); },
-         true},
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, nullptr},
+        {"a link to a device that never ends: the link is kept aside",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& bak) { EXPECT_EQ(fs::read_symlink(bak), "/dev/zero"); }},
+        {"a plain file beyond 64 KiB: kept aside whole",
+         [](const fs::path& p) { writeAll(p, std::string(70'000, 'x')); },
+         [](const fs::path& bak) { EXPECT_EQ(readAll(bak), std::string(70'000, 'x')); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,7 +447,8 @@ TEST_F(HighScoreFile, ANameThatHoldsNoPlainTableIsReplacedWithoutWaitingOrReadin
         load();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hs)));
         EXPECT_EQ(readAll(hs), defaultFile);
-        EXPECT_EQ(fs::exists(fs::symlink_status(dir / "HS.bak")), c.keptAside);
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / "HS.bak")), c.checkKept != nullptr);
+        if (c.checkKept) c.checkKept(dir / "HS.bak");
     }
 }
 
