@@ -8,6 +8,7 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #include "play/stages.hpp"
@@ -95,6 +96,12 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
+        // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window keeps
+        // it among the player's files.
+        if (!o.scoresPath.empty())
+            game->highScorePath = o.scoresPath;
+        else if (!o.headless)
+            game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
         run(*game);
     } catch (const QuitRequested&) {
     } catch (const RunStopped&) {

@@ -93,9 +93,6 @@ struct FieldReader {
     }
 };
 
-// The table is about a hundred bytes; anything larger is not one.
-constexpr std::size_t tableMaxBytes = 64 * 1024;
-
 [[noreturn]] void fileFailure(const std::string& path, const StorageFailure& failure) {
     const char* what = failure.step == StorageFailure::Step::Read    ? "cannot be read"
                        : failure.step == StorageFailure::Step::Write ? "cannot be written"
@@ -106,7 +103,7 @@ constexpr std::size_t tableMaxBytes = 64 * 1024;
 // The storage's steps, a failure told as the game's own: the file's name and the reason.
 std::optional<StoredFile> loadFile(Storage& storage, const std::string& path) {
     try {
-        return storage.load(path, tableMaxBytes);
+        return storage.load(path, highScoreFileMaxBytes);
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }
@@ -122,7 +119,7 @@ void replaceFile(Storage& storage, const std::string& path, std::string_view byt
 
 void updateFile(Storage& storage, const std::string& path, const Storage::Change& change) {
     try {
-        storage.update(path, tableMaxBytes, change);
+        storage.update(path, highScoreFileMaxBytes, change);
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "platform/storage.hpp"
 
 namespace vorlane {
+
+// The table is about a hundred bytes; a file larger than this is no table.
+constexpr std::size_t highScoreFileMaxBytes = 64 * 1024;
 
 struct HighScoreEntry {
     std::string name;
