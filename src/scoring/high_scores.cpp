@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "play/stages.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 

@@ -13,7 +13,7 @@
 #include "cli/replay.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "play/stages.hpp"
+#include "driver/run.hpp"
 
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
 
@@ -77,6 +77,9 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
     return run_.answer.c_str();
 }
 
+// Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
+EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
+
 EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
     run_.answer = statusJson();
     return run_.answer.c_str();
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
     run_.host = std::make_unique<WebHost>(settings, replaying);
     run_.replaying = std::make_unique<ReplayingHost>(*run_.host, std::move(replay), limits);
     run_.game = std::make_unique<Game>(*run_.replaying);
+    if (const auto start = run_.replaying->start()) run_.game->start = *start;
 
     try {
         vorlane::run(*run_.game);
