@@ -2,6 +2,7 @@
 // Every test keeps its file in a fresh temporary directory; none ever touches an HS of the current directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -477,6 +478,23 @@ TEST_F(HighScoreFile, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {
     EXPECT_EQ(readAll(dir / "victim"), "precious");
     EXPECT_EQ(readAll(hs).substr(0, 14), "Kim\r\n 50000 \r\n");
     EXPECT_TRUE(fs::is_symlink(planted)) << "not the game's to remove";
+}
+
+TEST_F(HighScoreFile, TemporariesOfSavesThatNeverFinishedAreClearedAtTheNextSave) {
+    // A process that has ended, as a copy of the game killed half-way through its save.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string abandoned = "HS.tmp." + std::to_string(ended) + ".0";
+    const std::string underWay = "HS.tmp." + std::to_string(::getpid()) + ".9";
+    writeAll(hs, defaultFile);
+    writeAll(dir / abandoned, "half a ta");
+    writeAll(dir / underWay, "a save under way");
+    load();
+    enter(1, 50000, keysOf("Kim\r"));
+    EXPECT_FALSE(fs::exists(dir / abandoned));
+    EXPECT_TRUE(fs::exists(dir / underWay)) << "its process is running";
 }
 
 TEST_F(HighScoreFile, APathThroughAPlainFileFailsWithItsName) {

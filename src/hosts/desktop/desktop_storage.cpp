@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #endif
 
 namespace vorlane {
@@ -82,6 +83,24 @@ void flushFolder(const std::string& path) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The temporary files of saves that never finished (the game was ended half-way through one, by a kill or a
+// power cut): those whose process is no longer running. A save under way in another copy is left alone.
+void removeAbandonedTemporaries(const std::string& target) {
+    const std::string prefix = std::filesystem::path(target).filename().string() + ".tmp.";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folderOf(target), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.rfind(prefix, 0) != 0) continue;
+        const char* number = file.c_str() + prefix.size();
+        char* after = nullptr;
+        const long process = std::strtol(number, &after, 10);
+        if (process <= 0 || after == number || *after != '.') continue;
+        if (::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace
@@ -196,6 +215,7 @@ void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const
         ::close(lock);
         fail(Step::Write, error);
     }
+    removeAbandonedTemporaries(writtenPath(name));
     try {
         if (const std::optional<std::string> bytes = change(load(name, maxBytes))) replace(name, *bytes);
     } catch (...) {
