@@ -8,11 +8,16 @@
 
 namespace vorlane {
 
+ReplayFeed::ReplayFeed(const Replay& replay) {
+    if (replay.timedEvents > 0) timed_.emplace(replay, ReplayCursor::Events::Timed);
+    if (replay.passEvents > 0) byPass_.emplace(replay, ReplayCursor::Events::ByPass);
+}
+
 void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
     lastDeliveryUs_ = g.clockUs;
     switch (e.kind) {
         case ReplayEvent::Kind::KeyPress:
-            g.input.keys.push(e.key);
+            g.input.keys.push(e.key());
             break;
         case ReplayEvent::Kind::Stick:
             g.input.stick.x = e.x;
@@ -25,13 +30,23 @@ void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
 }
 
 void ReplayFeed::deliverDue(Game& g) {
-    while (nextTimed_ < replay_.timed.size() && replay_.timed[nextTimed_].whenMs * 1000 <= g.clockUs)
-        apply(g, replay_.timed[nextTimed_++]);
+    if (!timed_) return;
+    while (const ReplayEvent* e = timed_->peek()) {
+        if (e->when * 1000 > g.clockUs) return;
+        const ReplayEvent due = *e;
+        timed_->next();
+        apply(g, due);
+    }
 }
 
 void ReplayFeed::deliverForPass(Game& g, long number) {
-    while (nextByPass_ < replay_.byPass.size() && replay_.byPass[nextByPass_].pass <= number)
-        apply(g, replay_.byPass[nextByPass_++]);
+    if (!byPass_) return;
+    while (const ReplayEvent* e = byPass_->peek()) {
+        if (e->when > number) return;
+        const ReplayEvent due = *e;
+        byPass_->next();
+        apply(g, due);
+    }
 }
 
 RunLimits RunLimits::from(const Options& o, bool endWhenIdle) {
@@ -44,7 +59,7 @@ RunLimits RunLimits::from(const Options& o, bool endWhenIdle) {
     return limits;
 }
 
-void RunLimits::atWait(const Game& g, const ReplayFeed* feed) const {
+void RunLimits::atWait(const Game& g, ReplayFeed* feed) const {
     if (stopAtMs && g.clockUs >= *stopAtMs * 1000) throw RunStopped{};
     if (!idleEndUs) return;
     // Without a stop option a run ends some time after its input ran out: after the last event delivered, or,
@@ -69,7 +84,7 @@ ReplayingHost::ReplayingHost(Host& inner, std::optional<Replay> replay, RunLimit
     if (!replay) return;
     start_ = StartSettings{replay->start.soundOn.value_or(true) ? 1 : -2,
                            replay->start.keyboardControl.value_or(false) ? 1 : 0};
-    feed_.emplace(std::move(*replay));
+    feed_.emplace(*replay);
 }
 
 void ReplayingHost::waited(Game& g, WaitKind kind) {

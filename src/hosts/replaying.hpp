@@ -14,24 +14,25 @@
 
 namespace vorlane {
 
-// Feeds a replay into a game's input as its events come due. A quit event throws QuitRequested.
+// Feeds a replay into a game's input as its events come due, read from the file as the game reaches them. A
+// quit event throws QuitRequested.
 class ReplayFeed {
   public:
-    explicit ReplayFeed(Replay replay) : replay_(std::move(replay)) {}
+    explicit ReplayFeed(const Replay& replay);
     // Delivers the time-stamped events due at the game's present time.
     void deliverDue(Game& g);
     // Delivers the events stamped for main-loop pass `number`.
     void deliverForPass(Game& g, long number);
     // No time-stamped event is left to come (events stamped for a pass may still wait for it).
-    bool timedDone() const { return nextTimed_ >= replay_.timed.size(); }
-    bool done() const { return timedDone() && nextByPass_ >= replay_.byPass.size(); }
+    bool timedDone() { return !timed_ || !timed_->peek(); }
+    bool done() { return timedDone() && (!byPass_ || !byPass_->peek()); }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
 
   private:
     void apply(Game& g, const ReplayEvent& e);
-    Replay replay_;
-    std::size_t nextTimed_ = 0;
-    std::size_t nextByPass_ = 0;
+    // A cursor only for a kind of event the replay has: the other kind's lines are never read for it.
+    std::optional<ReplayCursor> timed_;
+    std::optional<ReplayCursor> byPass_;
     std::int64_t lastDeliveryUs_ = 0;
 };
 
@@ -47,7 +48,7 @@ struct RunLimits {
     // replay in the browser page), which then ends 10 s of game time after its input ran out.
     static RunLimits from(const Options& o, bool endWhenIdle);
 
-    void atWait(const Game& g, const ReplayFeed* feed) const;
+    void atWait(const Game& g, ReplayFeed* feed) const;
     // Called with the game as the pass is about to begin.
     void atPassBegin(const Game& g, long number);
     void atScenePassEnd(long number) const;

@@ -170,8 +170,9 @@ TEST(CommandLine, KeyNamesGiveWhatThePcKeyboardGives) {
         std::string error;
         const auto replay = parseReplay(std::string("10 key ") + c.name + "\n", "r", error);
         ASSERT_TRUE(replay) << c.name << ": " << error;
-        ASSERT_EQ(replay->timed.size(), 1u) << c.name;
-        EXPECT_EQ(replay->timed[0].key.text(), c.bytes) << c.name;
+        ReplayCursor events(*replay, ReplayCursor::Events::All);
+        ASSERT_NE(events.peek(), nullptr) << c.name;
+        EXPECT_EQ(events.peek()->key().text(), c.bytes) << c.name;
     }
 }
 
