@@ -99,10 +99,24 @@
   // --- What the module asks of the page.
   let finish;
   const finished = new Promise((resolve) => (finish = resolve));
-  const replaying = params.has("replay") || params.has("picked");
+  const sharedPrefix = "#replay=";
+  const replaying = params.has("replay") || params.has("picked") || location.hash.startsWith(sharedPrefix);
+
+  // How long the run took and how many frames it drew, for bench/web_pass.sh.
+  const timing = { started: 0, finished: 0, presents: 0 };
+
+  // One turn of the browser's event loop, without the 4 ms that nested timers wait.
+  const turns = new MessageChannel();
+  const waking = [];
+  turns.port1.onmessage = () => waking.shift()();
 
   const page = {
+    yieldTurn(wakeUp) {
+      waking.push(wakeUp);
+      turns.port2.postMessage(0);
+    },
     present(pixels, width, height) {
+      timing.presents++;
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -110,7 +124,6 @@
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
     },
     gamepad,
-    hidden: () => document.hidden || heldByPlayer,
     paused(isPaused) {
       say(isPaused ? "Paused" + (heldByPlayer ? " (Pause goes on)" : "") : "");
       if (audio) isPaused ? audio.suspend() : audio.resume();
@@ -132,6 +145,7 @@
       }
     },
     finished(status) {
+      timing.finished = performance.now();
       if (status.ending === "failure") say("The game stopped: " + status.message);
       else if (replaying) say("The replay has ended.");
       else say("Goodbye. Reload the page to play again.");
@@ -143,12 +157,27 @@
   // and the browser's own actions for them (scrolling, focus moves, going back) are held back.
   const keyLog = [];
   let heldByPlayer = false;  // the Pause key holds the game as a hidden tab does
+  let gamepadSeen = false;
+
+  // What the game reads of the page at every wait lies in the module's memory, written here when it changes.
+  function tellGame() {
+    if (!ready) return;
+    const at = game._vorlane_page_flags() >> 2;
+    game.HEAP32[at] = document.hidden || heldByPlayer ? 1 : 0;
+    game.HEAP32[at + 1] = gamepadSeen ? 1 : 0;
+  }
+  document.addEventListener("visibilitychange", tellGame);
+  window.addEventListener("gamepadconnected", () => {
+    gamepadSeen = true;
+    tellGame();
+  });
   let game = null;
   let ready = false;  // the module's functions can be called
   document.addEventListener("keydown", (event) => {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLLabelElement) return;
     if (event.key === "Pause") {
       heldByPlayer = !heldByPlayer;
+      tellGame();
       event.preventDefault();
       return;
     }
@@ -183,7 +212,47 @@
     location.search = next.toString();
   });
 
+  // --- Shared links: a replay travels in the link's fragment (never sent to a server), compressed with
+  // deflate and written in base64url.
+  async function squeeze(text, format) {
+    const stream = new Blob([text]).stream().pipeThrough(new CompressionStream(format));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  async function unsqueeze(bytes, format) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format));
+    return await new Response(stream).text();
+  }
+
+  function toBase64Url(bytes) {
+    let s = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  }
+
+  function fromBase64Url(text) {
+    const s = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
+    const bytes = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) bytes[i] = s.charCodeAt(i);
+    return bytes;
+  }
+
+  // The link that plays `text` in this page, wherever the page lives (a web server or a file on disk).
+  async function shareLink(text) {
+    const here = location.href.replace(/[?#].*$/, "");
+    return here + sharedPrefix + toBase64Url(await squeeze(text, "deflate-raw"));
+  }
+
   async function replayFile() {
+    if (location.hash.startsWith(sharedPrefix)) {
+      let text;
+      try {
+        text = await unsqueeze(fromBase64Url(location.hash.slice(sharedPrefix.length)), "deflate-raw");
+      } catch (e) {
+        throw new Error("the link's replay is damaged (" + e.message + ")");
+      }
+      return { name: "shared.replay", text };
+    }
     if (params.has("picked")) {
       const name = params.get("picked").replace(/[^\w.-]/g, "_") || "picked.replay";
       return { name, text: sessionStorage.getItem(storagePrefix + "picked") || "" };
@@ -210,6 +279,8 @@
     const config = {
       page,
       arguments: args,
+      // The one-file page carries its WebAssembly with it.
+      wasmBinary: window.vorlaneWasm ? fromBase64Url(window.vorlaneWasm) : undefined,
       preRun: [
         (module) => {
           // Kept out of the game's own directory, where a replay named HS would pass for the score table.
@@ -218,7 +289,12 @@
           module.FS.writeFile("/replays/" + replay.name, replay.text);
         },
       ],
-      onRuntimeInitialized: () => (ready = true),
+      onRuntimeInitialized: () => {
+        ready = true;
+        gamepadSeen = gamepadSeen || gamepad() >= 0;
+        tellGame();
+        timing.started = performance.now();
+      },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };
@@ -238,6 +314,13 @@
   window.vorlaneFinished = finished;
   window.vorlaneKeyLog = keyLog;
   window.vorlaneSoundLog = soundLog;
+  window.vorlaneShareLink = shareLink;
+  window.vorlaneTiming = timing;
+
+  // A shared link opened in a tab that already shows the page starts its replay.
+  window.addEventListener("hashchange", () => {
+    if (location.hash.startsWith(sharedPrefix)) location.reload();
+  });
 
   canvas.focus();
   start().catch((error) => {

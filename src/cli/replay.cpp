@@ -335,8 +335,11 @@ void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out) {
     } else if (kind == "quit") {
         if (!words.next().empty()) return bad("quit takes nothing after it");
         e.kind = ReplayEvent::Kind::Quit;
+    } else if (kind == "practice") {
+        if (!words.next().empty()) return bad("practice takes nothing after it");
+        e.kind = ReplayEvent::Kind::Practice;
     } else {
-        return bad(excerpt(kind) + " is no event (key, stick, quit, control or sound)");
+        return bad(excerpt(kind) + " is no event (key, stick, quit, practice, control or sound)");
     }
     out.kind = LineKind::Event;
 }

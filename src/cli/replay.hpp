@@ -1,7 +1,7 @@
 // Replay files: one input event a line, stamped with the game time (or the main-loop pass) at which it
 // becomes readable. The headless runner plays them; the window host records them and can play them back.
 //
-//   WHEN key NAME        WHEN stick X Y BUTTON        WHEN quit
+//   WHEN key NAME        WHEN stick X Y BUTTON        WHEN quit        WHEN practice
 //   0 control keyboard|joystick        0 sound on|off        (how the run starts: first, before any event)
 //
 // WHEN is whole milliseconds of game time, or pN: just before main-loop pass N begins.
@@ -27,7 +27,7 @@ constexpr std::size_t maxReplayLineBytes = 4096;
 
 // One event, as small as it can be: the cursors hold one at a time.
 struct ReplayEvent {
-    enum class Kind : std::uint8_t { KeyPress, Stick, Quit };
+    enum class Kind : std::uint8_t { KeyPress, Stick, Quit, Practice };
     std::int64_t when = 0;  // milliseconds of game time, or the pass number with byPass
     Kind kind = Kind::KeyPress;
     bool byPass = false;

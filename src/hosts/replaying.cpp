@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 
@@ -26,6 +26,9 @@ void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
             break;
         case ReplayEvent::Kind::Quit:
             throw QuitRequested{};
+        case ReplayEvent::Kind::Practice:
+            g.practice = true;
+            break;
     }
 }
 

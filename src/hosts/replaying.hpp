@@ -10,7 +10,7 @@
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
 #include "platform/host.hpp"
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 
@@ -68,6 +68,7 @@ class ReplayingHost final : public Host {
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return inner_.soundSink(); }
     void fileSaved(const std::string& path) override { inner_.fileSaved(path); }
+    void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
     void failed(const std::string& message) override { inner_.failed(message); }
 
     bool replaying() const { return feed_.has_value(); }

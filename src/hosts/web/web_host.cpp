@@ -4,24 +4,24 @@
 
 #include <emscripten.h>
 
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
-#include "platform/font.hpp"
-#include "play/game.hpp"
+#include "platform/picture.hpp"
+#include "game/game.hpp"
 
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
     Module.page.present(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
 });
 EM_JS(int, js_gamepad, (), { return Module.page.gamepad(); });
-EM_JS(int, js_hidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(void, js_sound, (int kind, double startUs, double durationUs, double frequencyHz, double nowUs, double speed), {
     Module.page.sound(kind, startUs, durationUs, frequencyHz, nowUs, speed);
 });
 EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
+// Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
+EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
 // The file's bytes go over one character per byte, so the names' code page 437 bytes survive as they are.
 EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int length), {
     let s = "";
@@ -32,20 +32,6 @@ EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int leng
 namespace vorlane {
 
 namespace {
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The 16 colours of the PC palette; colour 0 of the raster shows as one of them.
-constexpr std::array<Rgb, 16> pcColours{{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-constexpr Rgb cyan{0x55, 0xFF, 0xFF};
-constexpr Rgb magenta{0xFF, 0x55, 0xFF};
-constexpr Rgb white{0xFF, 0xFF, 0xFF};
-constexpr Rgb textGrey{0xAA, 0xAA, 0xAA};
 
 // The canvas is always 640 x 400: a graphics pixel is 2 x 2 of it, a text-screen pixel 1 x 2.
 constexpr int frameWidth = 640;
@@ -58,58 +44,15 @@ constexpr double blinkHalfMs = 266;
 constexpr double maxLagMs = 250;
 // Even a game that never has to sleep lets the page draw and take keys this often.
 constexpr double yieldEveryMs = 30;
-
-void put(std::vector<std::uint8_t>& frame, int x, int y, const Rgb& c) {
-    const auto i = static_cast<std::size_t>((y * frameWidth + x) * 4);
-    frame[i] = c[0];
-    frame[i + 1] = c[1];
-    frame[i + 2] = c[2];
-    frame[i + 3] = 0xFF;
-}
-
-void composeGraphics(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& frame) {
-    const std::array<Rgb, 4> palette{pcColours[static_cast<std::size_t>(s.backgroundColour & 15)], cyan, magenta,
-                                     white};
-    for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) {
-            const Rgb& c = palette[static_cast<std::size_t>(s.pixel(x, y) & 3)];
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) put(frame, 2 * x + dx, 2 * y + dy, c);
-        }
-    // The text cursor, drawn over the picture (never into the raster) as a line under its cell.
-    if (cursorOn && s.cursorVisible && s.cursorRow >= 1 && s.cursorRow <= textRows && s.cursorColumn >= 1 &&
-        s.cursorColumn <= graphicsColumns) {
-        const int y = 8 * (s.cursorRow - 1) + 7;
-        for (int x = 8 * (s.cursorColumn - 1); x < 8 * s.cursorColumn; ++x)
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) put(frame, 2 * x + dx, 2 * y + dy, white);
-    }
-}
-
-// While the text screen is being written it stays dark.
-void composeText(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& frame) {
-    const Rgb black = pcColours[0];
-    for (int row = 0; row < textRows; ++row)
-        for (int col = 0; col < textScreenColumns; ++col) {
-            const auto ch = static_cast<unsigned char>(s.textCells[static_cast<std::size_t>(row * textScreenColumns + col)]);
-            const auto& rows = glyph(s.textScreenVisible ? ch : ' ');
-            const bool cursorHere = s.textScreenVisible && cursorOn && s.cursorVisible && s.cursorRow == row + 1 &&
-                                    s.cursorColumn == col + 1;
-            for (int gy = 0; gy < 8; ++gy) {
-                std::uint8_t bits = rows[static_cast<std::size_t>(gy)];
-                if (cursorHere && gy == 7) bits = 0xFF;
-                for (int gx = 0; gx < 8; ++gx) {
-                    const Rgb& c = (bits & (0x80 >> gx)) ? textGrey : black;
-                    const int x = col * 8 + gx;
-                    const int y = (row * 8 + gy) * 2;
-                    put(frame, x, y, c);
-                    put(frame, x, y + 1, c);
-                }
-            }
-        }
-}
+// A fast run reads the wall clock (a call out to the browser, dearer than a pass) only every so many waits.
+constexpr int fastWaitsPerClockRead = 64;
 
 }  // namespace
+
+PageFlags& pageFlags() {
+    static PageFlags flags;
+    return flags;
+}
 
 WebHost::WebHost(WebSettings settings, bool replaying)
     : settings_(settings), replaying_(replaying), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
@@ -130,10 +73,8 @@ bool WebHost::cursorShown(const Screen& s) const {
 void WebHost::present(const Game& g) {
     const Screen& s = g.screen;
     const bool cursorOn = cursorShown(s);
-    if (s.mode == ScreenMode::Text)
-        composeText(s, cursorOn, frame_);
-    else
-        composeGraphics(s, cursorOn, frame_);
+    composeFrame(s, Overlay{cursorOn, false, {}}, picture_);
+    scaledBytes(picture_, frameWidth / picture_.width, frameHeight / picture_.height, 4, frame_);
     presentedVersion_ = s.version;
     presentedCursor_ = cursorOn;
     js_present(frame_.data(), frameWidth, frameHeight);
@@ -144,6 +85,10 @@ void WebHost::presentIfChanged(const Game& g) {
 }
 
 void WebHost::keepPace(const Game& g) {
+    if (settings_.fast && wallBaseMs_ >= 0 && !pageFlags().held) {
+        if (++waitsUnclocked_ < fastWaitsPerClockRead) return;
+        waitsUnclocked_ = 0;
+    }
     const double speed = settings_.speedPercent / 100.0;
     double now = emscripten_get_now();
     if (wallBaseMs_ < 0) {
@@ -152,10 +97,10 @@ void WebHost::keepPace(const Game& g) {
         lastYieldMs_ = now;
     }
     // A hidden tab pauses the game: game time stands still until the page is shown again.
-    if (js_hidden()) {
+    if (pageFlags().held) {
         presentIfChanged(g);
         js_paused(1);
-        while (js_hidden()) emscripten_sleep(100);
+        while (pageFlags().held) emscripten_sleep(100);
         js_paused(0);
         now = emscripten_get_now();
         wallBaseMs_ = now;
@@ -181,12 +126,15 @@ void WebHost::keepPace(const Game& g) {
     // The frame goes to the page just before the browser gets its turn, so that it paints the game as it
     // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen.
     presentIfChanged(g);
-    emscripten_sleep(static_cast<unsigned>(sleepMs));
+    if (sleepMs > 0)
+        emscripten_sleep(static_cast<unsigned>(sleepMs));
+    else
+        js_yield();
     lastYieldMs_ = emscripten_get_now();
 }
 
 void WebHost::takeInput(Game& g) {
-    if (replaying_) return;
+    if (replaying_ || !pageFlags().gamepads) return;
     // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
     const int pad = js_gamepad();
     if (pad >= 0) {

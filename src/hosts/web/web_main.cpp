@@ -14,7 +14,7 @@
 #include "cli/replay.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "play/stages.hpp"
+#include "driver/run.hpp"
 
 EM_JS(char*, js_load_file, (const char* name), {
     const s = Module.page.loadFile(UTF8ToString(name));
@@ -85,6 +85,9 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
     run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
     return run_.answer.c_str();
 }
+
+// Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
+EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
 
 EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
     run_.answer = statusJson();
