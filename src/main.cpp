@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
     try {
         run(*game);
     } catch (const QuitRequested&) {
+    } catch (const StopUnreachable& stop) {
+        std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+        status = 3;
     } catch (const RunStopped&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorlane: %s\n", e.what());

@@ -225,7 +225,7 @@ bool quickEvent(std::string_view line, ReplayEvent& e) {
     const char* first = p;
     while (digit(*p))
         when = when * 10 + static_cast<unsigned>(*p++ - '0');  // the '\n' after the line stops it
-    if (p - first > 16 || *p != ' ' || (byPass ? when < 1 || when > (1ULL << 40) : when > (1ULL << 50)))
+    if (p - first > 16 || *p != ' ' || (byPass ? when < 1 || when > (1ULL << 40) : when > maxGameMs))
         return false;
     ++p;
     e = ReplayEvent{};
@@ -307,7 +307,10 @@ void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out) {
         if (!parseInt(when.substr(1), 1, 1LL << 40, n))
             return bad(excerpt(when) + " is no pass number (p1, p2, ...)");
         e.byPass = true;
-    } else if (!parseInt(when, 0, 1LL << 50, n)) {
+    } else if (!parseInt(when, 0, maxGameMs, n)) {
+        if (parseInt(when, 0, 1LL << 59, n))
+            return bad(excerpt(when) + " ms is beyond a year of game time (" + std::to_string(maxGameMs) +
+                       ")");
         return bad(excerpt(when) + " is neither milliseconds of game time nor a pass (pN)");
     }
     e.when = n;

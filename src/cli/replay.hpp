@@ -22,6 +22,10 @@
 
 namespace vorlane {
 
+// The latest game time a replay line or a stop option may name: a year of game time. Anything later is a
+// mistake, and would keep a run going for hours.
+constexpr long long maxGameMs = 365LL * 24 * 3600 * 1000;
+
 // A line longer than this (its end of line not counted) is refused.
 constexpr std::size_t maxReplayLineBytes = 4096;
 
