@@ -356,8 +356,8 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
     const int left = std::min(oldX, newX);
     const std::int64_t span = std::int64_t{std::max(oldX, newX)} - left + block.width;
     const std::size_t area = static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
-    const bool oneWord = std::endian::native == std::endian::little && block.width > 0 && block.height > 0 &&
-                         span <= 8 && left >= 0 && left <= screenWidth - 8 && area >= 16 &&
+    const bool oneWord = std::endian::native == std::endian::little && block.width >= 4 && block.height > 0 &&
+                         span <= 8 && left >= 0 && left <= screenWidth - 8 && area >= 8 &&
                          block.pixels.size() >= area;
     if (!oneWord) {
         stampBlock(s, oldX, oldY, block);
@@ -370,17 +370,22 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
     if (top >= bottom) return;
 
     // A row of the block as the bytes of a word, its first pixel in the lowest byte, each colour cut to 0..3
-    // and the bytes beyond its width 0. It is read from the 8 bytes that end with the row, or for a first row
-    // shorter than that, the 8 that start it: with at least 16 pixels both lie inside the block.
+    // and the bytes beyond its width 0. A row before the last is read as the 8 bytes from its start (they lie
+    // in the block, which is at least 4 wide), the last row as the 8 that end it (the block has 8 pixels).
     const std::uint8_t* const from = block.pixels.data();
     const auto width = static_cast<std::size_t>(block.width);
-    const std::uint64_t colourBits = 0x0303030303030303ull & (~std::uint64_t{0} >> (64 - 8 * width));
-    const auto rowWord = [from, width, colourBits](std::int64_t r) {
-        const std::size_t end = static_cast<std::size_t>(r + 1) * width;
-        const std::size_t at = end >= 8 ? end - 8 : 0;
+    const auto lastRow = static_cast<std::int64_t>(block.height) - 1;
+    const unsigned lastRowShift = 64 - 8 * static_cast<unsigned>(width);
+    const std::uint64_t colourBits = 0x0303030303030303ull & (~std::uint64_t{0} >> lastRowShift);
+    const auto rowWord = [from, width, lastRow, lastRowShift, colourBits](std::int64_t r) {
         std::uint64_t w;
-        std::memcpy(&w, from + at, 8);
-        return (w >> (8 * (end - width - at))) & colourBits;
+        if (r < lastRow) {
+            std::memcpy(&w, from + static_cast<std::size_t>(r) * width, 8);
+        } else {
+            std::memcpy(&w, from + static_cast<std::size_t>(r + 1) * width - 8, 8);
+            w >>= lastRowShift;
+        }
+        return w & colourBits;
     };
     const auto xorRow = [](std::uint8_t* to, std::uint64_t pattern) {
         std::uint64_t pixels8;
@@ -389,16 +394,29 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
         std::memcpy(to, &pixels8, 8);
     };
 
-    const unsigned oldShift = 8u * static_cast<unsigned>(oldX - left);
-    const unsigned newShift = 8u * static_cast<unsigned>(newX - left);
     std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(top * screenWidth + left);
     if (oldY == newY) {
-        // Along a row (walking, a robot's step): each row of the block meets itself moved sideways.
-        for (std::int64_t y = top; y < bottom; ++y, to += screenWidth) {
-            const std::uint64_t w = rowWord(y - oldY);
-            xorRow(to, (w << oldShift) ^ (w << newShift));
+        // Along a row (walking, a robot's step): each row of the block meets itself moved sideways, whichever
+        // way it goes.
+        if (oldX == newX) return;  // erased and drawn in the same place: nothing changes
+        const unsigned apart = 8u * static_cast<unsigned>(std::max(oldX, newX) - left);
+        std::int64_t r = top - oldY;
+        const std::int64_t end = bottom - oldY;
+        const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
+        for (const std::int64_t beforeLast = std::min(end, lastRow); r < beforeLast;
+             ++r, row += width, to += screenWidth) {
+            std::uint64_t w;
+            std::memcpy(&w, row, 8);
+            w &= colourBits;
+            xorRow(to, w ^ (w << apart));
+        }
+        if (r < end) {
+            const std::uint64_t w = rowWord(r);
+            xorRow(to, w ^ (w << apart));
         }
     } else {
+        const unsigned oldShift = 8u * static_cast<unsigned>(oldX - left);
+        const unsigned newShift = 8u * static_cast<unsigned>(newX - left);
         const auto height = static_cast<std::uint64_t>(block.height);
         for (std::int64_t y = top; y < bottom; ++y, to += screenWidth) {
             std::uint64_t pattern = 0;

@@ -172,7 +172,7 @@ Key readLastKey(Game& g) {
     if (g.state.keyboardControl == 1 && k.length == 2)
         g.state.lastKey.assign(1, k.second);
     else
-        g.state.lastKey = k.text();
+        g.state.lastKey.assign(&k.first, static_cast<std::size_t>(k.length));  // as k.text ()
     return k;
 }
 
