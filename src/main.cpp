@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
             game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
         run(*game);
     } catch (const QuitRequested&) {
+    } catch (const StopUnreachable& stop) {
+        std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+        status = 3;
     } catch (const RunStopped&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorlane: %s\n", e.what());

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "cli/replay.hpp"
+
 namespace vorlane {
 
 namespace {
@@ -98,7 +100,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--replay") {
             ok = value(o.replayPath);
         } else if (word == "--stop-at-ms") {
-            if ((ok = whole(0, 1LL << 50, n))) o.stopAtMs = n;
+            if ((ok = whole(0, maxGameMs, n))) o.stopAtMs = n;
+            if (!ok && error.find(" takes ") != std::string::npos) error += " (at most a year of game time)";
         } else if (word == "--stop-after-passes") {
             if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<long>(n);
         } else if (word == "--stop-after-scene-passes") {

@@ -26,7 +26,7 @@ struct Run {
     std::unique_ptr<WebHost> host;
     std::unique_ptr<ReplayingHost> replaying;  // the page's host, fed from the replay when there is one
     std::unique_ptr<Game> game;
-    std::string ending = "running";  // then "exit", "quit", "stopped" or "failure"
+    std::string ending = "running";  // then "exit", "quit", "stopped", "unreachable" or "failure"
     std::string message;
     std::string answer;  // the text last handed to the page
 };
@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
         finish("exit");
     } catch (const QuitRequested&) {
         finish("quit");
+    } catch (const StopUnreachable& stop) {
+        finish("unreachable", stop.message);
     } catch (const RunStopped&) {
         finish("stopped");
     } catch (const std::exception& e) {
