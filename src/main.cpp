@@ -62,9 +62,11 @@ int main(int argc, char** argv) {
 
     std::optional<Replay> replay;
     if (!o.replayPath.empty()) {
-        replay = readReplay(o.replayPath, error);
+        bool unreadable = false;
+        replay = readReplay(o.replayPath, error, &unreadable);
         if (!replay) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            // A file that cannot be read is the program's complaint; a bad line is the file's, at its place.
+            std::fprintf(stderr, unreadable ? "vorlane: %s\n" : "%s\n", error.c_str());
             return 2;
         }
     }
