@@ -19,8 +19,9 @@
 
 namespace {
 
+// A bad command line: what is wrong, on one line, and where to read more.
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
+    std::fprintf(stderr, "vorlane: %s (try --help)\n", what.c_str());
     return 2;
 }
 

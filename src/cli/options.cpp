@@ -44,7 +44,19 @@ std::string usageText() {
            "  --json                     with --verify: the results as JSON\n"
            "\n"
            "  --help                     this text\n"
-           "  --version                  the version\n";
+           "  --version                  the version\n"
+           "\n"
+           "Keys at the menu:\n"
+           "  P  play (then the level, 1 to 5)    S  sound on or off    C  keyboard or joystick control\n"
+           "  V  the high-score table             Esc  leave the game\n"
+           "Keys in play (on keyboard control):\n"
+           "  Left, Right  walk (the man keeps walking)    End, PgDn  one step\n"
+           "  Up, Down     climb a ladder                  Space      jump\n"
+           "  Esc          back to the menu\n"
+           "  A joystick's stick walks and climbs; its button jumps.\n"
+           "Keys of the window (they never reach the game):\n"
+           "  Alt+Enter, F11  full screen on or off    F12  a screenshot\n"
+           "  Pause           hold the game; Pause again goes on\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -78,7 +90,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!value(text)) return false;
             if (!parseWhole(text, low, high, out)) {
                 error = word + " takes a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not '" + text + "'";
+                        std::to_string(high) + ", not " + excerpt(text);
                 return false;
             }
             return true;
@@ -126,7 +138,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 if (kind == "raw" || kind == "soft") {
                     o.rawSpeaker = kind == "raw";
                 } else {
-                    error = "--speaker takes raw or soft, not '" + kind + "'";
+                    error = "--speaker takes raw or soft, not " + excerpt(kind);
                     ok = false;
                 }
             }
@@ -148,7 +160,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--version") {
             ok = flag(o.version);
         } else {
-            error = "unknown option '" + args[i] + "'";
+            error = "unknown option " + excerpt(args[i]);
             ok = false;
         }
         if (!ok) return std::nullopt;

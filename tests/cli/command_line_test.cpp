@@ -1,6 +1,7 @@
 // The command line and the replay reader, through the real executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,13 +26,16 @@ const char* const gapSceneAtOnce =
 
 TEST(CommandLine, HelpAndVersionSucceed) {
     const auto dir = scratchDir("help");
-    EXPECT_EQ(runGame(dir, "--help").status, 0);
+    const GameRun help = runGame(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"--replay FILE", "Keys in play", "Space      jump", "Keys of the window", "F12"})
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
     const GameRun version = runGame(dir, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.output.find("vorlane"), std::string::npos);
 }
 
-TEST(CommandLine, BadWordsGiveUsageAndStatusTwo) {
+TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {
     const auto dir = scratchDir("usage");
     for (const char* args :
          {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000", "--scale 0",
@@ -39,7 +43,9 @@ TEST(CommandLine, BadWordsGiveUsageAndStatusTwo) {
           "--headless --stop-at-ms 10 --replay=", "--headless --stop-at-ms 10 --dump-state ''"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
-        EXPECT_NE(run.output.find("usage"), std::string::npos) << args;
+        EXPECT_EQ(run.output.rfind("vorlane: ", 0), 0u) << run.output;
+        EXPECT_TRUE(run.output.ends_with(" (try --help)\n")) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     }
 }
 
