@@ -11,6 +11,7 @@
 #include "cli/recording.hpp"
 #include "cli/verify.hpp"
 #include "driver/run.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
+        // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window keeps
+        // it among the player's files.
+        if (!o.scoresPath.empty())
+            game->highScorePath = o.scoresPath;
+        else if (!o.headless)
+            game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
         run(*game);
     } catch (const QuitRequested&) {
     } catch (const StopUnreachable& stop) {

@@ -29,6 +29,8 @@ std::string usageText() {
            "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
            "  --record FILE              write every key and joystick change to FILE as a replay\n"
+           "  --scores FILE              the high-score file (default: HS among the player's files in a\n"
+           "                             window, HS in the current folder with --headless)\n"
            "\n"
            "Runs and replays:\n"
            "  --headless                 no window and no audio device; game time runs without waiting\n"
@@ -147,6 +149,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = flag(on))) o.focusPause = false;
         } else if (word == "--record") {
             ok = value(o.recordPath);
+        } else if (word == "--scores") {
+            ok = value(o.scoresPath);
         } else if (word == "--fast") {
             ok = flag(o.fast);
         } else if (word == "--verify") {

@@ -78,7 +78,7 @@ class ReplayingHost final : public Host {
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return inner_.soundSink(); }
-    void fileSaved(const std::string& path) override { inner_.fileSaved(path); }
+    Storage& storage() override { return inner_.storage(); }
     void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
     void failed(const std::string& message) override { inner_.failed(message); }
 

@@ -5,8 +5,6 @@
 #include <emscripten.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/picture.hpp"
 #include "game/game.hpp"
@@ -22,12 +20,6 @@ EM_JS(void, js_sound, (int kind, double startUs, double durationUs, double frequ
 EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
 // Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
 EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
-// The file's bytes go over one character per byte, so the names' code page 437 bytes survive as they are.
-EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int length), {
-    let s = "";
-    for (let i = 0; i < length; i++) s += String.fromCharCode(HEAPU8[bytes + i]);
-    Module.page.saveFile(UTF8ToString(name), s);
-});
 
 namespace vorlane {
 
@@ -163,16 +155,6 @@ void WebHost::scheduled(const SoundEntry& entry) {
     if (settings_.silent) return;
     js_sound(static_cast<int>(entry.kind), entry.startUs, entry.durationUs, entry.frequencyHz,
              static_cast<double>(nowUs_), settings_.speedPercent / 100.0);
-}
-
-void WebHost::fileSaved(const std::string& path) {
-    if (replaying_) return;  // a replay's run keeps its scores to itself
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string s = bytes.str();
-    js_save_file(path.c_str(), reinterpret_cast<const std::uint8_t*>(s.data()), static_cast<int>(s.size()));
 }
 
 }  // namespace vorlane

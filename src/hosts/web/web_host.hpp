@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "hosts/web/web_storage.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
 #include "platform/picture.hpp"
@@ -40,7 +41,8 @@ public:
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return this; }
-    void fileSaved(const std::string& path) override;
+    // The player's files stay in the browser; a replay's run keeps its scores to itself, in memory.
+    Storage& storage() override { return replaying_ ? static_cast<Storage&>(replayFiles_) : browserFiles_; }
 
     void scheduled(const SoundEntry& entry) override;
 
@@ -60,6 +62,8 @@ private:
 
     WebSettings settings_;
     bool replaying_;
+    WebStorage browserFiles_;
+    MemoryStorage replayFiles_;
     std::vector<Key> pending_;
     Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint8_t> frame_;  // 640 x 400 RGBA, what the canvas shows
