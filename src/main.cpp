@@ -8,7 +8,10 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "cli/recording.hpp"
+#include "cli/verify.hpp"
 #include "driver/run.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
@@ -16,8 +19,6 @@
 #endif
 
 namespace {
-
-constexpr const char* versionText = "vorlane 1.0.0";
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         std::puts(versionText);
         return 0;
     }
+    if (o.verify) return verifyRecordings(o.verifyPaths, o.json, stdout, stderr);
 
     if (o.fast && !o.headless) return usageError("--fast is the browser page's; --headless never waits");
 
@@ -91,12 +93,22 @@ int main(int argc, char** argv) {
 
     SoundLog soundLog;
     auto game = std::make_unique<Game>(*host);
+    if (const auto start = host->start()) game->start = *start;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
     int status = 0;
     try {
+        // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window keeps
+        // it among the player's files.
+        if (!o.scoresPath.empty())
+            game->highScorePath = o.scoresPath;
+        else if (!o.headless)
+            game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
         run(*game);
     } catch (const QuitRequested&) {
+    } catch (const StopUnreachable& stop) {
+        std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+        status = 3;
     } catch (const RunStopped&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorlane: %s\n", e.what());

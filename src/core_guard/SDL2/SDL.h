@@ -2,4 +2,4 @@
 // rules of the game and runs the same under every host, so it never includes a host's library: what it needs
 // from the machine goes through platform/host.hpp, and the hosts in src/hosts/ turn that into SDL or browser
 // calls.
-#error "the game's core includes <SDL2/SDL.h>: host libraries belong in src/hosts/, behind platform/host.hpp"
+#error "the game's core includes <SDL2/SDL.h>: host libraries belong in src/hosts/ alone"
