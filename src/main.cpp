@@ -11,6 +11,7 @@
 #include "cli/recording.hpp"
 #include "cli/verify.hpp"
 #include "driver/run.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
@@ -97,8 +98,17 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
+        // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window keeps
+        // it among the player's files.
+        if (!o.scoresPath.empty())
+            game->highScorePath = o.scoresPath;
+        else if (!o.headless)
+            game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
         run(*game);
     } catch (const QuitRequested&) {
+    } catch (const StopUnreachable& stop) {
+        std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+        status = 3;
     } catch (const RunStopped&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorlane: %s\n", e.what());

@@ -152,9 +152,16 @@
     saveFile(name, bytes) {
       try {
         localStorage.setItem(storagePrefix + name, bytes);
+        return true;
       } catch (e) {
         console.warn("vorlane: the high scores cannot be kept in this browser", e);
+        return false;
       }
+    },
+    removeFile(name) {
+      try {
+        localStorage.removeItem(storagePrefix + name);
+      } catch (e) {}
     },
     finished(status) {
       timing.finished = performance.now();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/replaying.hpp"
 #include "game/game.hpp"
 #include "driver/run.hpp"
@@ -21,10 +22,12 @@ class ResultHost final : public Host {
     void poll(Game&) override {}
     void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
+    Storage& storage() override { return files; }
     void gameEnded(Game& g, GameEnd how, int rank) override {
         results.push_back(resultOf(g, static_cast<int>(results.size()) + 1, how, rank));
     }
     std::vector<GameResult> results;
+    DesktopStorage files;  // the sandbox's table
 };
 
 std::string jsonString(const std::string& s) {

@@ -5,8 +5,6 @@
 #include <emscripten.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "cli/recording.hpp"
 #include "cli/replay.hpp"
@@ -28,12 +26,6 @@ EM_JS(void, js_record, (const char* line), { Module.page.record(UTF8ToString(lin
 EM_JS(void, js_record_flush, (int scored), { Module.page.recordFlush(scored != 0); });
 // Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
 EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
-// The file's bytes go over one character per byte, so the names' code page 437 bytes survive as they are.
-EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int length), {
-    let s = "";
-    for (let i = 0; i < length; i++) s += String.fromCharCode(HEAPU8[bytes + i]);
-    Module.page.saveFile(UTF8ToString(name), s);
-});
 // clang-format on
 
 namespace vorlane {
@@ -307,16 +299,6 @@ void WebHost::gameEnded(Game& g, GameEnd how, int rank) {
     while (!line.empty() && line.back() == '\n') line.pop_back();
     record(line);
     js_record_flush(rank > 0 ? 1 : 0);
-}
-
-void WebHost::fileSaved(const std::string& path) {
-    if (replaying_) return;  // a replay's run keeps its scores to itself
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string s = bytes.str();
-    js_save_file(path.c_str(), reinterpret_cast<const std::uint8_t*>(s.data()), static_cast<int>(s.size()));
 }
 
 }  // namespace vorlane

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/web/web_storage.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
 #include "platform/picture.hpp"
@@ -69,7 +70,8 @@ public:
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return this; }
-    void fileSaved(const std::string& path) override;
+    // The player's files stay in the browser; a replay's run keeps its scores to itself, in memory.
+    Storage& storage() override { return replaying_ ? static_cast<Storage&>(replayFiles_) : browserFiles_; }
     // The recording notes how each game ended and reaches the browser's database at once.
     void gameEnded(Game& g, GameEnd how, int rank) override;
 
@@ -110,6 +112,8 @@ private:
 
     WebSettings settings_;
     bool replaying_;
+    WebStorage browserFiles_;
+    MemoryStorage replayFiles_;
     std::deque<Typed> pending_;
     std::int64_t clockUs_ = 0;  // game time of the wait the game sleeps in
     int stickX_ = 70, stickY_ = 70;

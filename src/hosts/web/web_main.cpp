@@ -1,11 +1,9 @@
-// The page's program: reads the few words the page passes (a replay, its stop options, the speed), puts the
-// stored high-score file where the game reads it, runs the game from start-up, and answers the page's questions
+// The page's program: reads the few words the page passes (a replay, its stop options, the speed), runs the
+// game from start-up (its high-score file kept by the host in the browser), and answers the page's questions
 // about the run (its state, the text grid, whether it has ended).
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,14 +18,6 @@
 #include "driver/run.hpp"
 
 // clang-format off
-EM_JS(char*, js_load_file, (const char* name), {
-    const s = Module.page.loadFile(UTF8ToString(name));
-    if (s === null || s === undefined) return 0;
-    const p = _malloc(s.length + 1);
-    for (let i = 0; i < s.length; i++) HEAPU8[p + i] = s.charCodeAt(i) & 255;
-    HEAPU8[p + s.length] = 0;
-    return p;
-});
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
 // The page's clock as the player reads it ("2026-12-23 21:40:05"), for the recording's first lines.
 EM_JS(char*, js_local_time, (), {
@@ -51,7 +41,7 @@ struct Run {
     std::unique_ptr<WebHost> host;
     std::unique_ptr<ReplayingHost> replaying;  // the page's host, fed from the replay when there is one
     std::unique_ptr<Game> game;
-    std::string ending = "running";  // then "exit", "quit", "stopped" or "failure"
+    std::string ending = "running";  // then "exit", "quit", "stopped", "unreachable" or "failure"
     std::string message;
     std::string answer;  // the text last handed to the page
 };
@@ -61,15 +51,29 @@ Run run_;
 // before the program starts; a replay's run starts as the replay says.
 StartSettings pageStart_;
 
+// The table the run finds in the browser: what is stored, or the default table that replaces a missing or
+// damaged one at start-up.
+HighScoreTable tableInStorage(Game& g) {
+    std::optional<HighScoreTable> table;
+    try {
+        if (const auto file = g.host.storage().load(g.highScorePath, highScoreFileMaxBytes))
+            table = parseHighScores(file->bytes);
+    } catch (const StorageFailure&) {
+        // Start-up says so itself; the recording notes the table the game will make.
+    }
+    return table ? *table : *parseHighScores(formatHighScores(defaultHighScores()));
+}
+
 // The first lines of the run's recording: what the run is, the table it found, and how it started, this last
 // also in the lines a replay reads.
-std::string recordingStart(const Game& g) {
+std::string recordingStart(Game& g) {
     const bool keyboard = g.start.keyboardControl.value_or(0) == 1;
     const bool sound = g.start.soundOn.value_or(1) == 1;
     char* started = js_local_time();
     const std::string control = keyboard ? "keyboard" : "joystick";
     const std::string soundWord = sound ? "on" : "off";
-    std::string h = recordingHeader(started, "sound=" + soundWord + " control=" + control, tableAtStart(g.highScorePath));
+    std::string h =
+        recordingHeader(started, "sound=" + soundWord + " control=" + control, tableInStorage(g));
     std::free(started);
     return h + "0 control " + control + "\n0 sound " + soundWord;
 }
@@ -195,17 +199,10 @@ int main(int argc, char** argv) {
         run_.replaying = std::make_unique<ReplayingHost>(*run_.host, replay, limits);
         run_.game = std::make_unique<Game>(*run_.replaying);
         if (const auto start = run_.replaying->start()) run_.game->start = *start;
-        if (replaying) {
-            // Each run of a replay starts as a fresh headless run does, without a high-score file.
-            std::remove(run_.game->highScorePath.c_str());
-            std::remove((run_.game->highScorePath + ".bak").c_str());
-        } else {
+        // Each run of a replay starts as a fresh headless run does, without a high-score table: the host
+        // made again for it keeps the run's files in a memory of its own.
+        if (!replaying) {
             run_.game->start = pageStart_;
-            // The player's high-score file is kept by the browser.
-            if (char* bytes = js_load_file(run_.game->highScorePath.c_str())) {
-                std::ofstream(run_.game->highScorePath, std::ios::binary) << bytes;
-                std::free(bytes);
-            }
             js_record_text(recordingStart(*run_.game).c_str());
         }
 
@@ -218,6 +215,9 @@ int main(int argc, char** argv) {
             continue;
         } catch (const QuitRequested&) {
             ending = "quit";
+        } catch (const StopUnreachable& stop) {
+            finish("unreachable", stop.message);
+            return 0;
         } catch (const RunStopped&) {
             ending = "stopped";
         } catch (const std::exception& e) {
