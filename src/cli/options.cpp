@@ -96,9 +96,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--stop-at-ms") {
             if ((ok = whole(0, 1LL << 50, n))) o.stopAtMs = n;
         } else if (word == "--stop-after-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<std::int64_t>(n);
         } else if (word == "--stop-after-scene-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<std::int64_t>(n);
         } else if (word == "--dump-state") {
             ok = value(o.dumpState);
         } else if (word == "--dump-screen") {

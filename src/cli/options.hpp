@@ -1,6 +1,7 @@
 // The command line: what a run is asked to do. Bad words give a usage message and exit status 2.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@ struct Options {
     bool headless = false;
     std::string replayPath;  // input from a replay file instead of the keyboard and joystick
     std::optional<long long> stopAtMs;
-    std::optional<long> stopAfterPasses;
-    std::optional<long> stopAfterScenePasses;
+    std::optional<std::int64_t> stopAfterPasses;
+    std::optional<std::int64_t> stopAfterScenePasses;
     std::string dumpState, dumpScreen, dumpText, dumpSound;
 
     // The window host's own.

@@ -67,7 +67,7 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
             if (!parseInt(when.substr(1), 1, 1LL << 40, n))
                 return fail("'" + when + "' is no pass number (p1, p2, ...)");
             byPass = true;
-            e.pass = static_cast<long>(n);
+            e.pass = static_cast<std::int64_t>(n);
         } else {
             if (!parseInt(when, 0, 1LL << 50, n))
                 return fail("'" + when + "' is neither milliseconds of game time nor a pass (pN)");

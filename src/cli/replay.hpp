@@ -20,7 +20,7 @@ struct Game;
 struct ReplayEvent {
     enum class Kind { KeyPress, Stick, Quit } kind = Kind::KeyPress;
     std::int64_t whenMs = 0;  // with the time form
-    long pass = 0;            // with the pN form
+    std::int64_t pass = 0;    // with the pN form
     Key key;
     int x = 70, y = 70;
     bool button = false;
@@ -62,8 +62,8 @@ class ReplayFeed {
 // The stop options of a run, checked by any host at the matching moments; a limit met throws RunStopped.
 struct RunLimits {
     std::optional<std::int64_t> stopAtMs;
-    std::optional<long> stopAfterPasses;
-    std::optional<long> stopAfterScenePasses;
+    std::optional<std::int64_t> stopAfterPasses;
+    std::optional<std::int64_t> stopAfterScenePasses;
     // With no stop option, a headless run ends this long after the replay's last delivered event.
     std::optional<std::int64_t> idleEndUs;
 

@@ -21,7 +21,7 @@ constexpr int textScreenColumns = 80;
 
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
 inline int toPixel(float v) {
-    return static_cast<int>(std::lround(v));
+    return static_cast<int>(std::llround(v));
 }
 
 enum class ScreenMode { Graphics, Text };

@@ -87,8 +87,8 @@ std::optional<PageArgs> parseArgs(const std::vector<std::string>& args, std::str
                     w == "--speed") &&
                    number(v, n) && n >= 0) {
             if (w == "--stop-at-ms") a.limits.stopAtMs = n;
-            if (w == "--stop-after-passes") a.limits.stopAfterPasses = static_cast<long>(n);
-            if (w == "--stop-after-scene-passes") a.limits.stopAfterScenePasses = static_cast<long>(n);
+            if (w == "--stop-after-passes") a.limits.stopAfterPasses = static_cast<std::int64_t>(n);
+            if (w == "--stop-after-scene-passes") a.limits.stopAfterScenePasses = static_cast<std::int64_t>(n);
             if (w == "--speed") a.settings.speedPercent = static_cast<int>(n);
         } else {
             error = "'" + w + " " + v + "' is not understood";
