@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* versionText = "vorlane 1.0.0";
+// VORLANE_VERSION comes from the build: the project version in CMakeLists.txt.
+constexpr const char* versionText = "vorlane " VORLANE_VERSION;
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
