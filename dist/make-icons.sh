@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Draws the desktop icon from the man's 7 x 12 picture (the same rows the window uses for its icon): the white
-# figure on a black square, as a scalable SVG (doubled on 32 x 32) and a 48 x 48 PNG (tripled). Run it after
-# changing the picture; both files are kept in the repository so that installing needs no image tools.
+# Draws the desktop icons from the man's 7 x 12 picture (the same rows the window uses for its icon): the white
+# figure on a black square, as a scalable SVG (doubled on 32 x 32), PNGs of 48, 128 and 256 pixels and the
+# Windows icon. Run it after changing the picture; the files are kept in the repository so that building and
+# installing need no image tools.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,30 +37,27 @@ size=32 x0=9 y0=4 # the figure doubled (14 x 24) and centred
   done
   echo '  </g>'
   echo '</svg>'
-} > vorlane.svg
+} > icons/org.vorlane.Vorlane.svg
 
-# The PNG: the figure tripled (21 x 36) and centred on 48 x 48, written as a plain PPM first.
-png=48 px0=13 py0=6
-ppm=$(mktemp)
-trap 'rm -f "$ppm"' EXIT
+# The PNGs (48, 128 and 256 pixels) and the Windows icon: the figure as a bitmap, each pixel scaled up to a
+# square block (3, 8 and 16 pixels) and centred on black. ImageMagick draws them.
+command -v convert >/dev/null || { echo "make-icons.sh: ImageMagick's convert is missing" >&2; exit 1; }
+pbm=$(mktemp --suffix=.pbm)
+trap 'rm -f "$pbm"' EXIT
 {
-  echo "P3 $png $png 255"
-  for ((y = 0; y < png; y++)); do
+  echo "P1 7 12"
+  for row in "${rows[@]}"; do
     line=""
-    for ((x = 0; x < png; x++)); do
-      fx=$(((x - px0) / 3)) fy=$(((y - py0) / 3))
-      lit=0
-      if ((x >= px0 && y >= py0 && fx < 7 && fy < 12)); then
-        row=${rows[$fy]}
-        [ "${row:$fx:1}" != "." ] && lit=1
-      fi
-      if ((lit)); then line+="255 255 255 "; else line+="0 0 0 "; fi
+    for ((x = 0; x < ${#row}; x++)); do
+      if [ "${row:$x:1}" != "." ]; then line+="0 "; else line+="1 "; fi
     done
     echo "$line"
   done
-} > "$ppm"
-if command -v convert >/dev/null; then
-  convert "$ppm" -define png:color-type=2 vorlane.png
-else
-  echo "make_icon.sh: ImageMagick's convert is missing; vorlane.png left as it was" >&2
-fi
+} > "$pbm"
+for pair in 48:3 128:8 256:16; do
+  px=${pair%%:*} scale=${pair##*:}
+  convert "$pbm" -filter point -resize "$((scale * 100))%" -background black -gravity center \
+    -extent "${px}x${px}" -define png:color-type=2 -strip "icons/org.vorlane.Vorlane-$px.png"
+done
+convert icons/org.vorlane.Vorlane-256.png icons/org.vorlane.Vorlane-128.png icons/org.vorlane.Vorlane-48.png \
+  windows/vorlane.ico
