@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version into web-dist/: index.html, its scripts, vorlane.js and vorlane.wasm. Serve the
-# folder with any static web server (python3 -m http.server --bind 127.0.0.1 -d web-dist) and open the page.
+# Builds the browser version into web-dist/: the served page (index.html, its scripts, vorlane.js and
+# vorlane.wasm; serve the folder with any static web server, e.g. python3 -m http.server --bind 127.0.0.1
+# -d web-dist) and vorlane.html, the same game in one file that plays when opened from disk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -14,9 +15,30 @@ fi
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 mkdir -p "$out"
 cp "$build/vorlane.js" "$build/vorlane.wasm" "$out/"
 cp web/index.html web/page.js web/keys.js "$out/"
-echo "web-dist ready: $out"
+
+# The one-file game: the page with its scripts written into it and the WebAssembly as base64, which the page
+# hands to the module instead of fetching it (a page opened from disk may fetch nothing).
+python3 - "$out" <<'PY'
+import base64, pathlib, re, sys
+out = pathlib.Path(sys.argv[1])
+page = (out / "index.html").read_text()
+def inline(name):
+    text = (out / name).read_text()
+    # A script's text ends at the first "</script" whatever the JavaScript around it means.
+    return "<script>\n" + text.replace("</script", "<\\/script") + "\n</script>"
+wasm = base64.b64encode((out / "vorlane.wasm").read_bytes()).decode()
+scripts = {
+    "keys.js": inline("keys.js"),
+    "vorlane.js": '<script>window.vorlaneWasm = "' + wasm + '";</script>\n' + inline("vorlane.js"),
+    "page.js": inline("page.js"),
+}
+page, count = re.subn(r'<script src="([\w.]+)"></script>', lambda m: scripts[m.group(1)], page)
+assert count == len(scripts), "index.html names the page's three scripts"
+(out / "vorlane.html").write_text(page)
+PY
+echo "web-dist ready: $out (vorlane.html is the one-file game)"

@@ -41,6 +41,10 @@ mkdir -p "$dist/replays"
 cp web/*.replay "$dist/replays/"
 if compgen -G "tests/cli/golden/*.replay" >/dev/null; then cp tests/cli/golden/*.replay "$dist/replays/"; fi
 
+# The one-file page is opened from a folder of its own, so it cannot lean on the files beside the served page.
+lone="$root/build/web-test-file"
+rm -rf "$lone" && mkdir -p "$lone" && cp "$dist/vorlane.html" "$lone/"
+
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 python3 -m http.server --bind 127.0.0.1 --directory "$dist" "$port" >"$root/build/web-test-server.log" 2>&1 &
 server=$!
@@ -50,5 +54,6 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_EXE="$exe" VORLANE_REPLAYS="$dist/replays" \
+VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_WEB_FILE="$lone/vorlane.html" VORLANE_EXE="$exe" \
+  VORLANE_REPLAYS="$dist/replays" \
   node web/e2e.mjs

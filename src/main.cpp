@@ -8,9 +8,9 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
-#include "cli/replay.hpp"
+#include "driver/run.hpp"
 #include "hosts/headless/headless_host.hpp"
-#include "play/stages.hpp"
+#include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
 #include "hosts/sdl/sdl_host.hpp"
 #endif
@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (o.fast && !o.headless) return usageError("--fast is the browser page's; --headless never waits");
+
     std::optional<Replay> replay;
     if (!o.replayPath.empty()) {
         replay = readReplay(o.replayPath, error);
@@ -67,20 +69,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    RunLimits limits;
-    limits.stopAtMs = o.stopAtMs;
-    limits.stopAfterPasses = o.stopAfterPasses;
-    limits.stopAfterScenePasses = o.stopAfterScenePasses;
+    // A headless run has no player: it ends by itself once its input ran out.
+    const RunLimits limits = RunLimits::from(o, o.headless);
+    const bool replaying = replay.has_value();
 
-    std::unique_ptr<Host> host;
+    std::unique_ptr<Host> inner;
     if (o.headless) {
-        // With no stop option, a headless run ends 10 s of game time after its input ran out.
-        if (!o.stopAtMs && !o.stopAfterPasses && !o.stopAfterScenePasses) limits.idleEndUs = 10'000'000;
-        host = std::make_unique<HeadlessHost>(std::move(replay), limits);
+        inner = std::make_unique<HeadlessHost>();
     } else {
 #ifdef VORLANE_HAVE_SDL
-        host = makeSdlHost(o, std::move(replay), limits, error);
-        if (!host) {
+        inner = makeSdlHost(o, replaying, error);
+        if (!inner) {
             std::fprintf(stderr, "vorlane: no window can be opened (%s); --headless runs without one\n",
                          error.c_str());
             return 1;
@@ -89,9 +88,11 @@ int main(int argc, char** argv) {
         return usageError("this build has no window (SDL2 was not found when it was built); use --headless");
 #endif
     }
+    auto host = std::make_unique<ReplayingHost>(*inner, std::move(replay), limits);
 
     SoundLog soundLog;
     auto game = std::make_unique<Game>(*host);
+    if (const auto start = host->start()) game->start = *start;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
     int status = 0;

@@ -6,6 +6,7 @@
 //   VORLANE_WEB_URL  the page, served from a loopback address (http://127.0.0.1:PORT/)
 //   VORLANE_EXE      the native game, for the headless runs the replays are compared with
 //   VORLANE_REPLAYS  folder of the page's replays (NAME.replay), also served beside the page under replays/
+//   VORLANE_WEB_FILE the one-file page (vorlane.html), opened from disk
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -16,6 +17,7 @@ import { chromium } from "playwright-core";
 const base = process.env.VORLANE_WEB_URL || "http://127.0.0.1:8000/";
 const exe = process.env.VORLANE_EXE;
 const replayDir = process.env.VORLANE_REPLAYS;
+const singlePage = process.env.VORLANE_WEB_FILE;
 
 // --- a small runner: named cases in order, a closing count, a non-zero exit on any failure.
 const cases = [];
@@ -79,11 +81,10 @@ function decodePng(buffer) {
 }
 
 // --- the page
+const browserArgs = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"];
 const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || chromiumOnPath(),
-  headless: true,
-  args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"],
+  executablePath: process.env.CHROMIUM || chromiumOnPath(), headless: true, args: browserArgs,
 });
 
 function chromiumOnPath() {
@@ -183,18 +184,26 @@ function argsToQuery(args) {
 const replays = replayDir && fs.existsSync(replayDir)
   ? fs.readdirSync(replayDir).filter((f) => f.endsWith(".replay")).sort() : [];
 
-test("a replay run in the page ends in the headless run's state", async () => {
+// The state dump of the native headless run of a replay text, with the options of `args`.
+function headlessState(text, args = "") {
   check(exe && fs.existsSync(exe), "the native game (VORLANE_EXE) is there to compare with");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vorlane-web-"));
+  try {
+    fs.writeFileSync(path.join(dir, "replay.txt"), text);
+    execFileSync(exe, ["--headless", "--replay", "replay.txt", "--dump-state", "state.json",
+                       ...args.trim().split(/\s+/).filter(Boolean)], { cwd: dir, timeout: 60000 });
+    return fs.readFileSync(path.join(dir, "state.json"), "utf8");
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test("a replay run in the page ends in the headless run's state", async () => {
   check(replays.length > 0, "there are replays to play");
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vorlane-web-"));
   for (const file of replays) {
     const text = fs.readFileSync(path.join(replayDir, file), "utf8");
     const args = text.startsWith("# args:") ? text.slice(7, text.indexOf("\n")) : "";
-    const dir = fs.mkdtempSync(path.join(scratch, "run-"));
-    fs.copyFileSync(path.join(replayDir, file), path.join(dir, "replay.txt"));
-    execFileSync(exe, ["--headless", "--replay", "replay.txt", "--dump-state", "state.json",
-                       ...args.trim().split(/\s+/).filter(Boolean)], { cwd: dir, timeout: 60000 });
-    const expected = fs.readFileSync(path.join(dir, "state.json"), "utf8");
+    const expected = headlessState(text, args);
 
     const query = ["replay=replays/" + encodeURIComponent(file), "fast", argsToQuery(args)].filter(Boolean);
     const { page, context, errors } = await openPage("?" + query.join("&"));
@@ -217,7 +226,59 @@ test("a replay run in the page ends in the headless run's state", async () => {
     }
     await context.close();
   }
-  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test("the one-file page opened from disk plays a shared link in a fresh profile, and keeps its scores", async () => {
+  check(singlePage && fs.existsSync(singlePage), "the one-file page (VORLANE_WEB_FILE) is there");
+  const url = "file://" + singlePage;
+  // Replays that run to their idle end, so that the link alone says where the run stops.
+  const shared = replays.filter((f) => !fs.readFileSync(path.join(replayDir, f), "utf8").startsWith("# args:"));
+  check(shared.length > 0, "there are replays without stop options to share");
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vorlane-profile-"));
+  const fresh = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM || chromiumOnPath(), headless: true, args: browserArgs,
+  });
+  try {
+    for (const file of shared) {
+      const text = fs.readFileSync(path.join(replayDir, file), "utf8");
+      const link = url + "#replay=" + zlib.deflateRawSync(Buffer.from(text)).toString("base64url");
+      const page = await fresh.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      // Played without waiting: the same link without ?fast plays at the game's own pace.
+      await page.goto(link.replace("#", "?fast#"));
+      const status = await page.evaluate(() => window.vorlaneFinished);
+      check(status.ending === "stopped" || status.ending === "exit" || status.ending === "quit",
+            `${file}: the shared link's run ended normally (${JSON.stringify(status)})`);
+      const expected = headlessState(text);
+      const got = await page.evaluate(() => window.vorlaneStateText());
+      check(got === expected, `${file}: the shared link ends in a different state than the headless run:\n` +
+            differences(got, expected));
+      // The page makes the same kind of link itself, and it reads back as the same replay.
+      const made = await page.evaluate((t) => window.vorlaneShareLink(t), text);
+      check(made.startsWith(url + "#replay="), "the page's own link points at the file: " + made.slice(0, 80));
+      const back = zlib.inflateRawSync(Buffer.from(made.slice(made.indexOf("#replay=") + 8), "base64url"));
+      check(back.toString() === text, `${file}: the page's own link holds the replay`);
+      check(errors.length === 0, `${file}: the page reported errors: ${errors.join("; ")}`);
+      await page.close();
+    }
+
+    // Played from disk, the game keeps its high-score table in the browser's storage.
+    const stored = ["DISK", " 77777 ", "B", " 4 ", "C", " 3 ", "D", " 2 ", "E", " 1 "].join("\r\n") + "\r\n";
+    const page = await fresh.newPage();
+    await page.goto(url);
+    await page.evaluate((t) => localStorage.setItem("vorlane.HS", t), stored);
+    await page.reload();
+    await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== "loading" &&
+                                     window.vorlaneState() !== null, null, { timeout: 20000 });
+    await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
+    const read = await state(page);
+    check(read.highScores[0].name === "DISK" && read.highScores[0].score === 77777,
+          "the page from disk reads the table kept in the browser: " + JSON.stringify(read.highScores));
+  } finally {
+    await fresh.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
 });
 
 test("the page's keys reach the game as the PC keyboard gives them, the browser's own actions held back", async () => {

@@ -99,7 +99,8 @@
   // --- What the module asks of the page.
   let finish;
   const finished = new Promise((resolve) => (finish = resolve));
-  const replaying = params.has("replay") || params.has("picked");
+  const sharedPrefix = "#replay=";
+  const replaying = params.has("replay") || params.has("picked") || location.hash.startsWith(sharedPrefix);
 
   const page = {
     present(pixels, width, height) {
@@ -183,7 +184,47 @@
     location.search = next.toString();
   });
 
+  // --- Shared links: a replay travels in the link's fragment (never sent to a server), compressed with
+  // deflate and written in base64url.
+  async function squeeze(text, format) {
+    const stream = new Blob([text]).stream().pipeThrough(new CompressionStream(format));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  async function unsqueeze(bytes, format) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format));
+    return await new Response(stream).text();
+  }
+
+  function toBase64Url(bytes) {
+    let s = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  }
+
+  function fromBase64Url(text) {
+    const s = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
+    const bytes = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) bytes[i] = s.charCodeAt(i);
+    return bytes;
+  }
+
+  // The link that plays `text` in this page, wherever the page lives (a web server or a file on disk).
+  async function shareLink(text) {
+    const here = location.href.replace(/[?#].*$/, "");
+    return here + sharedPrefix + toBase64Url(await squeeze(text, "deflate-raw"));
+  }
+
   async function replayFile() {
+    if (location.hash.startsWith(sharedPrefix)) {
+      let text;
+      try {
+        text = await unsqueeze(fromBase64Url(location.hash.slice(sharedPrefix.length)), "deflate-raw");
+      } catch (e) {
+        throw new Error("the link's replay is damaged (" + e.message + ")");
+      }
+      return { name: "shared.replay", text };
+    }
     if (params.has("picked")) {
       const name = params.get("picked").replace(/[^\w.-]/g, "_") || "picked.replay";
       return { name, text: sessionStorage.getItem(storagePrefix + "picked") || "" };
@@ -210,6 +251,8 @@
     const config = {
       page,
       arguments: args,
+      // The one-file page carries its WebAssembly with it.
+      wasmBinary: window.vorlaneWasm ? fromBase64Url(window.vorlaneWasm) : undefined,
       preRun: [
         (module) => {
           // Kept out of the game's own directory, where a replay named HS would pass for the score table.
@@ -238,6 +281,12 @@
   window.vorlaneFinished = finished;
   window.vorlaneKeyLog = keyLog;
   window.vorlaneSoundLog = soundLog;
+  window.vorlaneShareLink = shareLink;
+
+  // A shared link opened in a tab that already shows the page starts its replay.
+  window.addEventListener("hashchange", () => {
+    if (location.hash.startsWith(sharedPrefix)) location.reload();
+  });
 
   canvas.focus();
   start().catch((error) => {

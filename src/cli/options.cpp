@@ -130,6 +130,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = flag(on))) o.focusPause = false;
         } else if (word == "--record") {
             ok = value(o.recordPath);
+        } else if (word == "--fast") {
+            ok = flag(o.fast);
         } else if (word == "--help" || word == "-h") {
             ok = flag(o.help);
         } else if (word == "--version") {

@@ -1,4 +1,5 @@
-// The command line: what a run is asked to do. Bad words give a usage message and exit status 2.
+// The command line: what a run is asked to do, read the same way by the desktop program and the browser page.
+// Bad words give a usage message and exit status 2.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ struct Options {
     int speedPercent = 100;  // 25..400: how fast game time runs against the wall clock
     bool focusPause = true;
     std::string recordPath;
+
+    // The browser page's: a replay played through without waiting (a headless run never waits anyway).
+    bool fast = false;
 
     bool help = false;
     bool version = false;

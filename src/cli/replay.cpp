@@ -1,5 +1,4 @@
-// Reading replay files, naming keys for recordings, feeding events into a game as they come due, and the stop
-// options that end a run.
+// Reading replay files and naming keys for recordings.
 #include "cli/replay.hpp"
 
 #include <algorithm>
@@ -7,9 +6,6 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
-
-#include "platform/host.hpp"
-#include "play/game.hpp"
 
 namespace vorlane {
 
@@ -59,6 +55,25 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
         for (std::string w; words >> w;) field.push_back(w);
         if (field.empty() || field[0][0] == '#') continue;
 
+        // The start settings: at 0 and before every event, each at most once.
+        if (field.size() >= 2 && (field[1] == "control" || field[1] == "sound")) {
+            long long at = 0;
+            if (!parseInt(field[0], 0, 0, at) || !replay.timed.empty() || !replay.byPass.empty())
+                return fail("'" + field[1] + "' is a start setting: it goes at 0, before every event");
+            const bool control = field[1] == "control";
+            if (field.size() != 3)
+                return fail(control ? "control takes keyboard or joystick" : "sound takes on or off");
+            auto& setting = control ? replay.start.keyboardControl : replay.start.soundOn;
+            if (setting) return fail("the start's " + field[1] + " is set twice");
+            const char* yes = control ? "keyboard" : "on";
+            const char* no = control ? "joystick" : "off";
+            if (field[2] != yes && field[2] != no)
+                return fail(std::string(field[1]) + " takes " + yes + " or " + no + ", not '" + field[2] +
+                            "'");
+            setting = field[2] == yes;
+            continue;
+        }
+
         ReplayEvent e;
         bool byPass = false;
         long long n = 0;
@@ -95,7 +110,7 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
             if (field.size() != 2) return fail("quit takes nothing after it");
             e.kind = ReplayEvent::Kind::Quit;
         } else {
-            return fail("'" + kind + "' is no event (key, stick or quit)");
+            return fail("'" + kind + "' is no event (key, stick, quit, control or sound)");
         }
         auto& list = byPass ? replay.byPass : replay.timed;
         if (!list.empty() && (byPass ? list.back().pass > e.pass : list.back().whenMs > e.whenMs))
@@ -124,52 +139,6 @@ std::string replayKeyName(const Key& key) {
     for (const KeyName& k : keyNames())
         if (k.key == key) return k.name;
     return "";
-}
-
-void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
-    lastDeliveryUs_ = g.clockUs;
-    switch (e.kind) {
-        case ReplayEvent::Kind::KeyPress:
-            g.input.keys.push(e.key);
-            break;
-        case ReplayEvent::Kind::Stick:
-            g.input.stick.x = e.x;
-            g.input.stick.y = e.y;
-            g.input.stick.button = e.button;
-            break;
-        case ReplayEvent::Kind::Quit:
-            throw QuitRequested{};
-    }
-}
-
-void ReplayFeed::deliverDue(Game& g) {
-    while (nextTimed_ < replay_.timed.size() && replay_.timed[nextTimed_].whenMs * 1000 <= g.clockUs)
-        apply(g, replay_.timed[nextTimed_++]);
-}
-
-void ReplayFeed::deliverForPass(Game& g, long number) {
-    while (nextByPass_ < replay_.byPass.size() && replay_.byPass[nextByPass_].pass <= number)
-        apply(g, replay_.byPass[nextByPass_++]);
-}
-
-void RunLimits::atWait(const Game& g, const ReplayFeed* feed) const {
-    if (stopAtMs && g.clockUs >= *stopAtMs * 1000) throw RunStopped{};
-    if (!idleEndUs) return;
-    // Without a stop option a run ends some time after its input ran out: after the last event delivered, or,
-    // while events wait for a pass that is not coming, after the last pass too.
-    if (feed && !feed->timedDone()) return;
-    std::int64_t since = feed ? feed->lastDeliveryUs() : 0;
-    if (feed && !feed->done()) since = std::max(since, lastPassBeginUs);
-    if (g.clockUs >= since + *idleEndUs) throw RunStopped{};
-}
-
-void RunLimits::atPassBegin(const Game& g, long number) const {
-    if (stopAfterPasses && number > *stopAfterPasses) throw RunStopped{};
-    lastPassBeginUs = g.clockUs;
-}
-
-void RunLimits::atScenePassEnd(long number) const {
-    if (stopAfterScenePasses && number >= *stopAfterScenePasses) throw RunStopped{};
 }
 
 }  // namespace vorlane

@@ -2,6 +2,7 @@
 // becomes readable. The headless runner plays them; the window host records them and can play them back.
 //
 //   WHEN key NAME        WHEN stick X Y BUTTON        WHEN quit
+//   0 control keyboard|joystick        0 sound on|off        (how the run starts: first, before any event)
 //
 // WHEN is whole milliseconds of game time, or pN: just before main-loop pass N begins.
 #pragma once
@@ -15,8 +16,6 @@
 
 namespace vorlane {
 
-struct Game;
-
 struct ReplayEvent {
     enum class Kind { KeyPress, Stick, Quit } kind = Kind::KeyPress;
     std::int64_t whenMs = 0;  // with the time form
@@ -26,7 +25,14 @@ struct ReplayEvent {
     bool button = false;
 };
 
+// How a replay's run starts, where its first lines say so (`0 control keyboard`, `0 sound off`, ...).
+struct ReplayStart {
+    std::optional<bool> keyboardControl;
+    std::optional<bool> soundOn;
+};
+
 struct Replay {
+    ReplayStart start;
     std::vector<ReplayEvent> timed;   // in file order, non-decreasing whenMs
     std::vector<ReplayEvent> byPass;  // in file order, non-decreasing pass
 };
@@ -37,43 +43,5 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
 
 // The replay-file name of a key ("p", "Enter", "Left", ...), or "" for a key the format cannot name.
 std::string replayKeyName(const Key& key);
-
-// Feeds a replay into a game's input as its events come due. A quit event throws QuitRequested.
-class ReplayFeed {
-  public:
-    explicit ReplayFeed(Replay replay) : replay_(std::move(replay)) {}
-    // Delivers the time-stamped events due at the game's present time.
-    void deliverDue(Game& g);
-    // Delivers the events stamped for main-loop pass `number`.
-    void deliverForPass(Game& g, long number);
-    // No time-stamped event is left to come (events stamped for a pass may still wait for it).
-    bool timedDone() const { return nextTimed_ >= replay_.timed.size(); }
-    bool done() const { return timedDone() && nextByPass_ >= replay_.byPass.size(); }
-    std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
-
-  private:
-    void apply(Game& g, const ReplayEvent& e);
-    Replay replay_;
-    std::size_t nextTimed_ = 0;
-    std::size_t nextByPass_ = 0;
-    std::int64_t lastDeliveryUs_ = 0;
-};
-
-// The stop options of a run, checked by any host at the matching moments; a limit met throws RunStopped.
-struct RunLimits {
-    std::optional<std::int64_t> stopAtMs;
-    std::optional<std::int64_t> stopAfterPasses;
-    std::optional<std::int64_t> stopAfterScenePasses;
-    // With no stop option, a headless run ends this long after the replay's last delivered event.
-    std::optional<std::int64_t> idleEndUs;
-
-    void atWait(const Game& g, const ReplayFeed* feed) const;
-    // Called with the game as the pass is about to begin.
-    void atPassBegin(const Game& g, long number) const;
-    void atScenePassEnd(long number) const;
-
-    // When the last main-loop pass began: events stamped for a pass keep a run going while passes are played.
-    mutable std::int64_t lastPassBeginUs = 0;
-};
 
 }  // namespace vorlane

@@ -19,6 +19,50 @@ bool inside(int x, int y) {
     return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight;
 }
 
+// Records that the picture changed in [x0, x1) x [y0, y1), already clipped to it and not empty. A rectangle
+// recorded before is widened to take it in when the two together cover no more than their two areas (a
+// sprite erased and drawn a step on, letters printed side by side); the sides of a box stay apart.
+void markDirty(Screen& s, int x0, int y0, int x1, int y1) {
+    DirtyRegion& d = s.dirty;
+    if (d.whole) return;
+    const int area = (x1 - x0) * (y1 - y0);
+    for (int i = 0; i < d.count; ++i) {
+        DirtyRect& r = d.rects[static_cast<std::size_t>(i)];
+        const DirtyRect u{std::min(r.x0, x0), std::min(r.y0, y0), std::max(r.x1, x1), std::max(r.y1, y1)};
+        if ((u.x1 - u.x0) * (u.y1 - u.y0) <= (r.x1 - r.x0) * (r.y1 - r.y0) + area) {
+            r = u;
+            return;
+        }
+    }
+    if (d.count < DirtyRegion::capacity) {
+        d.rects[static_cast<std::size_t>(d.count++)] = {x0, y0, x1, y1};
+        return;
+    }
+    DirtyRect box{x0, y0, x1, y1};
+    for (const DirtyRect& r : d.rects)
+        box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
+               std::max(box.y1, r.y1)};
+    d.rects[0] = box;
+    d.count = 1;
+}
+
+// A change of the raster, clipped to it; in text mode the raster is not showing and nothing is recorded.
+void markRaster(Screen& s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (s.mode != ScreenMode::Graphics) return;
+    x0 = std::max<std::int64_t>(x0, 0);
+    y0 = std::max<std::int64_t>(y0, 0);
+    x1 = std::min<std::int64_t>(x1, screenWidth);
+    y1 = std::min<std::int64_t>(y1, screenHeight);
+    if (x0 < x1 && y0 < y1)
+        markDirty(s, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1));
+}
+
+void markWhole(Screen& s) {
+    s.dirty.rects[0] = {0, 0, pictureWidth(s), pictureHeight};
+    s.dirty.count = 1;
+    s.dirty.whole = true;
+}
+
 void plot(Screen& s, int x, int y, int colour) {
     if (inside(x, y))
         s.pixels[static_cast<std::size_t>(y * screenWidth + x)] = static_cast<std::uint8_t>(colour & 3);
@@ -71,6 +115,7 @@ void putCharacter(Screen& s, int row, int column, char c) {
     if (row < 1 || row > textRows || column < 1 || column > s.columns()) return;
     if (s.mode == ScreenMode::Text) {
         s.textCells[static_cast<std::size_t>((row - 1) * textScreenColumns + column - 1)] = c;
+        markDirty(s, 8 * (column - 1), 8 * (row - 1), 8 * column, 8 * row);
     } else {
         s.cells[static_cast<std::size_t>((row - 1) * graphicsColumns + column - 1)] = c;
         const auto& g = glyph(static_cast<unsigned char>(c));
@@ -79,6 +124,7 @@ void putCharacter(Screen& s, int row, int column, char c) {
             for (int dx = 0; dx < 8; ++dx)
                 s.pixels[static_cast<std::size_t>((y0 + dy) * screenWidth + x0 + dx)] =
                     (g[static_cast<std::size_t>(dy)] & (0x80 >> dx)) ? 3 : 0;
+        markDirty(s, x0, y0, x0 + 8, y0 + 8);
     }
     ++s.version;
 }
@@ -114,6 +160,19 @@ Screen::Screen() {
     textCells.fill(' ');
 }
 
+int pictureWidth(const Screen& s) {
+    return s.mode == ScreenMode::Text ? 8 * textScreenColumns : screenWidth;
+}
+
+std::span<const DirtyRect> dirtyRects(const Screen& s) {
+    return {s.dirty.rects.data(), static_cast<std::size_t>(s.dirty.count)};
+}
+
+void clearDirtyRects(Screen& s) {
+    s.dirty.count = 0;
+    s.dirty.whole = false;
+}
+
 char Screen::cellAt(int row, int column) const {
     if (row < 1 || row > textRows || column < 1 || column > columns()) return ' ';
     if (mode == ScreenMode::Text)
@@ -127,6 +186,7 @@ void setGraphicsMode(Screen& s) {
     s.cells.fill(' ');
     s.backgroundColour = 0;
     s.cursorRow = s.cursorColumn = 1;
+    markWhole(s);
     ++s.version;
 }
 
@@ -138,16 +198,19 @@ void clearScreen(Screen& s) {
         s.cells.fill(' ');
     }
     s.cursorRow = s.cursorColumn = 1;
+    markWhole(s);
     ++s.version;
 }
 
 void setBackgroundColour(Screen& s, int colour16) {
     s.backgroundColour = colour16 & 15;
+    if (s.mode == ScreenMode::Graphics) markWhole(s);
     ++s.version;
 }
 
 void setPixel(Screen& s, int x, int y, int colour) {
     plot(s, x, y, colour);
+    if (inside(x, y)) markRaster(s, x, y, x + 1, y + 1);
     s.colour = colour & 3;
     s.penX = x;
     s.penY = y;
@@ -160,6 +223,9 @@ int pixelColour(const Screen& s, int x, int y) {
 
 void drawLine(Screen& s, int x1, int y1, int x2, int y2, int colour) {
     lineRaw(s, x1, y1, x2, y2, colour);
+    // Every point of the line lies in the box of its ends.
+    markRaster(s, std::min(x1, x2), std::min(y1, y2), std::int64_t{std::max(x1, x2)} + 1,
+               std::int64_t{std::max(y1, y2)} + 1);
     s.colour = colour & 3;
     s.penX = x2;
     s.penY = y2;
@@ -180,6 +246,7 @@ void fillBox(Screen& s, int x1, int y1, int x2, int y2, int colour) {
     const int top = std::max(0, std::min(y1, y2)), bottom = std::min(screenHeight - 1, std::max(y1, y2));
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) plot(s, x, y, colour);
+    markRaster(s, left, top, right + 1, bottom + 1);
     s.colour = colour & 3;
     s.penX = x2;
     s.penY = y2;
@@ -275,6 +342,8 @@ void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction a
             for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(3 - (from[i] & 3));
         }
     }
+    markRaster(s, std::int64_t{x} + firstX, std::int64_t{y} + firstY, std::int64_t{x} + endX,
+               std::int64_t{y} + endY);
     ++s.version;
 }
 
@@ -358,11 +427,13 @@ void beginTextScreen(Screen& s) {
     s.textCells.fill(' ');
     s.textScreenVisible = false;
     s.cursorRow = s.cursorColumn = 1;
+    markWhole(s);
     ++s.version;
 }
 
 void showTextScreen(Screen& s) {
     s.textScreenVisible = true;
+    markWhole(s);
     ++s.version;
 }
 

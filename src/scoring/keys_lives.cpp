@@ -1,6 +1,6 @@
 // Rewards and penalties of play: taking a key, the oxygen bonus of a cleared room, the four ways of losing a
 // man with the clean-up after each, and the end of the game.
-#include "play/play.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 
@@ -121,15 +121,12 @@ Stage loseLife(Game& g) {
     }
     s.oxygen = 0;
     if (s.room == 5) {
-        stampBlock(g.screen, s.moverX1, 23.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX2, 96.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX3, 185.0f, sp.moverSprite);
-        s.moverX1 = 86;
-        s.moverX2 = 136;
-        s.moverX3 = 114;
-        stampBlock(g.screen, s.moverX1, 23.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX2, 96.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX3, 185.0f, sp.moverSprite);
+        // The movers go back to their start places.
+        for (std::size_t i = 0; i < moverPlaces.size(); ++i)
+            stampBlock(g.screen, moverX(s, i), static_cast<float>(moverPlaces[i].row), sp.moverSprite);
+        resetMovers(s);
+        for (std::size_t i = 0; i < moverPlaces.size(); ++i)
+            stampBlock(g.screen, moverX(s, i), static_cast<float>(moverPlaces[i].row), sp.moverSprite);
     }
     s.men -= 1;
     return s.men != 0 ? Stage::RestartRoom : Stage::GameOver;
@@ -142,13 +139,10 @@ Stage gameOver(Game& g) {
     printText(g.screen, "GAME OVER", true);
     pauseSteps(g, 2500);
     // The first of the five places whose score this one beats; an equal score does not go above it.
-    for (int r = 1; r <= 5; ++r) {
-        if (g.highScores.slots[static_cast<std::size_t>(r - 1)].score < g.state.score) {
-            g.highScoreRank = r;
-            return Stage::EnterHighScore;
-        }
-    }
-    return Stage::ShowMenu;
+    const int rank = rankFor(g.highScores, g.state.score);
+    if (rank == 0) return Stage::ShowMenu;
+    g.highScoreRank = rank;
+    return Stage::EnterHighScore;
 }
 
 }  // namespace vorlane

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
@@ -441,6 +442,130 @@ TEST(TextScreen, WrittenHiddenOnEightyColumnsThenShown) {
     setGraphicsMode(s);
     EXPECT_EQ(s.columns(), 40);
     EXPECT_EQ(countColour(s, 0), screenWidth * screenHeight);
+}
+
+// Every pixel of the picture that an operation changed lies in a rectangle the screen recorded, and the
+// rectangles stay close to what changed: a host redrawing only them shows the same picture.
+TEST(DirtyRects, EveryDrawingOperationRecordsWhatItChanged) {
+    SpriteBlock man{7, 12, std::vector<std::uint8_t>(84, 2)};
+    struct Case {
+        const char* what;
+        bool textMode;
+        void (*draw)(Screen&, const SpriteBlock&);
+        int maxArea;  // the recorded rectangles cover at most this many pixels
+        bool whole;   // the whole picture is marked
+    };
+    const Case cases[] = {
+        {"a pixel", false, [](Screen& s, const SpriteBlock&) { setPixel(s, 5, 7, 1); }, 1, false},
+        {"a pixel off the screen", false, [](Screen& s, const SpriteBlock&) { setPixel(s, -1, 7, 1); }, 0,
+         false},
+        {"a slanted line", false, [](Screen& s, const SpriteBlock&) { drawLine(s, 300, 10, 250, 30, 1); },
+         51 * 21, false},
+        {"a line far off the edges", false,
+         [](Screen& s, const SpriteBlock&) { drawLine(s, INT_MIN, 100, INT_MAX, 100, 0); }, 320, false},
+        {"a box outline", false, [](Screen& s, const SpriteBlock&) { drawBox(s, 10, 10, 109, 59, 0); },
+         2 * 100 + 2 * 50, false},
+        {"a filled box clipped", false, [](Screen& s, const SpriteBlock&) { fillBox(s, -5, 190, 9, 250, 1); },
+         10 * 10, false},
+        {"drawing commands", false,
+         [](Screen& s, const SpriteBlock&) {
+             setPixel(s, 200, 100, 3);
+             drawCommands(s, "C1;U10;R10;D10;L10;C2;F5;G5");
+         },
+         16 * 16, false},
+        {"a stamp", false, [](Screen& s, const SpriteBlock& b) { stampBlock(s, 100, 50, b); }, 84, false},
+        {"a stamp over the corner", false,
+         [](Screen& s, const SpriteBlock& b) { stampBlock(s, 316, 195, b); }, 4 * 5, false},
+        {"an inverted copy", false,
+         [](Screen& s, const SpriteBlock& b) { stampBlock(s, 0, 0, b, StampAction::InvertedCopy); }, 84,
+         false},
+        {"a man moved a step", false,
+         [](Screen& s, const SpriteBlock& b) {
+             stampBlock(s, 100, 50, b);
+             stampBlock(s, 101, 49, b);
+         },
+         8 * 13, false},
+        {"printed text", false,
+         [](Screen& s, const SpriteBlock&) {
+             moveCursor(s, 25, 38);
+             printText(s, "ABCDE");
+         },
+         5 * 64, false},
+        {"scattered pixels beyond the record's room", false,
+         [](Screen& s, const SpriteBlock&) {
+             for (int i = 0; i < 40; ++i) setPixel(s, (i * 37) % 320, (i * 53) % 200, (i + 1) % 4);
+         },
+         320 * 200, false},
+        {"a clear", false, [](Screen& s, const SpriteBlock&) { clearScreen(s); }, 320 * 200, true},
+        {"graphics mode", true, [](Screen& s, const SpriteBlock&) { setGraphicsMode(s); }, 320 * 200, true},
+        {"the background colour", false, [](Screen& s, const SpriteBlock&) { setBackgroundColour(s, 1); },
+         320 * 200, true},
+        {"the cursor alone", false, [](Screen& s, const SpriteBlock&) { moveCursor(s, 3, 3, Cursor::Shown); },
+         0, false},
+        {"text on the text screen", true,
+         [](Screen& s, const SpriteBlock&) {
+             moveCursor(s, 2, 79);
+             printText(s, "xyz");
+         },
+         3 * 64, false},
+        {"the text screen shown", true, [](Screen& s, const SpriteBlock&) { showTextScreen(s); }, 640 * 200,
+         true},
+        {"the text screen begun", false, [](Screen& s, const SpriteBlock&) { beginTextScreen(s); }, 640 * 200,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s = patterned();
+        if (c.textMode) {
+            beginTextScreen(s);
+            printText(s, std::string(200, 'q'));
+        }
+        clearDirtyRects(s);
+        EXPECT_TRUE(dirtyRects(s).empty());
+        const Screen before = s;
+        c.draw(s, man);
+        const auto rects = dirtyRects(s);
+        EXPECT_EQ(wholePictureDirty(s), c.whole);
+        const int width = pictureWidth(s);
+        int area = 0;
+        for (const DirtyRect& r : rects) {
+            EXPECT_TRUE(0 <= r.x0 && r.x0 < r.x1 && r.x1 <= width && 0 <= r.y0 && r.y0 < r.y1 &&
+                        r.y1 <= pictureHeight);
+            area += (r.x1 - r.x0) * (r.y1 - r.y0);
+        }
+        EXPECT_LE(area, c.maxArea);
+        const auto recorded = [&](int x, int y) {
+            return std::any_of(rects.begin(), rects.end(), [&](const DirtyRect& r) {
+                return r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1;
+            });
+        };
+        if (s.mode != before.mode || s.textScreenVisible != before.textScreenVisible ||
+            s.backgroundColour != before.backgroundColour) {
+            EXPECT_TRUE(c.whole) << "the whole picture changes";
+            continue;
+        }
+        int changed = 0;
+        if (s.mode == ScreenMode::Graphics) {
+            for (int y = 0; y < screenHeight; ++y)
+                for (int x = 0; x < screenWidth; ++x)
+                    if (s.pixel(x, y) != before.pixel(x, y)) {
+                        ++changed;
+                        ASSERT_TRUE(recorded(x, y)) << "pixel " << x << ", " << y << " changed unrecorded";
+                    }
+        } else {
+            for (int row = 0; row < textRows; ++row)
+                for (int col = 0; col < textScreenColumns; ++col) {
+                    const auto i = static_cast<std::size_t>(row * textScreenColumns + col);
+                    if (s.textCells[i] == before.textCells[i]) continue;
+                    ++changed;
+                    for (int y = 8 * row; y < 8 * row + 8; ++y)
+                        for (int x = 8 * col; x < 8 * col + 8; ++x)
+                            ASSERT_TRUE(recorded(x, y))
+                                << "cell " << row + 1 << ", " << col + 1 << " unrecorded";
+                }
+        }
+        EXPECT_EQ(changed > 0, c.maxArea > 0) << "the case draws what it says";
+    }
 }
 
 }  // namespace

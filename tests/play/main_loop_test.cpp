@@ -2,6 +2,8 @@
 // codes, played through the real stages.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,7 @@ TEST(Pass, AManOnNothingFallsInThatPassAndTakesNoKey) {
     setPixel(h.screen, 47, 131, 0);
     h.placePlayer(44, 118);
     h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::falling);
+    EXPECT_EQ(h.state.moveState, MoveState::Falling);
     EXPECT_EQ(h.state.playerY, 119);
     EXPECT_EQ(h.state.keysTaken, 0);
 }
@@ -110,13 +112,13 @@ TEST(Oxygen, RunsOutAt3000WhateverTheManIsDoing) {
         float x, y;
         int stickY;
         bool button;
-        int moveState;
+        MoveState moveState;
     };
     const Case cases[] = {
-        {"standing", 100, 179, 70, false, MoveState::walking},
-        {"jumping", 100, 179, 70, true, MoveState::jumping},
-        {"falling", 100, 100, 70, false, MoveState::falling},
-        {"climbing", 69, 160, 0, false, MoveState::climbing},  // room 1's ladder at x 69
+        {"standing", 100, 179, 70, false, MoveState::Walking},
+        {"jumping", 100, 179, 70, true, MoveState::Jumping},
+        {"falling", 100, 100, 70, false, MoveState::Falling},
+        {"climbing", 69, 160, 0, false, MoveState::Climbing},  // room 1's ladder at x 69
     };
     for (const Case& c : cases) {
         Harness h;
@@ -225,6 +227,51 @@ TEST(RoomSequence, AboveLevel5TheLevel5RobotsStay) {
         EXPECT_EQ(s.robotsChase, 1);
         EXPECT_EQ(s.robotsShoot, 1);
         EXPECT_EQ(s.beamRange, 80);
+    }
+}
+
+// Long runs of real passes leave the screen exactly as they always have: every stamp, step and beam of 10^5
+// passes is pinned by a hash of the raster and the figures' places at the end.
+TEST(Pass, ALongRunLeavesTheScreenAsItAlwaysHas) {
+    struct Case {
+        const char* what;
+        int room, level;
+        float x, y;  // the man's place; the start when x < 0
+        char key;    // an extended key pressed at the start, or 0
+        std::uint64_t screenHash;
+        float playerX;
+        std::array<float, 3> robotX;
+    };
+    const Case cases[] = {
+        {"room 1, walking to and fro", 1, 1, -1, -1, 'M', 1539596975712626697ull, 99, {198, 217, 29}},
+        {"room 2 at level 5, robots chasing and firing",
+         2,
+         5,
+         250,
+         16,
+         0,
+         10503437627824659439ull,
+         250,
+         {160, 117, 281}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        h.state.level = c.level;
+        applyLevelSettings(h.state);
+        h.state.keyboardControl = 1;
+        h.showRoom(c.room);
+        if (c.x >= 0) h.placePlayer(c.x, c.y);
+        if (c.key != 0) h.pressExtended(c.key);
+        for (int i = 0; i < 100000; ++i) {
+            h.state.oxygen = 0;  // he never runs out of air
+            ASSERT_EQ(h.pass(), Stage::None) << "pass " << i;
+        }
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the raster
+        for (const std::uint8_t p : h.screen.pixels) hash = (hash ^ p) * 1099511628211ull;
+        EXPECT_EQ(hash, c.screenHash);
+        EXPECT_EQ(h.state.playerX, c.playerX);
+        EXPECT_EQ(h.state.robotX, c.robotX);
     }
 }
 

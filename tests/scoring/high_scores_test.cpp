@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "play/stages.hpp"
+#include "driver/run.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 namespace {

@@ -66,7 +66,7 @@ TEST(StoryScreen, BecomesVisibleOnlyWhenComplete) {
 
 TEST(SpecialRoom, MessageRowsFitTheScreenWithoutWrapping) {
     test::Harness h;
-    drawSpecialRoom(h.game);
+    drawSpecialRoom(h.screen);
     const char* rows[] = {
         "   Welcome to the SPECIAL Room !!! This",
         "is a secret coridoor between rooms. You",
@@ -87,7 +87,7 @@ TEST(SpecialRoom, MessageRowsFitTheScreenWithoutWrapping) {
 
 TEST(SpecialRoom, FloorWithTwoGapsPlatformAndLadder) {
     test::Harness h;
-    drawSpecialRoom(h.game);
+    drawSpecialRoom(h.screen);
     for (int x = 0; x < screenWidth; ++x) {
         const bool gap = (x >= 51 && x <= 59) || (x >= 261 && x <= 269);
         EXPECT_EQ(h.pixel(x, 191), gap ? 0 : 3) << "floor at x " << x;

@@ -1,25 +1,18 @@
-// The headless host: no window, no audio device, no waiting. Input comes from a replay; game time runs as
-// fast as the machine allows; the run's stop options end it.
+// The headless host: no window, no audio device, no waiting and no input of its own. Game time runs as fast
+// as the machine allows; wrapped in a ReplayingHost, a replay gives the input and the stop options end the
+// run.
 #pragma once
 
-#include <optional>
-
-#include "cli/replay.hpp"
 #include "platform/host.hpp"
 
 namespace vorlane {
 
-class HeadlessHost : public Host {
+class HeadlessHost final : public Host {
   public:
-    HeadlessHost(std::optional<Replay> replay, RunLimits limits);
-    void waited(Game& g, WaitKind kind) override;
-    void poll(Game& g) override;
-    void passBegins(Game& g, long number) override;
-    void scenePassEnded(Game& g, long number) override;
-
-  private:
-    std::optional<ReplayFeed> feed_;
-    RunLimits limits_;
+    void waited(Game&, WaitKind) override {}
+    void poll(Game&) override {}
+    void passBegins(Game&, long) override {}
+    void scenePassEnded(Game&, long) override {}
 };
 
 }  // namespace vorlane

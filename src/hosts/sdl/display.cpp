@@ -4,18 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/font.hpp"
-
 namespace vorlane {
-
-const std::array<std::uint32_t, 16> pcColours{
-    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
-};
-
-std::array<std::uint32_t, 4> graphicsPalette(int backgroundColour) {
-    return {pcColours[static_cast<std::size_t>(backgroundColour & 15)], 0xFF55FFFF, 0xFFFF55FF, 0xFFFFFFFF};
-}
 
 FrameLayout layoutFrame(int outW, int outH, int srcW, int srcH) {
     FrameLayout l;
@@ -42,79 +31,6 @@ FrameLayout layoutFrame(int outW, int outH, int srcW, int srcH) {
 int defaultWindowScale(int usableW, int usableH) {
     // Comfortably: nine tenths of the usable area, leaving room for the window's frame.
     return std::max(1, std::min(usableW * 9 / 10 / 320, usableH * 9 / 10 / 240));
-}
-
-const std::array<std::uint8_t, 7 * 12> manPicture = [] {
-    const char* rows[12] = {"..333..", ".33333.", ".33333.", "..333..", "...3...", "3333333",
-                            "..333..", "..333..", "..333..", "..333..", "..3.3..", ".3...3."};
-    std::array<std::uint8_t, 7 * 12> p{};
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 7; ++x)
-            p[static_cast<std::size_t>(y * 7 + x)] =
-                rows[y][x] == '.' ? 0 : static_cast<std::uint8_t>(rows[y][x] - '0');
-    return p;
-}();
-
-namespace {
-
-constexpr std::uint32_t textInk = 0xFFAAAAAA;  // the text screen's light grey on black
-constexpr int cursorRowInCell = 7;             // an underscore on the bottom row of the cell
-
-void drawGlyph(Frame& f, int x0, int y0, unsigned char c, std::uint32_t ink, std::uint32_t paper) {
-    const auto& rows = glyph(c);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            f.pixels[static_cast<std::size_t>((y0 + y) * f.width + x0 + x)] =
-                (rows[y] & (0x80 >> x)) ? ink : paper;
-}
-
-void fill(Frame& f, int x0, int y0, int w, int h, std::uint32_t colour) {
-    for (int y = std::max(0, y0); y < std::min(f.height, y0 + h); ++y)
-        for (int x = std::max(0, x0); x < std::min(f.width, x0 + w); ++x)
-            f.pixels[static_cast<std::size_t>(y * f.width + x)] = colour;
-}
-
-void drawPauseNotice(Frame& f) {
-    static constexpr char text[] = "PAUSED";
-    const int textW = 6 * 8;
-    const int boxW = textW + 16, boxH = 24;
-    const int x0 = (f.width - boxW) / 2, y0 = (f.height - boxH) / 2;
-    fill(f, x0, y0, boxW, boxH, 0xFFFFFFFF);
-    fill(f, x0 + 1, y0 + 1, boxW - 2, boxH - 2, 0xFF000000);
-    for (int i = 0; i < 6; ++i)
-        drawGlyph(f, x0 + 8 + i * 8, y0 + 8, static_cast<unsigned char>(text[i]), 0xFFFFFFFF, 0xFF000000);
-}
-
-}  // namespace
-
-void composeFrame(const Screen& s, const Overlay& overlay, Frame& f) {
-    if (s.mode == ScreenMode::Text) {
-        f.width = textScreenColumns * 8;
-        f.height = textRows * 8;
-        f.pixels.assign(static_cast<std::size_t>(f.width * f.height), 0xFF000000);
-        // While the text screen is being written it stays dark.
-        if (s.textScreenVisible) {
-            for (int r = 0; r < textRows; ++r)
-                for (int c = 0; c < textScreenColumns; ++c)
-                    drawGlyph(f, c * 8, r * 8,
-                              static_cast<unsigned char>(
-                                  s.textCells[static_cast<std::size_t>(r * textScreenColumns + c)]),
-                              textInk, 0xFF000000);
-        }
-    } else {
-        f.width = screenWidth;
-        f.height = screenHeight;
-        f.pixels.resize(static_cast<std::size_t>(f.width * f.height));
-        const auto palette = graphicsPalette(s.backgroundColour);
-        for (std::size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = palette[s.pixels[i] & 3];
-    }
-    const bool textShowing = s.mode == ScreenMode::Graphics || s.textScreenVisible;
-    if (overlay.cursorOn && s.cursorVisible && textShowing && s.cursorRow >= 1 && s.cursorRow <= textRows &&
-        s.cursorColumn >= 1 && s.cursorColumn <= s.columns()) {
-        const std::uint32_t ink = s.mode == ScreenMode::Text ? textInk : 0xFFFFFFFF;
-        fill(f, (s.cursorColumn - 1) * 8, (s.cursorRow - 1) * 8 + cursorRowInCell, 8, 1, ink);
-    }
-    if (overlay.paused) drawPauseNotice(f);
 }
 
 ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple) {

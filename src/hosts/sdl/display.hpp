@@ -1,5 +1,4 @@
-// The window's picture: the game's screen composed in the PC colour card's colours, the host's own marks laid
-// over it (the blinking text cursor, the pause notice), scaled crisply into a 4:3 letterboxed window.
+// The window's picture: the composed frame scaled crisply into a 4:3 letterboxed window.
 #pragma once
 
 #include <SDL.h>
@@ -9,19 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.hpp"
+#include "platform/picture.hpp"
 
 namespace vorlane {
-
-// The 16 colours of the PC colour card, as 0xAARRGGBB.
-extern const std::array<std::uint32_t, 16> pcColours;
-// Palette 1 in high intensity, with colour 0 shown in one of the 16 colours.
-std::array<std::uint32_t, 4> graphicsPalette(int backgroundColour);
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const Rect&) const = default;
-};
 
 // Where a picture of srcW x srcH goes in an output of outW x outH pixels: the largest 4:3 rectangle, centred;
 // the picture is first repeated scaleX and scaleY times (nearest neighbour, at least as large as the
@@ -36,21 +25,6 @@ FrameLayout layoutFrame(int outW, int outH, int srcW, int srcH);
 // The largest whole multiple of 320 x 240 that fits comfortably in a display's usable area.
 int defaultWindowScale(int usableW, int usableH);
 
-// A picture as the monitor shows it, before scaling: 320 x 200 graphics or 640 x 200 text, 0xAARRGGBB.
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-// The host's marks over the picture; they never touch the game's raster.
-struct Overlay {
-    bool cursorOn = false;  // the blinking cursor is in its lit phase (and the game shows the cursor)
-    bool paused = false;
-};
-void composeFrame(const Screen& screen, const Overlay& overlay, Frame& out);
-
 // Which source pixels make each output column (or row) of a layout: the whole-multiple picture sampled
 // smoothly at the output's pixel centres, so only the pixels straddling a boundary blend two neighbours.
 struct ScaleTaps {
@@ -58,10 +32,6 @@ struct ScaleTaps {
     std::vector<std::uint16_t> weight;  // of `second`, 0..256; 0 for a pixel that is one source pixel alone
 };
 ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple);
-
-// The 7 x 12 picture of the man, colours 0..3, row by row: the window's and the desktop's icon until the game
-// has built its own sprite.
-extern const std::array<std::uint8_t, 7 * 12> manPicture;
 
 struct DisplaySettings {
     bool fullscreen = false;

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
 #include "hosts/sdl/recorder.hpp"
 #include "hosts/sdl/speaker.hpp"
 #include "hosts/sdl/wall_clock.hpp"
-#include "play/game.hpp"
 
 namespace vorlane {
 
@@ -48,22 +48,15 @@ std::string nextScreenshotName() {
 
 class SdlHost final : public Host {
   public:
-    SdlHost(const Options& options, std::optional<Replay> replay, const RunLimits& limits)
-        : options_(options), limits_(limits) {
-        if (replay) feed_.emplace(std::move(*replay));
-    }
+    SdlHost(const Options& options, bool replaying, WindowTime* time)
+        : options_(options), replaying_(replaying), time_(time ? time : &realTime_) {}
 
     bool open(std::string& error);
 
     void waited(Game& g, WaitKind kind) override;
-    void poll(Game& g) override {
-        if (feed_) feed_->deliverDue(g);
-    }
-    void passBegins(Game& g, long number) override {
-        limits_.atPassBegin(g, number);
-        if (feed_) feed_->deliverForPass(g, number);
-    }
-    void scenePassEnded(Game&, long number) override { limits_.atScenePassEnd(number); }
+    void poll(Game&) override {}
+    void passBegins(Game&, long) override {}
+    void scenePassEnded(Game&, long) override {}
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
     void failed(const std::string& message) override;
 
@@ -80,16 +73,19 @@ class SdlHost final : public Host {
     [[noreturn]] void quit(const Game& g);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
 
+    std::int64_t now() const { return time_->nowUs(); }
+
     SdlSubsystems sdl_;  // first: given back last
     Options options_;
-    std::optional<ReplayFeed> feed_;
-    RunLimits limits_;
+    bool replaying_;  // input comes from a replay: the player's own keys and stick are not taken
     Display display_;
     Gamepad gamepad_;
     SpeakerDevice speaker_;
     bool speakerOpen_ = false;
     Recorder recorder_;
     WallClock clock_;
+    WindowTime realTime_;
+    WindowTime* time_;
 
     Frame frame_, shot_;
     bool everPresented_ = false;
@@ -105,6 +101,7 @@ class SdlHost final : public Host {
     bool focusPaused_ = false;
     bool focusGained_ = false;  // a focus loss counts only after the window once had focus
     std::int64_t pauseStartUs_ = 0;
+    std::string resumeHint_ = "Pause goes on";
 };
 
 bool SdlHost::open(std::string& error) {
@@ -129,20 +126,18 @@ bool SdlHost::open(std::string& error) {
         speakerOpen_ = speaker_.open(!options_.rawSpeaker, why);
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
     }
-    if (!options_.recordPath.empty() && !feed_) {
+    if (!options_.recordPath.empty() && !replaying_) {
         std::string why;
         if (!recorder_.open(options_.recordPath, why))
             std::fprintf(stderr, "vorlane: not recording: %s\n", why.c_str());
     }
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
-    clock_.anchor(0, wallNowUs());
+    clock_.anchor(0, now());
     speaker_.follow(clock_, false);
     return true;
 }
 
 void SdlHost::waited(Game& g, WaitKind) {
-    limits_.atWait(g, feed_ ? &*feed_ : nullptr);
-    if (feed_) feed_->deliverDue(g);
     adoptIcon(g);
     // What the game has just drawn is shown at once and stays up while its wait runs out.
     presentIfChanged(g);
@@ -153,30 +148,27 @@ void SdlHost::waited(Game& g, WaitKind) {
 void SdlHost::sleepUntilDue(Game& g) {
     for (;;) {
         drainEvents(g);
-        const std::int64_t now = wallNowUs();
+        const std::int64_t t = now();
         if (paused()) {
             presentIfChanged(g);
             waitForEvents(g, 500'000);
             continue;
         }
-        if (clock_.resyncIfBehind(g.clockUs, now)) speaker_.follow(clock_, false);
+        if (clock_.resyncIfBehind(g.clockUs, t)) speaker_.follow(clock_, false);
         presentIfChanged(g);
         const std::int64_t due = clock_.wallAt(g.clockUs);
-        if (now >= due) return;
-        waitForEvents(g, std::min(due - now, untilBlink(g, now)));
+        if (t >= due) return;
+        waitForEvents(g, std::min(due - t, untilBlink(g, t)));
     }
 }
 
 void SdlHost::waitForEvents(Game& g, std::int64_t us) {
     const int ms = static_cast<int>(std::clamp<std::int64_t>((us + 999) / 1000, 1, 1000));
-    if (gamepad_.attached()) {
-        // With a joystick open SDL would poll it every millisecond while waiting; a few milliseconds of
-        // sleep between looks cost far less and the game reads the stick only once a pass.
-        SDL_Delay(static_cast<Uint32>(std::min(ms, 5)));
-        return;
-    }
+    // With a joystick open SDL would poll it every millisecond while waiting; a few milliseconds of sleep
+    // between looks cost far less and the game reads the stick only once a pass.
+    const bool pad = gamepad_.attached();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms)) handle(g, e);
+    if (time_->sleep(pad ? std::min(ms, 5) : ms, !pad, e)) handle(g, e);
 }
 
 void SdlHost::drainEvents(Game& g) {
@@ -192,9 +184,9 @@ void SdlHost::quit(const Game& g) {
 void SdlHost::setPause(bool& which, bool on) {
     const bool was = paused();
     which = on;
-    const std::int64_t now = wallNowUs();
-    if (!was && paused()) pauseStartUs_ = now;
-    if (was && !paused()) clock_.shift(now - pauseStartUs_);
+    const std::int64_t t = now();
+    if (!was && paused()) pauseStartUs_ = t;
+    if (was && !paused()) clock_.shift(t - pauseStartUs_);
     speaker_.follow(clock_, paused());
 }
 
@@ -236,14 +228,14 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                 if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
                 if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
                 redraw_ = true;
-            } else if (press.key && !feed_ && !paused()) {
+            } else if (press.key && !replaying_ && !paused()) {
                 recorder_.key(g.clockUs, *press.key);
                 g.input.keys.push(*press.key);
             }
             break;
         }
         case SDL_TEXTINPUT:
-            if (feed_ || paused()) break;
+            if (replaying_ || paused()) break;
             for (const Key& k : mapTypedText(e.text.text)) {
                 recorder_.key(g.clockUs, k);
                 g.input.keys.push(k);
@@ -260,7 +252,7 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
 }
 
 void SdlHost::takeStick(Game& g) {
-    if (feed_) return;
+    if (replaying_) return;
     const StickReading r = gamepad_.read();
     g.input.stick.x = r.x;
     g.input.stick.y = r.y;
@@ -275,15 +267,15 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
 
 void SdlHost::presentIfChanged(const Game& g) {
     if (minimised_ && !screenshotWanted_) return;
-    const std::int64_t now = wallNowUs();
-    const Overlay overlay{(now / blinkHalfUs) % 2 == 0, paused()};
+    const std::int64_t t = now();
+    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, paused(), resumeHint_};
     const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
     if (same && !redraw_ && !screenshotWanted_) return;
     if (screenshotWanted_ && overlay.paused) {
         // The shot is of the game: the pause notice is taken out of it, and put back at once.
-        composeFrame(g.screen, Overlay{overlay.cursorOn, false}, frame_);
+        composeFrame(g.screen, Overlay{overlay.cursorOn, false, {}}, frame_);
         display_.present(frame_, redraw_, &shot_);
         redraw_ = false;
     }
@@ -321,9 +313,19 @@ void SdlHost::adoptIcon(const Game& g) {
 
 }  // namespace
 
-std::unique_ptr<Host> makeSdlHost(const Options& options, std::optional<Replay> replay,
-                                  const RunLimits& limits, std::string& error) {
-    auto host = std::make_unique<SdlHost>(options, std::move(replay), limits);
+std::int64_t WindowTime::nowUs() {
+    return wallNowUs();
+}
+
+bool WindowTime::sleep(int ms, bool anyEvent, SDL_Event& e) {
+    if (anyEvent) return SDL_WaitEventTimeout(&e, ms) != 0;
+    SDL_Delay(static_cast<Uint32>(ms));
+    return false;
+}
+
+std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error,
+                                  WindowTime* time) {
+    auto host = std::make_unique<SdlHost>(options, replaying, time);
     if (!host->open(error)) return nullptr;
     return host;
 }

@@ -4,13 +4,12 @@
 
 #include <emscripten.h>
 
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
-#include "platform/font.hpp"
-#include "play/game.hpp"
+#include "platform/picture.hpp"
+#include "game/game.hpp"
 
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
@@ -33,20 +32,6 @@ namespace vorlane {
 
 namespace {
 
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The 16 colours of the PC palette; colour 0 of the raster shows as one of them.
-constexpr std::array<Rgb, 16> pcColours{{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-constexpr Rgb cyan{0x55, 0xFF, 0xFF};
-constexpr Rgb magenta{0xFF, 0x55, 0xFF};
-constexpr Rgb white{0xFF, 0xFF, 0xFF};
-constexpr Rgb textGrey{0xAA, 0xAA, 0xAA};
-
 // The canvas is always 640 x 400: a graphics pixel is 2 x 2 of it, a text-screen pixel 1 x 2.
 constexpr int frameWidth = 640;
 constexpr int frameHeight = 400;
@@ -59,68 +44,17 @@ constexpr double maxLagMs = 250;
 // Even a game that never has to sleep lets the page draw and take keys this often.
 constexpr double yieldEveryMs = 30;
 
-void put(std::vector<std::uint8_t>& frame, int x, int y, const Rgb& c) {
-    const auto i = static_cast<std::size_t>((y * frameWidth + x) * 4);
-    frame[i] = c[0];
-    frame[i + 1] = c[1];
-    frame[i + 2] = c[2];
-    frame[i + 3] = 0xFF;
-}
-
-void composeGraphics(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& frame) {
-    const std::array<Rgb, 4> palette{pcColours[static_cast<std::size_t>(s.backgroundColour & 15)], cyan, magenta,
-                                     white};
-    for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) {
-            const Rgb& c = palette[static_cast<std::size_t>(s.pixel(x, y) & 3)];
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) put(frame, 2 * x + dx, 2 * y + dy, c);
-        }
-    // The text cursor, drawn over the picture (never into the raster) as a line under its cell.
-    if (cursorOn && s.cursorVisible && s.cursorRow >= 1 && s.cursorRow <= textRows && s.cursorColumn >= 1 &&
-        s.cursorColumn <= graphicsColumns) {
-        const int y = 8 * (s.cursorRow - 1) + 7;
-        for (int x = 8 * (s.cursorColumn - 1); x < 8 * s.cursorColumn; ++x)
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) put(frame, 2 * x + dx, 2 * y + dy, white);
-    }
-}
-
-// While the text screen is being written it stays dark.
-void composeText(const Screen& s, bool cursorOn, std::vector<std::uint8_t>& frame) {
-    const Rgb black = pcColours[0];
-    for (int row = 0; row < textRows; ++row)
-        for (int col = 0; col < textScreenColumns; ++col) {
-            const auto ch = static_cast<unsigned char>(s.textCells[static_cast<std::size_t>(row * textScreenColumns + col)]);
-            const auto& rows = glyph(s.textScreenVisible ? ch : ' ');
-            const bool cursorHere = s.textScreenVisible && cursorOn && s.cursorVisible && s.cursorRow == row + 1 &&
-                                    s.cursorColumn == col + 1;
-            for (int gy = 0; gy < 8; ++gy) {
-                std::uint8_t bits = rows[static_cast<std::size_t>(gy)];
-                if (cursorHere && gy == 7) bits = 0xFF;
-                for (int gx = 0; gx < 8; ++gx) {
-                    const Rgb& c = (bits & (0x80 >> gx)) ? textGrey : black;
-                    const int x = col * 8 + gx;
-                    const int y = (row * 8 + gy) * 2;
-                    put(frame, x, y, c);
-                    put(frame, x, y + 1, c);
-                }
-            }
-        }
-}
-
 }  // namespace
 
-WebHost::WebHost(std::optional<Replay> replay, RunLimits limits, WebSettings settings)
-    : limits_(limits), settings_(settings), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
-    if (replay) feed_.emplace(std::move(*replay));
+WebHost::WebHost(WebSettings settings, bool replaying)
+    : settings_(settings), replaying_(replaying), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
     if (settings_.speedPercent > 400) settings_.speedPercent = 400;
 }
 
 void WebHost::keyTyped(Key key) {
-    if (feed_) return;  // a replay is the only input of its run
+    if (replaying_) return;  // a replay is the only input of its run
     pending_.push_back(key);
 }
 
@@ -131,10 +65,8 @@ bool WebHost::cursorShown(const Screen& s) const {
 void WebHost::present(const Game& g) {
     const Screen& s = g.screen;
     const bool cursorOn = cursorShown(s);
-    if (s.mode == ScreenMode::Text)
-        composeText(s, cursorOn, frame_);
-    else
-        composeGraphics(s, cursorOn, frame_);
+    composeFrame(s, Overlay{cursorOn, false, {}}, picture_);
+    scaledBytes(picture_, frameWidth / picture_.width, frameHeight / picture_.height, 4, frame_);
     presentedVersion_ = s.version;
     presentedCursor_ = cursorOn;
     js_present(frame_.data(), frameWidth, frameHeight);
@@ -187,7 +119,7 @@ void WebHost::keepPace(const Game& g) {
 }
 
 void WebHost::takeInput(Game& g) {
-    if (feed_) return;
+    if (replaying_) return;
     // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
     const int pad = js_gamepad();
     if (pad >= 0) {
@@ -201,25 +133,16 @@ void WebHost::waited(Game& g, WaitKind) {
     keepPace(g);
     nowUs_ = g.clockUs;
     takeInput(g);
-    limits_.atWait(g, feed_ ? &*feed_ : nullptr);
-    if (feed_) feed_->deliverDue(g);
 }
 
 void WebHost::poll(Game& g) {
-    if (feed_) {
-        feed_->deliverDue(g);
-        return;
-    }
     for (const Key& k : pending_) g.input.keys.push(k);  // a key that finds the buffer full is dropped
     pending_.clear();
 }
 
-void WebHost::passBegins(Game& g, long number) {
-    limits_.atPassBegin(g, number);
-    if (feed_) feed_->deliverForPass(g, number);
-}
+void WebHost::passBegins(Game&, long) {}
 
-void WebHost::scenePassEnded(Game&, long number) { limits_.atScenePassEnd(number); }
+void WebHost::scenePassEnded(Game&, long) {}
 
 void WebHost::scheduled(const SoundEntry& entry) {
     if (settings_.silent) return;
@@ -228,7 +151,7 @@ void WebHost::scheduled(const SoundEntry& entry) {
 }
 
 void WebHost::fileSaved(const std::string& path) {
-    if (feed_) return;  // a replay's run keeps its scores to itself
+    if (replaying_) return;  // a replay's run keeps its scores to itself
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
     std::ostringstream bytes;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "cli/replay.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
+#include "platform/picture.hpp"
 #include "platform/screen.hpp"
 #include "platform/sound.hpp"
 
@@ -23,7 +23,9 @@ struct WebSettings {
 
 class WebHost : public Host, public SoundSink {
 public:
-    WebHost(std::optional<Replay> replay, RunLimits limits, WebSettings settings);
+    // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys and
+    // gamepad are ignored and the run's scores stay out of the browser's storage.
+    WebHost(WebSettings settings, bool replaying);
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
@@ -37,7 +39,7 @@ public:
     // A key typed in the page (while the game sleeps in a wait); kept until the game next polls.
     void keyTyped(Key key);
     int pendingKeys() const { return static_cast<int>(pending_.size()); }
-    bool replaying() const { return feed_.has_value(); }
+    bool replaying() const { return replaying_; }
 
     // Shows the screen as it stands now, whatever its version.
     void present(const Game& g);
@@ -48,10 +50,10 @@ private:
     void keepPace(const Game& g);
     void takeInput(Game& g);
 
-    std::optional<ReplayFeed> feed_;
-    RunLimits limits_;
     WebSettings settings_;
+    bool replaying_;
     std::vector<Key> pending_;
+    Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint8_t> frame_;  // 640 x 400 RGBA, what the canvas shows
     std::uint64_t presentedVersion_ = ~std::uint64_t{0};
     bool presentedCursor_ = false;

@@ -3,7 +3,6 @@
 // about the run (its state, the text grid, whether it has ended).
 #include <emscripten.h>
 
-#include <charconv>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -11,9 +10,11 @@
 #include <vector>
 
 #include "cli/dumps.hpp"
+#include "cli/options.hpp"
 #include "cli/replay.hpp"
+#include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "play/stages.hpp"
+#include "driver/run.hpp"
 
 EM_JS(char*, js_load_file, (const char* name), {
     const s = Module.page.loadFile(UTF8ToString(name));
@@ -32,6 +33,7 @@ using namespace vorlane;
 // One run per page: the page asks about it through the exported functions below.
 struct Run {
     std::unique_ptr<WebHost> host;
+    std::unique_ptr<ReplayingHost> replaying;  // the page's host, fed from the replay when there is one
     std::unique_ptr<Game> game;
     std::string ending = "running";  // then "exit", "quit", "stopped" or "failure"
     std::string message;
@@ -47,55 +49,6 @@ std::string statusJson() {
         o += ", \"bufferedKeys\": " + std::to_string(run_.game->input.keys.count);
     }
     return o + "}";
-}
-
-template <typename T>
-bool number(const std::string& text, T& out) {
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
-}
-
-struct PageArgs {
-    std::string replayPath;
-    RunLimits limits;
-    WebSettings settings;
-};
-
-std::optional<PageArgs> parseArgs(const std::vector<std::string>& args, std::string& error) {
-    PageArgs a;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& w = args[i];
-        const bool hasValue = i + 1 < args.size();
-        const std::string v = hasValue ? args[i + 1] : "";
-        long long n = 0;
-        if (w == "--fast") {
-            a.settings.fast = true;
-            continue;
-        }
-        if (w == "--mute") {
-            a.settings.silent = true;
-            continue;
-        }
-        if (!hasValue) {
-            error = w + " needs a value";
-            return std::nullopt;
-        }
-        ++i;
-        if (w == "--replay") {
-            a.replayPath = v;
-        } else if ((w == "--stop-at-ms" || w == "--stop-after-passes" || w == "--stop-after-scene-passes" ||
-                    w == "--speed") &&
-                   number(v, n) && n >= 0) {
-            if (w == "--stop-at-ms") a.limits.stopAtMs = n;
-            if (w == "--stop-after-passes") a.limits.stopAfterPasses = static_cast<std::int64_t>(n);
-            if (w == "--stop-after-scene-passes") a.limits.stopAfterScenePasses = static_cast<std::int64_t>(n);
-            if (w == "--speed") a.settings.speedPercent = static_cast<int>(n);
-        } else {
-            error = "'" + w + " " + v + "' is not understood";
-            return std::nullopt;
-        }
-    }
-    return a;
 }
 
 void finish(const std::string& ending, const std::string& message = "") {
@@ -142,28 +95,33 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto args = parseArgs(std::vector<std::string>(argv + 1, argv + argc), error);
-    if (!args) {
+    // The page passes the desktop's own words: --replay, the stop options, --speed, --mute, and --fast.
+    const auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
         finish("failure", error);
         return 0;
     }
 
     std::optional<Replay> replay;
-    if (!args->replayPath.empty()) {
-        replay = readReplay(args->replayPath, error);
+    if (!options->replayPath.empty()) {
+        replay = readReplay(options->replayPath, error);
         if (!replay) {
             finish("failure", error);
             return 0;
         }
     }
-    RunLimits limits = args->limits;
-    // Like the headless run: with no stop option a replay's run ends 10 s of game time after its input ran out.
-    if (replay && !limits.stopAtMs && !limits.stopAfterPasses && !limits.stopAfterScenePasses)
-        limits.idleEndUs = 10'000'000;
-
     const bool replaying = replay.has_value();
-    run_.host = std::make_unique<WebHost>(std::move(replay), limits, args->settings);
-    run_.game = std::make_unique<Game>(*run_.host);
+    // Like the headless run, a replay's run has no player: with no stop option it ends 10 s of game time after
+    // its input ran out.
+    const RunLimits limits = RunLimits::from(*options, replaying);
+    WebSettings settings;
+    settings.speedPercent = options->speedPercent;
+    settings.fast = options->fast;
+    settings.silent = options->mute;
+    run_.host = std::make_unique<WebHost>(settings, replaying);
+    run_.replaying = std::make_unique<ReplayingHost>(*run_.host, std::move(replay), limits);
+    run_.game = std::make_unique<Game>(*run_.replaying);
+    if (const auto start = run_.replaying->start()) run_.game->start = *start;
 
     // The player's high-score file is kept by the browser; a replay starts, as a fresh headless run does,
     // without one.

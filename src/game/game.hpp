@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "game/game_state.hpp"
+#include "game/high_score_table.hpp"
 #include "level/level_data.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
 #include "platform/random.hpp"
 #include "platform/screen.hpp"
 #include "platform/sound.hpp"
-#include "play/game_state.hpp"
-#include "scoring/high_scores.hpp"
 
 namespace vorlane {
 

@@ -1,0 +1,57 @@
+// The picture a monitor shows of the game's screen: the raster in the PC colour card's colours (or the
+// 80-column text screen in its light grey), with the host's marks laid over it (the blinking cursor, the
+// pause notice). Every host turns the screen into pixels here and only scales and presents the result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen.hpp"
+
+namespace vorlane {
+
+// The 16 colours of the PC colour card, as 0xAARRGGBB.
+extern const std::array<std::uint32_t, 16> pcColours;
+// Palette 1 in high intensity, with colour 0 shown in one of the 16 colours.
+std::array<std::uint32_t, 4> graphicsPalette(int backgroundColour);
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const Rect&) const = default;
+};
+
+// A picture before scaling: 320 x 200 graphics or 640 x 200 text, 0xAARRGGBB, row by row.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// The host's marks over the picture; they never touch the game's raster.
+struct Overlay {
+    bool cursorOn = false;  // the blinking cursor is in its lit phase (and the game shows the cursor)
+    bool paused = false;
+    std::string resumeHint;  // under PAUSED, the key that goes on ("P or Pause goes on"); empty for none
+};
+
+// The whole picture.
+void composeFrame(const Screen& screen, const Overlay& overlay, Frame& out);
+// Only the part of the picture inside `area` (in the frame's pixels) is made again; `out` must already hold
+// a frame of the screen's mode and size. The overlay's marks inside the area are drawn again too.
+void composeArea(const Screen& screen, const Overlay& overlay, Frame& out, Rect area);
+// Where the host's marks stand: the cursor's underscore and the pause notice's box (empty when not shown).
+Rect cursorArea(const Screen& screen, const Overlay& overlay);
+Rect noticeArea(const Frame& frame, const Overlay& overlay);
+
+// The picture repeated `sx` times across and `sy` times down, as bytes: 3 a pixel (R, G, B) or 4 (with A).
+void scaledBytes(const Frame& frame, int sx, int sy, int channels, std::vector<std::uint8_t>& out);
+
+// The 7 x 12 picture of the man, colours 0..3, row by row: the window's and the desktop's icon until the game
+// has built its own sprite.
+extern const std::array<std::uint8_t, 7 * 12> manPicture;
+
+}  // namespace vorlane
