@@ -11,3 +11,9 @@ configure_file(dist/windows/vorlane.manifest ${VORLANE_MANIFEST} @ONLY)
 configure_file(dist/windows/vorlane.rc.in ${CMAKE_CURRENT_BINARY_DIR}/vorlane.rc @ONLY)
 enable_language(RC)
 target_sources(vorlane PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/vorlane.rc)
+
+# SDL's Windows entry: when the window host's headers are in main.cpp, SDL renames main to SDL_main, and its
+# SDL2main library supplies the real entry, which hands the command line on as UTF-8 from its UTF-16 form.
+if(TARGET SDL2::SDL2main)
+  target_link_libraries(vorlane PRIVATE SDL2::SDL2main)
+endif()
