@@ -8,7 +8,10 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "cli/recording.hpp"
+#include "cli/verify.hpp"
 #include "driver/run.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
@@ -16,9 +19,6 @@
 #endif
 
 namespace {
-
-// VORLANE_VERSION comes from the build: the project version in CMakeLists.txt.
-constexpr const char* versionText = "vorlane " VORLANE_VERSION;
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         std::puts(versionText);
         return 0;
     }
+    if (o.verify) return verifyRecordings(o.verifyPaths, o.json, stdout, stderr);
 
     if (o.fast && !o.headless) return usageError("--fast is the browser page's; --headless never waits");
 
@@ -97,8 +98,17 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
+        // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window keeps
+        // it among the player's files.
+        if (!o.scoresPath.empty())
+            game->highScorePath = o.scoresPath;
+        else if (!o.headless)
+            game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
         run(*game);
     } catch (const QuitRequested&) {
+    } catch (const StopUnreachable& stop) {
+        std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+        status = 3;
     } catch (const RunStopped&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorlane: %s\n", e.what());

@@ -16,6 +16,8 @@ struct Options {
     std::optional<std::int64_t> stopAfterPasses;
     std::optional<std::int64_t> stopAfterScenePasses;
     std::string dumpState, dumpScreen, dumpText, dumpSound;
+    // The high-score file; by default HS in the current folder when headless, the player's own in a window.
+    std::string scoresPath;
 
     // The window host's own.
     bool fullscreen = false;
@@ -28,6 +30,11 @@ struct Options {
 
     // The browser page's: a replay played through without waiting (a headless run never waits anyway).
     bool fast = false;
+
+    // --verify FILE...: play recordings headless and check what they claim; --json for scripts.
+    bool verify = false;
+    bool json = false;
+    std::vector<std::string> verifyPaths;
 
     bool help = false;
     bool version = false;

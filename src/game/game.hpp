@@ -53,6 +53,13 @@ struct Game {
     long scenePasses = 0;      // halftime scene passes since start
     bool menuStatic = false;   // set by P and V at the menu: the title no longer animates
 
+    // The game now being played, as the hosts that keep results see it: set going by a new game from the
+    // menu, ended by game over or Esc.
+    bool playing = false;
+    int roomsCleared = 0;
+    // A practice run (its player went back in time): its games enter no score in the high-score table.
+    bool practice = false;
+
     // Arguments of the stage about to be entered.
     DeathCause deathCause = DeathCause::OutOfOxygen;
     int highScoreRank = 0;

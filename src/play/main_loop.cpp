@@ -33,6 +33,8 @@ Stage startGame(Game& g) {
     s.stepX = s.stepY = 0;
     s.fallCount = 0;
     applyLevelSettings(s);  // s.level was set by the level choice
+    g.playing = true;
+    g.roomsCleared = 0;
     return Stage::NextRoom;
 }
 
@@ -175,6 +177,11 @@ Stage mainLoop(Game& g) {
         beginPass(g);
         const Stage next = onePass(g);
         endPass(g);
+        if (next == Stage::ShowMenu) {
+            // Esc: the game ends where it stands.
+            g.playing = false;
+            g.host.gameEnded(g, GameEnd::Left, 0);
+        }
         if (next != Stage::None) return next;
     }
 }

@@ -62,6 +62,7 @@ Stage clearRoom(Game& g) {
     }
     printBonusLine(g, s.oxygen);
     s.score += s.oxygen;
+    g.roomsCleared += 1;
 
     moveCursor(g.screen, 14, 14);
     printText(g.screen, "Score:");
@@ -140,6 +141,20 @@ Stage gameOver(Game& g) {
     pauseSteps(g, 2500);
     // The first of the five places whose score this one beats; an equal score does not go above it.
     const int rank = rankFor(g.highScores, g.state.score);
+    g.playing = false;
+    if (rank != 0 && g.practice) {
+        // A practice game takes no place in the table: the player is told so where the name would be asked.
+        g.host.gameEnded(g, GameEnd::Over, 0);
+        clearScreen(g.screen);
+        moveCursor(g.screen, 10, 14);
+        printText(g.screen, "Practice run", true);
+        moveCursor(g.screen, 15, 10);
+        printText(g.screen, "No high score is kept");
+        pauseSteps(g, 2500);
+        clearScreen(g.screen);
+        return Stage::ShowHighScores;
+    }
+    g.host.gameEnded(g, GameEnd::Over, rank);
     if (rank == 0) return Stage::ShowMenu;
     g.highScoreRank = rank;
     return Stage::EnterHighScore;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "hosts/desktop/desktop_storage.hpp"
 #include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
@@ -58,6 +59,7 @@ class SdlHost final : public Host {
     void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
+    Storage& storage() override { return storage_; }
     void failed(const std::string& message) override;
 
   private:
@@ -84,6 +86,7 @@ class SdlHost final : public Host {
     bool speakerOpen_ = false;
     Recorder recorder_;
     WallClock clock_;
+    DesktopStorage storage_;
     WindowTime realTime_;
     WindowTime* time_;
 

@@ -32,7 +32,7 @@ TEST(Recorder, StartSettingsComeBeforeEveryEventOrNotAtAll) {
     ASSERT_TRUE(replay) << error << "\n" << text.str();
     EXPECT_EQ(replay->start.keyboardControl, true);
     EXPECT_EQ(replay->start.soundOn, false);
-    ASSERT_EQ(replay->timed.size(), 1u);
+    EXPECT_EQ(replay->timedEvents, 1u);
 }
 
 }  // namespace
