@@ -24,7 +24,7 @@ constexpr int textScreenColumns = 80;
 // Worked out inline, as std::lround gives it: the whole part is exact and so is what remains of v, and only
 // numbers beyond the range of int (and NaN) go to the library.
 inline int toPixel(float v) {
-    if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::lround(v));
+    if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
     const int whole = static_cast<int>(v);  // towards zero
     const float rest = v - static_cast<float>(whole);
     return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
