@@ -6,9 +6,9 @@
 #include <memory>
 #include <sstream>
 
-#include "hosts/replaying.hpp"
-#include "game/game.hpp"
 #include "driver/run.hpp"
+#include "game/game.hpp"
+#include "hosts/replaying.hpp"
 
 namespace vorlane {
 
@@ -54,6 +54,7 @@ std::vector<GameResult> replayResults(const Replay& replay, const HighScoreTable
     limits.idleEndUs = 10'000'000;  // as a headless run: 10 s of game time after the input ran out
     ReplayingHost host(results, replay, limits);
     auto game = std::make_unique<Game>(host);
+    if (const auto start = host.start()) game->start = *start;
     game->highScorePath = sandbox.path();
     try {
         run(*game);

@@ -10,7 +10,7 @@
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
 #include "platform/host.hpp"
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 
