@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/dumps.hpp"
 #include "driver/run.hpp"
 #include "game/game.hpp"
 #include "hosts/replaying.hpp"
@@ -26,24 +27,6 @@ class ResultHost final : public Host {
     }
     std::vector<GameResult> results;
 };
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 32) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
 
 }  // namespace
 

@@ -137,6 +137,12 @@ bool SdlHost::open(std::string& error) {
     }
     Transport::Setup setup;
     setup.watching = replaying_;
+    if (replaying_) {
+        // How far a search for the next game or lost man may look: up to the end of the recording's input.
+        std::string why;
+        if (const auto replay = readReplay(options_.replayPath, why); replay && !replay->timed.empty())
+            setup.replayEndMs = replay->timed.back().whenMs;
+    }
     setup.recordPath = options_.recordPath;
     transport_.start(setup);
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);

@@ -87,23 +87,29 @@ bool Transport::at(Game& g, Moment moment) {
         land = resting(moment) && g.clockUs >= *target_;
     } else if (scout_ == Scout::NextGame) {
         land = moment == Moment::PassBegin && gamesStarted_ > scoutFrom_;
-    } else if (scout_ == Scout::NextMan && g.playing && g.state.men < lastMen_) {
+    } else if (scout_ == Scout::NextMan && g.playing && g.state.men < lastMen_ &&
+               g.clockUs > scoutFromUs_ + beforeLossUs + 500'000) {
+        // (A man lost so soon after the search began is the one being shown, or as good as: the next it is.)
         // Found: go back to a little before it, so that the man is seen being lost.
         jumpBack(std::max<std::int64_t>(0, g.clockUs - beforeLossUs) / 1000 * 1000);
     }
-    // A search that outruns the recording stops where the input ended.
-    if (scout_ != Scout::None && resting(moment) && g.clockUs > (setup_.replayEndMs + 10'000) * 1000)
-        land = true;
+    // A search that outruns the recording found nothing: the run goes back to where the search began.
+    if (scout_ != Scout::None && g.clockUs > (setup_.replayEndMs + 10'000) * 1000) {
+        notFound_ = true;
+        jumpBack(scoutFromUs_);
+    }
     lastMen_ = g.state.men;
     if (!land) return false;
 
     target_.reset();
     scout_ = Scout::None;
+    landedUs_ = g.clockUs;
     if (rewindPending_) {
         // Play goes on from here: what was recorded after this moment is dropped, and the run is practice.
         rewindPending_ = false;
         recorder_.cutAfter(g);
-        if (!practice_) recorder_.practice(g);
+        // (A rewind to before the first one took its mark away with the rest: it is made again.)
+        if (!g.practice) recorder_.practice(g);
         practice_ = true;
         recorder_.deliverDue(g);
     }
@@ -135,6 +141,7 @@ void Transport::jumpBack(std::int64_t targetUs) {
 
 std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scancode, bool repeat) {
     const std::int64_t back = std::max<std::int64_t>(0, g.clockUs - backUs) / 1000 * 1000;
+    if (!repeat) notFound_ = false;
     if (!setup_.watching) {
         if (scancode != setup_.rewindKey) return std::nullopt;
         if (repeat) return Action::None;  // held down: one rewind, not a stream of them
@@ -165,9 +172,11 @@ std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scan
         case SDL_SCANCODE_N:
             scout_ = Scout::NextGame;
             scoutFrom_ = gamesStarted_;
+            scoutFromUs_ = g.clockUs;
             return Action::None;
         case SDL_SCANCODE_M:
             scout_ = Scout::NextMan;
+            scoutFromUs_ = g.clockUs;
             return Action::None;
         default:
             return std::nullopt;  // the window's own keys still work; the game's are not taken while watching
@@ -193,9 +202,10 @@ std::vector<std::string> Transport::strip(const Game& g, bool held, std::int64_t
             noticeUntilWallUs_ = wallUs + 2'000'000;
         }
         if (wallUs >= noticeUntilWallUs_) return {};
-        return {"Back to " + clockText(g.clockUs) + ": a practice run"};
+        return {"Back 5 s to " + clockText(landedUs_) + ": a practice run"};
     }
     std::string state = held ? "paused" : speed_ == 1 ? "playing" : "x" + std::to_string(speed_);
+    if (notFound_) state += "  (no more)";
     return {clockText(g.clockUs) + "  pass " + std::to_string(g.passes) + "  " + state,
             "Spc . F  <- Home  N game  M man"};
 }

@@ -89,9 +89,12 @@ class Transport {
     int gamesEnded_ = 0;
     bool wasPlaying_ = false;
     int lastMen_ = 0;
-    int scoutFrom_ = 0;                   // games started when a search for the next game began
+    int scoutFrom_ = 0;  // games started when a search for the next game began
+    std::int64_t scoutFromUs_ = 0;
+    bool notFound_ = false;  // the last search found nothing: said in the strip until the next key
     std::int64_t noticeUntilWallUs_ = 0;  // playing: the strip tells of a rewind until then
     bool noticeStarted_ = false;
+    std::int64_t landedUs_ = 0;  // where the last catch-up landed
 };
 
 }  // namespace vorlane
