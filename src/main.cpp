@@ -11,6 +11,7 @@
 #include "cli/recording.hpp"
 #include "cli/verify.hpp"
 #include "driver/run.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
@@ -103,10 +104,19 @@ int main(int argc, char** argv) {
         if (const auto start = host->start()) game->start = *start;
         if (!o.dumpSound.empty()) game->sound.sinks.push_back(soundLog.get());
         try {
+            // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window
+            // keeps it among the player's files.
+            if (!o.scoresPath.empty())
+                game->highScorePath = o.scoresPath;
+            else if (!o.headless)
+                game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
             run(*game);
         } catch (const RunRestart&) {
             again = true;
         } catch (const QuitRequested&) {
+        } catch (const StopUnreachable& stop) {
+            std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+            status = 3;
         } catch (const RunStopped&) {
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vorlane: %s\n", e.what());

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "cli/replay.hpp"
+
 namespace vorlane {
 
 namespace {
@@ -27,6 +29,8 @@ std::string usageText() {
            "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
            "  --record FILE              write every key and joystick change to FILE as a replay\n"
+           "  --scores FILE              the high-score file (default: HS among the player's files in a\n"
+           "                             window, HS in the current folder with --headless)\n"
            "\n"
            "Runs and replays:\n"
            "  --headless                 no window and no audio device; game time runs without waiting\n"
@@ -96,7 +100,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--replay") {
             ok = value(o.replayPath);
         } else if (word == "--stop-at-ms") {
-            if ((ok = whole(0, 1LL << 50, n))) o.stopAtMs = n;
+            if ((ok = whole(0, maxGameMs, n))) o.stopAtMs = n;
+            if (!ok && error.find(" takes ") != std::string::npos) error += " (at most a year of game time)";
         } else if (word == "--stop-after-passes") {
             if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<long>(n);
         } else if (word == "--stop-after-scene-passes") {
@@ -132,6 +137,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = flag(on))) o.focusPause = false;
         } else if (word == "--record") {
             ok = value(o.recordPath);
+        } else if (word == "--scores") {
+            ok = value(o.scoresPath);
         } else if (word == "--fast") {
             ok = flag(o.fast);
         } else if (word == "--verify") {

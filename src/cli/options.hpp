@@ -15,6 +15,8 @@ struct Options {
     std::optional<long> stopAfterPasses;
     std::optional<long> stopAfterScenePasses;
     std::string dumpState, dumpScreen, dumpText, dumpSound;
+    // The high-score file; by default HS in the current folder when headless, the player's own in a window.
+    std::string scoresPath;
 
     // The window host's own.
     bool fullscreen = false;

@@ -2,11 +2,13 @@
 #include "platform/screen.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "platform/font.hpp"
@@ -345,6 +347,95 @@ void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction a
     markRaster(s, std::int64_t{x} + firstX, std::int64_t{y} + firstY, std::int64_t{x} + endX,
                std::int64_t{y} + endY);
     ++s.version;
+}
+
+void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block) {
+    // One word of 8 pixels a row covers both stamps when the block is narrow and moves little sideways, and
+    // the word lies whole on the screen's width; rows above or below the screen are left out. Otherwise (or
+    // on a machine that keeps words the other way round) it is two stamps.
+    const int left = std::min(oldX, newX);
+    const std::int64_t span = std::int64_t{std::max(oldX, newX)} - left + block.width;
+    const std::size_t area = static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
+    const bool oneWord = std::endian::native == std::endian::little && block.width >= 4 && block.height > 0 &&
+                         span <= 8 && left >= 0 && left <= screenWidth - 8 && area >= 8 &&
+                         block.pixels.size() >= area;
+    if (!oneWord) {
+        stampBlock(s, oldX, oldY, block);
+        stampBlock(s, newX, newY, block);
+        return;
+    }
+    const std::int64_t top = std::max<std::int64_t>(0, std::min(oldY, newY));
+    const std::int64_t bottom =
+        std::min<std::int64_t>(screenHeight, std::int64_t{std::max(oldY, newY)} + block.height);
+    if (top >= bottom) return;
+
+    // A row of the block as the bytes of a word, its first pixel in the lowest byte, each colour cut to 0..3
+    // and the bytes beyond its width 0. A row before the last is read as the 8 bytes from its start (they lie
+    // in the block, which is at least 4 wide), the last row as the 8 that end it (the block has 8 pixels).
+    const std::uint8_t* const from = block.pixels.data();
+    const auto width = static_cast<std::size_t>(block.width);
+    const auto lastRow = static_cast<std::int64_t>(block.height) - 1;
+    const unsigned lastRowShift = 64 - 8 * static_cast<unsigned>(width);
+    const std::uint64_t colourBits = 0x0303030303030303ull & (~std::uint64_t{0} >> lastRowShift);
+    const auto rowWord = [from, width, lastRow, lastRowShift, colourBits](std::int64_t r) {
+        std::uint64_t w;
+        if (r < lastRow) {
+            std::memcpy(&w, from + static_cast<std::size_t>(r) * width, 8);
+        } else {
+            std::memcpy(&w, from + static_cast<std::size_t>(r + 1) * width - 8, 8);
+            w >>= lastRowShift;
+        }
+        return w & colourBits;
+    };
+    const auto xorRow = [](std::uint8_t* to, std::uint64_t pattern) {
+        std::uint64_t pixels8;
+        std::memcpy(&pixels8, to, 8);
+        pixels8 ^= pattern;
+        std::memcpy(to, &pixels8, 8);
+    };
+
+    std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(top * screenWidth + left);
+    if (oldY == newY) {
+        // Along a row (walking, a robot's step): each row of the block meets itself moved sideways, whichever
+        // way it goes.
+        if (oldX == newX) return;  // erased and drawn in the same place: nothing changes
+        const unsigned apart = 8u * static_cast<unsigned>(std::max(oldX, newX) - left);
+        std::int64_t r = top - oldY;
+        const std::int64_t end = bottom - oldY;
+        const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
+        for (const std::int64_t beforeLast = std::min(end, lastRow); r < beforeLast;
+             ++r, row += width, to += screenWidth) {
+            std::uint64_t w;
+            std::memcpy(&w, row, 8);
+            w &= colourBits;
+            xorRow(to, w ^ (w << apart));
+        }
+        if (r < end) {
+            const std::uint64_t w = rowWord(r);
+            xorRow(to, w ^ (w << apart));
+        }
+    } else {
+        const unsigned oldShift = 8u * static_cast<unsigned>(oldX - left);
+        const unsigned newShift = 8u * static_cast<unsigned>(newX - left);
+        const auto height = static_cast<std::uint64_t>(block.height);
+        for (std::int64_t y = top; y < bottom; ++y, to += screenWidth) {
+            std::uint64_t pattern = 0;
+            if (static_cast<std::uint64_t>(y - oldY) < height) pattern = rowWord(y - oldY) << oldShift;
+            if (static_cast<std::uint64_t>(y - newY) < height) pattern ^= rowWord(y - newY) << newShift;
+            xorRow(to, pattern);
+        }
+    }
+    markRaster(s, left, top, left + span, bottom);
+    ++s.version;
+}
+
+int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX, int blockY) {
+    const int c = pixelColour(s, x, y);
+    const std::int64_t bx = std::int64_t{x} - blockX, by = std::int64_t{y} - blockY;
+    if (c < 0 || bx < 0 || bx >= block.width || by < 0 || by >= block.height ||
+        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
+        return c;
+    return c ^ (block.at(static_cast<int>(bx), static_cast<int>(by)) & 3);
 }
 
 void moveCursor(Screen& s, int row, int column, Cursor visible) {

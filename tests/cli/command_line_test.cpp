@@ -108,6 +108,44 @@ TEST(CommandLine, RunWithoutInputEndsTenSecondsAfterStart) {
         << run.read("state.json");
 }
 
+// Runs with no player and a stop they can never reach end 10 s of game time after the game was last left
+// waiting, with status 3; times past a year of game time are refused before the run starts.
+TEST(CommandLine, EveryHeadlessRunEnds) {
+    const auto dir = scratchDir("runsend");
+    const struct {
+        const char* args;
+        const char* replay;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"--stop-after-passes 0", "", 3, "cannot reach its stop (--stop-after-passes 0)"},
+        {"--stop-after-scene-passes 0", "", 3, "cannot reach its stop (--stop-after-scene-passes 0)"},
+        {"--replay replay.txt --stop-after-passes 100", "100 key Enter\n200 key Space\np5 key x\n", 3,
+         "cannot reach its stop"},
+        {"--stop-at-ms 1125899906842624", "", 2, "a year of game time"},
+        {"--replay replay.txt", "100 key Enter\n1125899906842624 key x\n", 2, "replay.txt:2:"},
+        {"--replay replay.txt", "31536000001 quit\n", 2, "replay.txt:1:"},
+    };
+    for (const auto& c : cases) {
+        const GameRun run =
+            runGame(dir, std::string("--headless --dump-state state.json ") + c.args, c.replay);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << "\n" << run.output;
+        if (c.status == 3) {
+            EXPECT_EQ(field(run.read("state.json"), "passes"), "0") << c.args;
+            const double clockMs = std::stod(field(run.read("state.json"), "clockMs"));
+            EXPECT_GE(clockMs, 10000) << c.args;
+            EXPECT_LT(clockMs, 10400) << c.args;
+        }
+    }
+    // A stop that passes can reach is reached, however far off: the game, left alone in room 1, plays on.
+    const GameRun played =
+        runGame(dir, "--headless --replay replay.txt --stop-after-passes 2000 --dump-state state.json",
+                "100 key Enter\n200 key Space\n300 key p\n400 key 1\n");
+    EXPECT_EQ(played.status, 0) << played.output;
+    EXPECT_EQ(field(played.read("state.json"), "passes"), "2000");
+}
+
 TEST(CommandLine, StopAtMsAndQuitEndTheRun) {
     const auto dir = scratchDir("stops");
     GameRun run = runGame(dir, "--headless --stop-at-ms 250 --dump-state state.json");
@@ -170,8 +208,9 @@ TEST(CommandLine, KeyNamesGiveWhatThePcKeyboardGives) {
         std::string error;
         const auto replay = parseReplay(std::string("10 key ") + c.name + "\n", "r", error);
         ASSERT_TRUE(replay) << c.name << ": " << error;
-        ASSERT_EQ(replay->timed.size(), 1u) << c.name;
-        EXPECT_EQ(replay->timed[0].key.text(), c.bytes) << c.name;
+        ReplayCursor events(*replay, ReplayCursor::Events::All);
+        ASSERT_NE(events.peek(), nullptr) << c.name;
+        EXPECT_EQ(events.peek()->key().text(), c.bytes) << c.name;
     }
 }
 

@@ -44,9 +44,9 @@ void Recorder::line(std::int64_t dueUs, const std::string& text) {
 }
 
 void Recorder::add(const Game& g, ReplayEvent e, const std::string& what) {
-    e.whenMs = dueMs(g);
+    e.when = dueMs(g);
     events_.push_back(e);
-    line(e.whenMs * 1000, std::to_string(e.whenMs) + " " + what + "\n");
+    line(e.when * 1000, std::to_string(e.when) + " " + what + "\n");
 }
 
 void Recorder::key(const Game& g, const Key& key) {
@@ -59,7 +59,9 @@ void Recorder::key(const Game& g, const Key& key) {
     }
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::KeyPress;
-    e.key = key;
+    e.keyFirst = key.first;
+    e.keySecond = key.second;
+    e.keyLength = static_cast<std::uint8_t>(key.length);
     add(g, e, "key " + name);
 }
 
@@ -70,8 +72,8 @@ void Recorder::stick(const Game& g, int x, int y, bool button) {
     button_ = button;
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::Stick;
-    e.x = x;
-    e.y = y;
+    e.x = static_cast<std::uint8_t>(x);
+    e.y = static_cast<std::uint8_t>(y);
     e.button = button;
     add(g, e, "stick " + std::to_string(x) + " " + std::to_string(y) + " " + (button ? "1" : "0"));
 }
@@ -96,11 +98,11 @@ void Recorder::result(const GameResult& r, std::int64_t gameUs) {
 }
 
 void Recorder::deliverDue(Game& g) {
-    while (next_ < events_.size() && events_[next_].whenMs * 1000 <= g.clockUs) {
+    while (next_ < events_.size() && events_[next_].when * 1000 <= g.clockUs) {
         const ReplayEvent& e = events_[next_++];
         switch (e.kind) {
             case ReplayEvent::Kind::KeyPress:
-                g.input.keys.push(e.key);
+                g.input.keys.push(e.key());
                 break;
             case ReplayEvent::Kind::Stick:
                 g.input.stick.x = e.x;

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "game/game.hpp"
+#include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
@@ -59,6 +62,10 @@ class SdlHost final : public Host {
     void scenePassEnded(Game& g, long) override { rest(g, Moment::ScenePassEnd); }
     void gameEnded(Game& g, GameEnd how, int rank) override { transport_.gameEnded(g, how, rank); }
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
+    Storage& storage() override {
+        Storage* run = transport_.storage();
+        return run ? *run : storage_;
+    }
     void failed(const std::string& message) override;
 
   private:
@@ -93,6 +100,7 @@ class SdlHost final : public Host {
     bool quitting_ = false;         // closed: the run ends at the close's recorded time
     std::vector<std::string> presentedStrip_;
     WallClock clock_;
+    DesktopStorage storage_;
     WindowTime realTime_;
     WindowTime* time_;
 
@@ -140,8 +148,15 @@ bool SdlHost::open(std::string& error) {
     if (replaying_) {
         // How far a search for the next game or lost man may look: up to the end of the recording's input.
         std::string why;
-        if (const auto replay = readReplay(options_.replayPath, why); replay && !replay->timed.empty())
-            setup.replayEndMs = replay->timed.back().whenMs;
+        // The table it started with, from its comment lines, or the default table when it says none.
+        std::ifstream in(options_.replayPath, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        setup.table = startingTable(text.str());
+        if (const auto replay = readReplay(options_.replayPath, why)) {
+            ReplayCursor events(*replay, ReplayCursor::Events::Timed);
+            for (; events.peek(); events.next()) setup.replayEndMs = events.peek()->when;
+        }
     }
     setup.recordPath = options_.recordPath;
     transport_.start(setup);

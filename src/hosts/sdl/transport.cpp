@@ -51,8 +51,33 @@ bool watchingKey(SDL_Scancode s) {
 
 }  // namespace
 
+void RunStorage::seed(std::string bytes) {
+    seed_ = std::move(bytes);
+    reset();
+}
+
+void RunStorage::seedName(const std::string& name) {
+    if (!files_.files.count(name)) files_.files[name] = seed_;
+}
+
+std::optional<StoredFile> RunStorage::load(const std::string& name, std::size_t maxBytes) {
+    seedName(name);
+    return files_.load(name, maxBytes);
+}
+
+bool RunStorage::moveAside(const std::string& name, const std::string& suffix) {
+    seedName(name);
+    return files_.moveAside(name, suffix);
+}
+
+void RunStorage::update(const std::string& name, std::size_t maxBytes, const Change& change) {
+    seedName(name);
+    files_.update(name, maxBytes, change);
+}
+
 void Transport::start(const Setup& setup) {
     setup_ = setup;
+    if (setup_.watching) runStorage_.seed(formatHighScores(setup_.table));
     if (setup_.watching || (!setup_.keep && setup_.recordPath.empty())) return;
     std::string path = setup_.recordPath;
     std::string folder;
@@ -73,7 +98,11 @@ bool Transport::at(Game& g, Moment moment) {
     if (g.playing && !wasPlaying_) ++gamesStarted_;
     wasPlaying_ = g.playing;
     if (!setup_.watching) {
-        if (!recorder_.begun()) recorder_.begin(g, localTimeText());
+        if (!recorder_.begun()) {
+            // The game has loaded its table: a run played again starts from this one.
+            recorder_.begin(g, localTimeText());
+            runStorage_.seed(formatHighScores(g.highScores));
+        }
         try {
             recorder_.deliverDue(g);
         } catch (const QuitRequested&) {
@@ -130,6 +159,7 @@ void Transport::jumpBack(std::int64_t targetUs) {
     stepping_ = false;
     gamesStarted_ = gamesEnded_ = 0;
     wasPlaying_ = false;
+    runStorage_.reset();
     lastMen_ = 0;
     if (!setup_.watching) {
         recorder_.restart();

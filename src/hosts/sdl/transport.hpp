@@ -18,10 +18,28 @@
 
 #include "hosts/sdl/recorder.hpp"
 #include "platform/host.hpp"
+#include "platform/storage.hpp"
 
 namespace vorlane {
 
 struct Game;
+
+// The high-score file of a run played again: it holds the table the run started with under whatever name the
+// game asks for, and keeps what the game saves in memory. The player's own file is never read or written.
+class RunStorage final : public Storage {
+  public:
+    void seed(std::string bytes);
+    void reset() { files_.files.clear(); }
+    std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) override;
+    void replace(const std::string& name, std::string_view bytes) override { files_.replace(name, bytes); }
+    bool moveAside(const std::string& name, const std::string& suffix) override;
+    void update(const std::string& name, std::size_t maxBytes, const Change& change) override;
+
+  private:
+    void seedName(const std::string& name);
+    std::string seed_;
+    MemoryStorage files_;
+};
 
 // Where the game stands when it calls the window.
 enum class Moment { PassBegin, ScenePassEnd, IdlePoll, OtherWait, Poll };
@@ -34,6 +52,7 @@ class Transport {
         bool keep = true;              // playing: the run is recorded
         std::string recordPath;        // playing: where (empty: a new file in the player's folder)
         SDL_Scancode rewindKey = SDL_SCANCODE_F9;
+        HighScoreTable table;  // watching: the table the recording started with
     };
 
     // What the window does after a key the transport took.
@@ -41,6 +60,9 @@ class Transport {
 
     void start(const Setup& setup);
     bool watching() const { return setup_.watching; }
+    // Where the game's files are kept just now: a watched recording's or a run played again's own, or
+    // nothing for the player's.
+    Storage* storage() { return setup_.watching || catchingUp() ? &runStorage_ : nullptr; }
     Recorder& recorder() { return recorder_; }
 
     // True while catching up: the window neither sleeps, presents nor sounds, and takes no input.
@@ -76,6 +98,7 @@ class Transport {
 
     Setup setup_;
     Recorder recorder_;
+    RunStorage runStorage_;
     std::optional<std::int64_t> target_;  // catching up to this game time
     Scout scout_ = Scout::None;
     bool rewindPending_ = false;  // a rewind's catch-up: the run turns to practice where it lands

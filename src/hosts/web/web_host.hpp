@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "hosts/web/web_storage.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
 #include "platform/picture.hpp"
@@ -14,6 +15,14 @@
 #include "platform/sound.hpp"
 
 namespace vorlane {
+
+// What the page tells the game without being asked, written by the page into the module's memory whenever it
+// changes, so that the game's many waits read it without a call out to JavaScript.
+struct PageFlags {
+    std::int32_t held = 0;      // the tab is hidden or the player paused the game
+    std::int32_t gamepads = 0;  // the page has seen a gamepad, so it is worth asking for its readings
+};
+PageFlags& pageFlags();
 
 struct WebSettings {
     int speedPercent = 100;  // how fast game time runs against the wall clock
@@ -32,7 +41,8 @@ public:
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return this; }
-    void fileSaved(const std::string& path) override;
+    // The player's files stay in the browser; a replay's run keeps its scores to itself, in memory.
+    Storage& storage() override { return replaying_ ? static_cast<Storage&>(replayFiles_) : browserFiles_; }
 
     void scheduled(const SoundEntry& entry) override;
 
@@ -52,6 +62,8 @@ private:
 
     WebSettings settings_;
     bool replaying_;
+    WebStorage browserFiles_;
+    MemoryStorage replayFiles_;
     std::vector<Key> pending_;
     Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint8_t> frame_;  // 640 x 400 RGBA, what the canvas shows
@@ -61,6 +73,7 @@ private:
     double wallBaseMs_ = -1;
     std::int64_t gameBaseUs_ = 0;
     double lastYieldMs_ = 0;
+    int waitsUnclocked_ = 0;  // waits of a fast run since it last read the wall clock
     std::int64_t nowUs_ = 0;  // game time as last seen at a wait, for the sound schedule
 };
 

@@ -1,9 +1,8 @@
-// The page's program: reads the few words the page passes (a replay, its stop options, the speed), puts the
-// stored high-score file where the game reads it, runs the game from start-up, and answers the page's questions
+// The page's program: reads the few words the page passes (a replay, its stop options, the speed), runs the
+// game from start-up (its high-score file kept by the host in the browser), and answers the page's questions
 // about the run (its state, the text grid, whether it has ended).
 #include <emscripten.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,14 +15,6 @@
 #include "hosts/web/web_host.hpp"
 #include "driver/run.hpp"
 
-EM_JS(char*, js_load_file, (const char* name), {
-    const s = Module.page.loadFile(UTF8ToString(name));
-    if (s === null || s === undefined) return 0;
-    const p = _malloc(s.length + 1);
-    for (let i = 0; i < s.length; i++) HEAPU8[p + i] = s.charCodeAt(i) & 255;
-    HEAPU8[p + s.length] = 0;
-    return p;
-});
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
 
 namespace {
@@ -35,7 +26,7 @@ struct Run {
     std::unique_ptr<WebHost> host;
     std::unique_ptr<ReplayingHost> replaying;  // the page's host, fed from the replay when there is one
     std::unique_ptr<Game> game;
-    std::string ending = "running";  // then "exit", "quit", "stopped" or "failure"
+    std::string ending = "running";  // then "exit", "quit", "stopped", "unreachable" or "failure"
     std::string message;
     std::string answer;  // the text last handed to the page
 };
@@ -86,6 +77,9 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
     return run_.answer.c_str();
 }
 
+// Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
+EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
+
 EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
     run_.answer = statusJson();
     return run_.answer.c_str();
@@ -123,20 +117,13 @@ int main(int argc, char** argv) {
     run_.game = std::make_unique<Game>(*run_.replaying);
     if (const auto start = run_.replaying->start()) run_.game->start = *start;
 
-    // The player's high-score file is kept by the browser; a replay starts, as a fresh headless run does,
-    // without one.
-    if (!replaying) {
-        if (char* bytes = js_load_file(run_.game->highScorePath.c_str())) {
-            std::ofstream(run_.game->highScorePath, std::ios::binary) << bytes;
-            std::free(bytes);
-        }
-    }
-
     try {
         vorlane::run(*run_.game);
         finish("exit");
     } catch (const QuitRequested&) {
         finish("quit");
+    } catch (const StopUnreachable& stop) {
+        finish("unreachable", stop.message);
     } catch (const RunStopped&) {
         finish("stopped");
     } catch (const std::exception& e) {

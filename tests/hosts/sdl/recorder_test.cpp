@@ -75,8 +75,12 @@ TEST(Recorder, WritesAReplayOfWhatTheGameReadAndCutsItBackAtARewind) {
     ASSERT_TRUE(replay) << error << "\n" << cut;
     EXPECT_EQ(replay->start.keyboardControl, true);
     EXPECT_EQ(replay->start.soundOn, true);
-    ASSERT_EQ(replay->timed.size(), 3u);
-    EXPECT_EQ(replay->timed[2].kind, ReplayEvent::Kind::Practice);
+    EXPECT_EQ(replay->timedEvents, 3u);
+    std::vector<ReplayEvent::Kind> kinds;
+    for (ReplayCursor events(*replay, ReplayCursor::Events::Timed); events.peek(); events.next())
+        kinds.push_back(events.peek()->kind);
+    EXPECT_EQ(kinds, (std::vector{ReplayEvent::Kind::KeyPress, ReplayEvent::Kind::Stick,
+                                  ReplayEvent::Kind::Practice}));
     EXPECT_EQ(resultsFromComments(cut).size(), 1u);
 }
 

@@ -106,14 +106,24 @@ struct WindowRun {
     }
 };
 
+// No window, and the high-score file in memory.
+struct TableHost final : Host {
+    void waited(Game&, WaitKind) override {}
+    void poll(Game&) override {}
+    void passBegins(Game&, long) override {}
+    void scenePassEnded(Game&, long) override {}
+    Storage& storage() override { return files; }
+    MemoryStorage files;
+};
+
 // The same replay played headless with no window, stopped just before pass `passes` + 1 would begin.
-Picture headlessAt(const Replay& replay, long passes, const std::string& highScorePath) {
-    HeadlessHost inner;
+Picture headlessAt(const Replay& replay, long passes) {
+    TableHost inner;
+    inner.files.files["HS"] = formatHighScores(startingTable(""));
     RunLimits limits;
     limits.stopAfterPasses = passes;
     ReplayingHost host(inner, replay, limits);
     Game g(host);
-    g.highScorePath = highScorePath;
     try {
         run(g);
     } catch (const RunStopped&) {
@@ -141,7 +151,6 @@ TEST(Transport, EverySeekShowsWhatTheHeadlessRunShowsAtThatPass) {
     Options o;
     o.replayPath = (dir / "run.replay").string();
     WindowRun w(o, true);
-    w.highScorePath = (dir / "HS").string();
     std::vector<Picture> seen;
     // Held with Space, each seek lands and the window holds there: what it holds is looked at.
     const std::vector<std::vector<SDL_Scancode>> seeks = {
@@ -164,7 +173,7 @@ TEST(Transport, EverySeekShowsWhatTheHeadlessRunShowsAtThatPass) {
 
     ASSERT_EQ(seen.size(), seeks.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        const Picture want = headlessAt(*replay, seen[i].passes, w.highScorePath);
+        const Picture want = headlessAt(*replay, seen[i].passes);
         EXPECT_EQ(seen[i].state, want.state) << "after seek " << i;
         EXPECT_TRUE(seen[i].screen == want.screen) << "the picture after seek " << i;
     }
@@ -222,11 +231,10 @@ TEST(Transport, ARewoundRunReplaysToTheWindowsEndAndKeepsNoScore) {
     EXPECT_EQ(results[0].end, "over");
 
     // Played again headless from its own comment lines' table: the same end, and the claim holds.
-    TableSandbox sandbox(*tableFromComments(recording.str()));
-    HeadlessHost inner;
+    TableHost inner;
+    inner.files.files["HS"] = formatHighScores(startingTable(recording.str()));
     ReplayingHost host(inner, replay, RunLimits{});
     Game g(host);
-    g.highScorePath = sandbox.path();
     try {
         run(g);
     } catch (const QuitRequested&) {
