@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "game/game.hpp"
+#include "hosts/desktop/folders.hpp"
 
 namespace vorlane {
 
@@ -136,19 +137,12 @@ void Recorder::cutAfter(const Game& g) {
     file_.sync();
 }
 
-std::string replaysFolder() {
-    std::filesystem::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local" / "share";
-    else
-        return "";
-    const auto folder = base / "vorlane" / "replays";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return "";
-    return folder.string();
+std::string replaysFolder(std::string& why) {
+    const auto folders = playerFolders(systemEnvironment, programFolder(), why);
+    if (!folders) return "";
+    const std::filesystem::path folder = folders->replays();
+    why = readyFolder(folder, "recordings");
+    return why.empty() ? utf8(folder) : "";
 }
 
 std::string newRunPath(const std::string& folder) {

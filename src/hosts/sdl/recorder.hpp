@@ -70,9 +70,10 @@ class Recorder {
     bool button_ = false;
 };
 
-// The folder that keeps the player's runs and the name of a new run's recording in it (the local date and
-// time, "2026-12-23_21-40-05.replay", with "-2", "-3" ... after it when taken). Empty when it cannot be made.
-std::string replaysFolder();
+// The folder that keeps the player's runs (made when missing), and the name of a new run's recording in it
+// (the local date and time, "2026-12-23_21-40-05.replay", with "-2", "-3" ... after it when taken). Empty,
+// with `why`, when there is no such folder to be had.
+std::string replaysFolder(std::string& why);
 std::string newRunPath(const std::string& folder);
 // Removes the oldest recordings beyond the newest `keep`, except those of runs that put a score in the table.
 void pruneRuns(const std::string& folder, std::size_t kept);

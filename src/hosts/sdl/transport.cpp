@@ -82,9 +82,10 @@ void Transport::start(const Setup& setup) {
     std::string path = setup_.recordPath;
     std::string folder;
     if (path.empty()) {
-        folder = replaysFolder();
+        std::string why;
+        folder = replaysFolder(why);
         if (folder.empty()) {
-            std::fprintf(stderr, "vorlane: this run is not kept: no folder for recordings can be made\n");
+            std::fprintf(stderr, "vorlane: this run is not kept: %s\n", why.c_str());
             return;
         }
         path = newRunPath(folder);

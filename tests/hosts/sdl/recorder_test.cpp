@@ -86,3 +86,23 @@ TEST(Recorder, WritesAReplayOfWhatTheGameReadAndCutsItBackAtARewind) {
 
 }  // namespace
 }  // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(Recorder, ARecordingThatCannotBeWrittenIsSaidOnceWithTheReason) {
+    FILE* pipe = popen("'" VORLANE_EXE "' --mute --record /dev/full --stop-at-ms 2000 2>&1", "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    const std::string warning =
+        "vorlane: the recording /dev/full cannot be written: No space left on device; the run goes on "
+        "unrecorded";
+    EXPECT_NE(output.find(warning), std::string::npos) << output;
+    EXPECT_EQ(output.find(warning), output.rfind(warning)) << "said once";
+}
+
+}  // namespace
+}  // namespace vorlane
