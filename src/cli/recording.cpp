@@ -1,9 +1,6 @@
 // The comment lines of run recordings, and the recording file written as the run goes.
 #include "cli/recording.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/posix_io.hpp"
 #include "game/game.hpp"
 
 namespace vorlane {
