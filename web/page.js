@@ -120,13 +120,17 @@
       waking.push(wakeUp);
       turns.port2.postMessage(0);
     },
-    present(pixels, width, height) {
+    // The game's own picture (320 x 200, or 640 x 200 for the text screen), of which only the rectangles that
+    // changed are put on the canvas; the page scales it to the monitor's 4:3.
+    present(pixels, width, height, rects) {
       timing.presents++;
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
       }
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      const image = new ImageData(pixels, width, height);
+      for (let i = 0; i < rects.length; i += 4)
+        context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
     },
     gamepad,
     paused(isPaused) {
@@ -275,14 +279,26 @@
   const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, () => {});
   document.getElementById("settings-button").addEventListener("click", () => {
     showSettings();
-    settingsPanel.showModal();
+    openPanel(settingsPanel);
   });
   const runsPanel = document.getElementById("runs");
   document.getElementById("runs-button").addEventListener("click", async () => {
     await window.vorlaneRuns.fillPanel(runsPanel, { watch: watchText, share: shareLink });
-    runsPanel.showModal();
+    openPanel(runsPanel);
   });
-  for (const d of [settingsPanel, runsPanel]) d.addEventListener("close", () => canvas.focus());
+  // A panel holds the game while it is open, as the Pause key does.
+  let heldForPanel = false;
+  function openPanel(panel) {
+    heldForPanel = !heldByPlayer;
+    if (heldForPanel) setHeld(true);
+    panel.showModal();
+  }
+  for (const d of [settingsPanel, runsPanel])
+    d.addEventListener("close", () => {
+      if (heldForPanel) setHeld(false);
+      heldForPanel = false;
+      canvas.focus();
+    });
 
   // --- Watching a replay: buttons and keys to pause, step, change the pace and seek; a strip with the time.
   let replayText = "";
