@@ -377,11 +377,12 @@
       canvas.focus();
     });
     showTransport();
-    const tick = () => {
-      if (ready) clock.textContent = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}`;
-      requestAnimationFrame(tick);
-    };
-    tick();
+    // Ten times a second is enough for the eye, and keeps the page from drawing the strip at every frame.
+    setInterval(() => {
+      if (!ready) return;
+      const text = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}`;
+      if (clock.textContent !== text) clock.textContent = text;
+    }, 100);
   }
 
   // --- Shared links: a replay travels in the link's fragment (never sent to a server), compressed with
