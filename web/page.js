@@ -199,7 +199,7 @@
   let ready = false;  // the module's functions can be called
   // The man is in play: the game says so in the module's memory.
   const inPlay = () => ready && game.HEAP32[(game._vorlane_page_flags() >> 2) + 2] !== 0;
-  const pauseKeys = () => [...settings.keys.pause, ...settings.keys["pause-in-play"]].join(" or ");
+  const pauseKeys = () => keysOf("pause");
   const heldMoving = new Set();  // the walking and climbing keys held down, by where they lie
   const inDialog = (event) => event.target instanceof Element && event.target.closest("dialog, #bar");
 
@@ -213,15 +213,18 @@
     if (watching && transportKey(event)) return;
     const name = window.keyNameOf(event);
     const modifiers = event.ctrlKey || event.altKey || event.metaKey;
-    const action = modifiers ? null : actionOf(name);
-    if (action === "pause" || (action === "pause-in-play" && (inPlay() || heldByPlayer))) {
+    // A key that types a character (a letter, a digit, Space) does what it is bound to only while the man is
+    // in play, so that P still plays at the menu and a name takes every letter; other keys do it always.
+    const typesCharacter = event.key.length === 1;
+    const action = modifiers || (typesCharacter && !inPlay() && !heldByPlayer) ? null : actionOf(name);
+    if (action === "pause") {
       if (!event.repeat) setHeld(!heldByPlayer);
       event.preventDefault();
       return;
     }
     // In play the keys the settings give the game type the game's keys; elsewhere (the menu, the name entry)
     // every key types itself.
-    const key = action && typed[action] && inPlay() ? typed[action] : window.pcKeyFor(event);
+    const key = action && typed[action] ? typed[action] : window.pcKeyFor(event);
     if (action && moving.includes(action)) heldMoving.add(event.code);
     if (!key) return;
     event.preventDefault();
