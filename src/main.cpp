@@ -20,8 +20,9 @@
 
 namespace {
 
+// A bad command line: what is wrong, on one line, and where to read more.
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
+    std::fprintf(stderr, "vorlane: %s (try --help)\n", what.c_str());
     return 2;
 }
 
@@ -63,9 +64,11 @@ int main(int argc, char** argv) {
 
     std::optional<Replay> replay;
     if (!o.replayPath.empty()) {
-        replay = readReplay(o.replayPath, error);
+        bool unreadable = false;
+        replay = readReplay(o.replayPath, error, &unreadable);
         if (!replay) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            // A file that cannot be read is the program's complaint; a bad line is the file's, at its place.
+            std::fprintf(stderr, unreadable ? "vorlane: %s\n" : "%s\n", error.c_str());
             return 2;
         }
     }

@@ -46,7 +46,19 @@ std::string usageText() {
            "  --json                     with --verify: the results as JSON\n"
            "\n"
            "  --help                     this text\n"
-           "  --version                  the version\n";
+           "  --version                  the version\n"
+           "\n"
+           "Keys at the menu:\n"
+           "  P  play (then the level, 1 to 5)    S  sound on or off    C  keyboard or joystick control\n"
+           "  V  the high-score table             Esc  leave the game\n"
+           "Keys in play (on keyboard control):\n"
+           "  Left, Right  walk (the man keeps walking)    End, PgDn  one step\n"
+           "  Up, Down     climb a ladder                  Space      jump\n"
+           "  Esc          back to the menu\n"
+           "  A joystick's stick walks and climbs; its button jumps.\n"
+           "Keys of the window (they never reach the game):\n"
+           "  Alt+Enter, F11  full screen on or off    F12  a screenshot\n"
+           "  Pause           hold the game; Pause again goes on\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -80,7 +92,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!value(text)) return false;
             if (!parseWhole(text, low, high, out)) {
                 error = word + " takes a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not '" + text + "'";
+                        std::to_string(high) + ", not " + excerpt(text);
                 return false;
             }
             return true;
@@ -103,9 +115,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = whole(0, maxGameMs, n))) o.stopAtMs = n;
             if (!ok && error.find(" takes ") != std::string::npos) error += " (at most a year of game time)";
         } else if (word == "--stop-after-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<std::int64_t>(n);
         } else if (word == "--stop-after-scene-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<std::int64_t>(n);
         } else if (word == "--dump-state") {
             ok = value(o.dumpState);
         } else if (word == "--dump-screen") {
@@ -128,7 +140,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 if (kind == "raw" || kind == "soft") {
                     o.rawSpeaker = kind == "raw";
                 } else {
-                    error = "--speaker takes raw or soft, not '" + kind + "'";
+                    error = "--speaker takes raw or soft, not " + excerpt(kind);
                     ok = false;
                 }
             }
@@ -152,7 +164,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--version") {
             ok = flag(o.version);
         } else {
-            error = "unknown option '" + args[i] + "'";
+            error = "unknown option " + excerpt(args[i]);
             ok = false;
         }
         if (!ok) return std::nullopt;

@@ -2,10 +2,6 @@
 // reaches them, a piece of the file at a time; and the names of keys for recordings.
 #include "cli/replay.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -17,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/posix_io.hpp"
 #include "platform/host.hpp"
 
 namespace vorlane {
@@ -468,15 +465,25 @@ std::optional<Replay> check(std::shared_ptr<const ReplaySource> source, const st
     }
 }
 
+// A read error part way through the scan makes the file unreadable too.
+std::optional<Replay> checkFile(std::shared_ptr<const ReplaySource> source, const std::string& path,
+                                std::string& error, bool* unreadable) {
+    auto replay = check(std::move(source), path, error);
+    if (!replay && unreadable) *unreadable = error.rfind(path + ": cannot be read: ", 0) == 0;
+    return replay;
+}
+
 }  // namespace
 
 std::optional<Replay> parseReplay(std::string text, const std::string& name, std::string& error) {
     return check(std::make_shared<MemorySource>(std::move(text)), name, error);
 }
 
-std::optional<Replay> readReplay(const std::string& path, std::string& error) {
+std::optional<Replay> readReplay(const std::string& path, std::string& error, bool* unreadable) {
+    if (unreadable) *unreadable = false;
     auto cannot = [&](const std::string& why) {
         error = path + ": cannot be read: " + why;
+        if (unreadable) *unreadable = true;
         return std::nullopt;
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -487,7 +494,7 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error) {
         ::close(fd);
         return cannot(std::strerror(e));
     }
-    if (S_ISREG(st.st_mode)) return check(std::make_shared<FileSource>(fd), path, error);
+    if (S_ISREG(st.st_mode)) return checkFile(std::make_shared<FileSource>(fd), path, error, unreadable);
     if (!S_ISFIFO(st.st_mode)) {
         ::close(fd);
         return cannot(S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file or a FIFO");
@@ -518,7 +525,7 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error) {
     const int e = errno;
     std::fclose(spool);
     if (copy < 0) return cannot(std::strerror(e));
-    return check(std::make_shared<FileSource>(copy), path, error);
+    return checkFile(std::make_shared<FileSource>(copy), path, error, unreadable);
 }
 
 ReplayCursor::ReplayCursor(const Replay& replay, Events which)

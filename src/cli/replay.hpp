@@ -67,9 +67,9 @@ struct Replay {
 };
 
 // Checks every line of a replay file and returns it ready to play; on a malformed one returns nothing with
-// `error` as "FILE:LINE: what is wrong". A replay that cannot be read at all gives "FILE: cannot be read:
-// WHY".
-std::optional<Replay> readReplay(const std::string& path, std::string& error);
+// `error` as "FILE:LINE: what is wrong". A replay that cannot be read at all (missing, a folder, a device, a
+// read error) gives "FILE: cannot be read: WHY", with `unreadable` set when given.
+std::optional<Replay> readReplay(const std::string& path, std::string& error, bool* unreadable = nullptr);
 std::optional<Replay> parseReplay(std::string text, const std::string& name, std::string& error);
 
 // Reads forward through a replay's lines, one piece of the file at a time, giving the events of one kind in
