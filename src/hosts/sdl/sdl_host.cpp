@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -18,11 +20,12 @@
 #endif
 
 #include "game/game.hpp"
+#include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
-#include "hosts/sdl/recorder.hpp"
 #include "hosts/sdl/speaker.hpp"
+#include "hosts/sdl/transport.hpp"
 #include "hosts/sdl/wall_clock.hpp"
 
 namespace vorlane {
@@ -68,13 +71,26 @@ class SdlHost final : public WindowHost {
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
-    void passBegins(Game&, long) override { inPlay_ = inPass_ = true; }
-    void scenePassEnded(Game&, long) override {}
+    void passBegins(Game& g, long) override {
+        inPlay_ = inPass_ = true;
+        rest(g, Moment::PassBegin);
+    }
+    void scenePassEnded(Game& g, long) override { rest(g, Moment::ScenePassEnd); }
+    void gameEnded(Game& g, GameEnd how, int rank) override { transport_.gameEnded(g, how, rank); }
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
+    Storage& storage() override {
+        Storage* run = transport_.storage();
+        return run ? *run : storage_;
+    }
     void failed(const std::string& message) override;
 
   private:
-    bool paused() const { return userPaused_ || focusPaused_; }
+    bool paused() const { return userPaused_ || focusPaused_ || heldByTransport_; }
+    // The transport's hook points: true while the run catches up (nothing is slept, shown or sounded).
+    bool arrive(Game& g, Moment moment);
+    void rest(Game& g, Moment moment);
+    bool transportKey(Game& g, const SDL_KeyboardEvent& key);
+    void restarting();
     void sleepUntilDue(Game& g);
     void sleepFor(std::int64_t us);
     void drainEvents(Game& g);
@@ -86,7 +102,7 @@ class SdlHost final : public WindowHost {
     void keyDown(Game& g, const SDL_KeyboardEvent& e);
     void typeKey(Game& g, const Key& k);
     void adoptIcon(const Game& g);
-    [[noreturn]] void quit(const Game& g);
+    void quit(Game& g);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
 
     std::int64_t now() const { return time_->nowUs(); }
@@ -102,8 +118,12 @@ class SdlHost final : public WindowHost {
     Gamepad gamepad_;
     SpeakerDevice speaker_;
     bool speakerOpen_ = false;
-    Recorder recorder_;
+    Transport transport_;
+    bool heldByTransport_ = false;  // watching: Space or a finished step holds the game
+    bool quitting_ = false;         // closed: the run ends at the close's recorded time
+    std::vector<std::string> presentedStrip_;
     WallClock clock_;
+    DesktopStorage storage_;
     WindowTime realTime_;
     WindowTime* time_;
 
@@ -168,13 +188,24 @@ bool SdlHost::open(std::string& error) {
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
         speaker_.setVolume(settings_.number("volume"));
     }
-    if (!options_.recordPath.empty() && !replaying_) {
+    Transport::Setup setup;
+    setup.watching = replaying_;
+    if (replaying_) {
+        // How far a search for the next game or lost man may look: up to the end of the recording's input.
         std::string why;
-        if (!recorder_.open(options_.recordPath, why))
-            std::fprintf(stderr, "vorlane: not recording: %s\n", why.c_str());
-        // The recording says how the run started, so that it replays to the same state anywhere.
-        recorder_.startSettings(start_.keyboardControl == 1, start_.soundOn == 1);
+        // The table it started with, from its comment lines, or the default table when it says none.
+        std::ifstream in(options_.replayPath, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        setup.table = startingTable(text.str());
+        if (const auto replay = readReplay(options_.replayPath, why)) {
+            ReplayCursor events(*replay, ReplayCursor::Events::Timed);
+            for (; events.peek(); events.next()) setup.replayEndMs = events.peek()->when;
+        }
     }
+    // The recording says how the run started (the game's start settings), so it replays to the same state.
+    setup.recordPath = options_.recordPath;
+    transport_.start(setup);
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
     clock_.anchor(0, now());
     speaker_.follow(clock_, false);
@@ -182,22 +213,28 @@ bool SdlHost::open(std::string& error) {
 }
 
 void SdlHost::poll(Game& g) {
+    transport_.at(g, Moment::Poll);
     // Hold-to-walk's stop goes in just as a pass reads the keyboard with nothing else waiting, so it is read
-    // at once, by the walking control or a step that only uses keys up; never at a prompt.
-    if (!stopPending_ || !inPass_ || replaying_ || g.state.keyboardControl != 1 || g.input.keys.count != 0)
+    // at once, by the walking control or a step that only uses keys up; never at a prompt. It is recorded
+    // like any key, due at once (game time stands on a whole millisecond), so every replay reads it just
+    // here.
+    if (!stopPending_ || !inPass_ || replaying_ || transport_.catchingUp() || quitting_ ||
+        g.state.keyboardControl != 1 || g.input.keys.count != 0 || g.clockUs % 1000 != 0)
         return;
     stopPending_ = false;
     typeKey(g, stopKey);
+    transport_.recorder().deliverDue(g);
 }
 
 void SdlHost::typeKey(Game& g, const Key& k) {
-    recorder_.key(g.clockUs, k);
-    g.input.keys.push(k);
+    // The game reads it from the recording, when it comes due.
+    transport_.recorder().key(g, k);
 }
 
 void SdlHost::waited(Game& g, WaitKind kind) {
     if (kind == WaitKind::Pass) inPass_ = false;
     if (kind == WaitKind::Poll || kind == WaitKind::ScenePass) inPlay_ = inPass_ = stopPending_ = false;
+    if (arrive(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait) || quitting_) return;
     adoptIcon(g);
     // What the game has just drawn is shown at once and stays up while its wait runs out.
     presentIfChanged(g);
@@ -220,6 +257,7 @@ void SdlHost::sleepUntilDue(Game& g) {
             if (t >= due) {
                 if (looked) return;
                 drainEvents(g);  // a Pause or a focus loss may be among them
+                if (transport_.catchingUp() || quitting_) return;
                 looked = true;
                 continue;
             }
@@ -229,6 +267,7 @@ void SdlHost::sleepUntilDue(Game& g) {
             sleepFor(pausedLookUs);
         }
         drainEvents(g);
+        if (transport_.catchingUp() || quitting_) return;
         looked = true;
     }
 }
@@ -244,9 +283,77 @@ void SdlHost::drainEvents(Game& g) {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(g, e);
 }
 
-void SdlHost::quit(const Game& g) {
-    recorder_.quit(g.clockUs);
-    throw QuitRequested{};
+void SdlHost::quit(Game& g) {
+    if (replaying_) throw QuitRequested{};
+    // The close is recorded at the next whole millisecond of game time, and the run ends when the game gets
+    // there, just as the recording replays it.
+    transport_.quit(g);
+    quitting_ = true;
+}
+
+bool SdlHost::arrive(Game& g, Moment moment) {
+    bool landed = false;
+    try {
+        landed = transport_.at(g, moment);
+    } catch (const RunRestart&) {
+        restarting();
+        throw;
+    }
+    if (landed) {
+        // Caught up: the wall clock takes up the game's time from here, and the picture and the sound with
+        // it.
+        const std::int64_t t = now();
+        clock_.anchor(g.clockUs, t);
+        pauseStartUs_ = t;
+        speaker_.follow(clock_, paused());
+        redraw_ = true;
+    }
+    if (transport_.catchingUp()) return true;
+    if (transport_.stepDone(g, moment)) setPause(heldByTransport_, true);
+    return false;
+}
+
+void SdlHost::rest(Game& g, Moment moment) {
+    if (arrive(g, moment) || quitting_) return;
+    // A step just done holds the game right here.
+    if (heldByTransport_) sleepUntilDue(g);
+}
+
+void SdlHost::restarting() {
+    // The run goes back to its start: what the speaker still had to play is of a time that is gone.
+    speaker_.restart();
+    speaker_.follow(clock_, true);
+}
+
+bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
+    std::optional<Transport::Action> action;
+    try {
+        action = transport_.key(g, key.keysym.scancode, key.repeat != 0);
+    } catch (const RunRestart&) {
+        restarting();
+        throw;
+    }
+    if (!action) return false;
+    switch (*action) {
+        case Transport::Action::TogglePause:
+            setPause(heldByTransport_, !heldByTransport_);
+            break;
+        case Transport::Action::Step:
+            if (heldByTransport_) setPause(heldByTransport_, false);
+            break;
+        case Transport::Action::Speed: {
+            const std::int64_t t = now();
+            clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400) * transport_.speedFactor();
+            clock_.anchor(g.clockUs, t);
+            pauseStartUs_ = t;
+            speaker_.follow(clock_, paused());
+            break;
+        }
+        case Transport::Action::None:
+            break;
+    }
+    redraw_ = true;
+    return true;
 }
 
 void SdlHost::setPause(bool& which, bool on) {
@@ -262,10 +369,12 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             quit(g);
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     quit(g);
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     focusGained_ = true;
                     if (focusPaused_) setPause(focusPaused_, false);
@@ -293,6 +402,7 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
             }
             break;
         case SDL_KEYDOWN:
+            if (quitting_ || transportKey(g, e.key)) break;
             keyDown(g, e.key);
             break;
         case SDL_KEYUP: {
@@ -307,7 +417,7 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                 swallowText_ = false;
                 break;
             }
-            if (replaying_ || paused()) break;
+            if (replaying_ || paused() || quitting_) break;
             for (const Key& k : mapTypedText(e.text.text)) typeKey(g, k);
             break;
         case SDL_RENDER_TARGETS_RESET:
@@ -345,10 +455,8 @@ void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
 void SdlHost::takeStick(Game& g) {
     if (replaying_) return;
     const StickReading r = gamepad_.read();
-    g.input.stick.x = r.x;
-    g.input.stick.y = r.y;
-    g.input.stick.button = r.button;
-    recorder_.stick(g.clockUs, r.x, r.y, r.button);
+    // The game reads it from the recording, when it comes due.
+    transport_.recorder().stick(g, r.x, r.y, r.button);
 }
 
 std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
@@ -364,9 +472,11 @@ void SdlHost::presentIfChanged(Game& g) {
     if (minimised_) return;
     Screen& screen = g.screen;
     const std::int64_t t = now();
-    const std::string keys = paused() ? bindings_.names(HostKey::Pause, inPlay_) : std::string();
+    const std::string keys =
+        userPaused_ || focusPaused_ ? bindings_.names(HostKey::Pause, inPlay_) : std::string();
     overlay_.cursorOn = (t / blinkHalfUs) % 2 == 0;
-    overlay_.paused = paused();
+    overlay_.paused = userPaused_ || focusPaused_;
+    overlay_.strip = transport_.strip(g, heldByTransport_, t);
     if (keys.empty())
         overlay_.resumeHint.clear();
     else
@@ -375,7 +485,8 @@ void SdlHost::presentIfChanged(Game& g) {
     // The whole picture after a clear, a change of mode or colour, the window's own changes, and when the
     // notice comes or goes; otherwise only what the game's drawing and the cursor touched.
     const bool whole = redraw_ || !everPresented_ || wholePictureDirty(screen) ||
-                       frame_.width != pictureWidth(screen) || overlay_.paused != presentedPause_;
+                       frame_.width != pictureWidth(screen) || overlay_.paused != presentedPause_ ||
+                       overlay_.strip != presentedStrip_;
     const auto dirty = dirtyRects(screen);
     if (!whole && dirty.empty() && cursor == presentedCursor_) return;
     if (whole) {
@@ -395,6 +506,7 @@ void SdlHost::presentIfChanged(Game& g) {
     everPresented_ = true;
     presentedCursor_ = cursor;
     presentedPause_ = overlay_.paused;
+    if (presentedStrip_ != overlay_.strip) presentedStrip_ = overlay_.strip;
     redraw_ = false;
 }
 
