@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/options.hpp"
+#include "hosts/desktop/folders.hpp"
 
 #ifdef VORLANE_HAVE_INIH
 #include <ini.h>
@@ -361,22 +362,9 @@ std::string defaultConfigText() {
 
 std::string configPath(const std::string& fromCommandLine) {
     if (!fromCommandLine.empty()) return fromCommandLine;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-#ifdef _WIN32
-        const char* appData = std::getenv("APPDATA");
-        if (!appData || !*appData) return {};
-        base = appData;
-#else
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return {};
-        base = std::filesystem::path(home) / ".config";
-#endif
-    }
-    return (base / "vorlane" / "vorlane.ini").string();
+    std::string error;
+    const auto folders = playerFolders(systemEnvironment, programFolder(), error);
+    return folders ? utf8(folders->configFile()) : std::string();
 }
 
 bool writeDefaultConfigIfMissing(const std::string& path, std::string& error) {

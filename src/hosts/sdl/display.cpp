@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hosts/desktop/folders.hpp"
+
 #ifndef VORLANE_HAVE_STB
 #define VORLANE_HAVE_STB 0
 #endif
@@ -270,28 +272,18 @@ void Display::setIcon(const std::uint8_t* colours, int width, int height) {
 }
 
 std::string nextScreenshotPath(std::string& error) {
-    std::filesystem::path folder;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data && *data == '/')
-        folder = data;
-    else if (home && *home)
-        folder = std::filesystem::path(home) / ".local" / "share";
-    else
-        folder = ".";
-    folder = folder / "vorlane" / "screenshots";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = folder.string() + ": cannot be made: " + ec.message();
-        return {};
-    }
+    const auto folders = playerFolders(systemEnvironment, programFolder(), error);
+    if (!folders) return {};
+    const std::filesystem::path folder = folders->screenshots();
+    error = readyFolder(folder, "screenshots");
+    if (!error.empty()) return {};
     for (int n = 1; n < 100000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "vorlane-%03d.%s", n, VORLANE_HAVE_STB ? "png" : "bmp");
-        if (!std::filesystem::exists(folder / name, ec)) return (folder / name).string();
+        std::error_code ec;
+        if (!std::filesystem::exists(folder / name, ec)) return utf8(folder / name);
     }
-    error = folder.string() + ": full of screenshots";
+    error = utf8(folder) + ": full of screenshots";
     return {};
 }
 

@@ -79,9 +79,9 @@ class Display {
     std::vector<SDL_Rect> sent_;            // the window's rectangles sent on this frame
 };
 
-// The next free screenshot name (vorlane-001.png, ...) in the screenshots folder, made when missing:
-// $XDG_DATA_HOME/vorlane/screenshots (by default ~/.local/share/vorlane/screenshots). Empty, with `error`
-// naming the folder and the reason, when it cannot be made.
+// The next free screenshot name (vorlane-001.png, ...) in the player's screenshots folder, made when
+// missing (by default ~/.local/share/vorlane/screenshots). Empty, with `error` naming the folder and the
+// reason, when it cannot be made.
 std::string nextScreenshotPath(std::string& error);
 // Writes a picture, each pixel `scale` times larger, as a PNG file (BMP where the build has no PNG writer);
 // `bytes` is room for the scaled pixels. False if it cannot be written.
