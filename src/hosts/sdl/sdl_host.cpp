@@ -99,6 +99,7 @@ class SdlHost final : public WindowHost {
     void takeStick(Game& g);
     void presentIfChanged(Game& g);
     void saveScreenshot(const Game& g, bool cursorOn);
+    void addStripChanges();
     void keyDown(Game& g, const SDL_KeyboardEvent& e);
     void typeKey(Game& g, const Key& k);
     void adoptIcon(const Game& g);
@@ -131,7 +132,7 @@ class SdlHost final : public WindowHost {
     std::vector<std::uint8_t> shotBytes_;
     bool everPresented_ = false;
     Overlay overlay_;
-    std::vector<Rect> areas_ = std::vector<Rect>(DirtyRegion::capacity + 2);
+    std::vector<Rect> areas_ = std::vector<Rect>(DirtyRegion::capacity + 8);
     Rect presentedCursor_;
     bool presentedPause_ = false;
     bool redraw_ = true;
@@ -485,10 +486,10 @@ void SdlHost::presentIfChanged(Game& g) {
     // The whole picture after a clear, a change of mode or colour, the window's own changes, and when the
     // notice comes or goes; otherwise only what the game's drawing and the cursor touched.
     const bool whole = redraw_ || !everPresented_ || wholePictureDirty(screen) ||
-                       frame_.width != pictureWidth(screen) || overlay_.paused != presentedPause_ ||
-                       overlay_.strip != presentedStrip_;
+                       frame_.width != pictureWidth(screen) || overlay_.paused != presentedPause_;
     const auto dirty = dirtyRects(screen);
-    if (!whole && dirty.empty() && cursor == presentedCursor_) return;
+    const bool stripChanged = overlay_.strip != presentedStrip_;
+    if (!whole && dirty.empty() && cursor == presentedCursor_ && !stripChanged) return;
     if (whole) {
         composeFrame(screen, overlay_, frame_);
         display_.present(frame_);
@@ -499,6 +500,7 @@ void SdlHost::presentIfChanged(Game& g) {
             if (!presentedCursor_.empty()) areas_.push_back(presentedCursor_);
             if (!cursor.empty()) areas_.push_back(cursor);
         }
+        if (stripChanged) addStripChanges();
         for (const Rect& a : areas_) composeArea(screen, overlay_, frame_, a);
         display_.presentAreas(frame_, areas_);
     }
@@ -508,6 +510,31 @@ void SdlHost::presentIfChanged(Game& g) {
     presentedPause_ = overlay_.paused;
     if (presentedStrip_ != overlay_.strip) presentedStrip_ = overlay_.strip;
     redraw_ = false;
+}
+
+void SdlHost::addStripChanges() {
+    // The watcher's strip along the top: only the letters that changed (its clock ticks ten times a second);
+    // all of it when it grows or shrinks.
+    const std::vector<std::string>& was = presentedStrip_;
+    const std::vector<std::string>& now = overlay_.strip;
+    if (was.size() != now.size()) {
+        areas_.push_back(
+            Rect{0, 0, frame_.width, static_cast<int>(std::max(was.size(), now.size())) * 8 + 2});
+        return;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const std::size_t n = std::max(was[i].size(), now[i].size());
+        auto at = [n](const std::string& line, std::size_t k) { return k < line.size() ? line[k] : ' '; };
+        std::size_t first = n, last = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (at(was[i], k) != at(now[i], k)) {
+                first = std::min(first, k);
+                last = k;
+            }
+        if (first == n) continue;
+        areas_.push_back(Rect{4 + static_cast<int>(first) * 8, 1 + static_cast<int>(i) * 8,
+                              static_cast<int>(last - first + 1) * 8, 8});
+    }
 }
 
 void SdlHost::saveScreenshot(const Game& g, bool cursorOn) {
