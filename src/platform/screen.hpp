@@ -143,7 +143,15 @@ inline void moveBlock(Screen& s, float oldX, float oldY, float newX, float newY,
 }
 // The colour at (x, y) as it would be with the block's exclusive-or stamp at (blockX, blockY) taken off; -1
 // outside the screen.
-int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX, int blockY);
+inline int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX,
+                              int blockY) {
+    const int c = pixelColour(s, x, y);
+    const std::int64_t bx = std::int64_t{x} - blockX, by = std::int64_t{y} - blockY;
+    if (c < 0 || bx < 0 || bx >= block.width || by < 0 || by >= block.height ||
+        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
+        return c;
+    return c ^ (block.at(static_cast<int>(bx), static_cast<int>(by)) & 3);
+}
 
 // moveCursor with an omitted argument keeping its value: pass keep for row or column.
 constexpr int keep = -1000;
