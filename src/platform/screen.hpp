@@ -21,7 +21,7 @@ constexpr int graphicsColumns = 40;
 constexpr int textScreenColumns = 80;
 
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
-// Worked out inline, as std::lround gives it: the whole part is exact and so is what remains of v, and only
+// Worked out inline, as std::llround gives it: the whole part is exact and so is what remains of v, and only
 // numbers beyond the range of int (and NaN) go to the library.
 inline int toPixel(float v) {
     if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
