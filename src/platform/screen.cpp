@@ -422,12 +422,28 @@ void moveRows(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlo
         };
         std::int64_t r = top - oldY;
         const std::int64_t end = bottom - oldY;
-        const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
-        for (const std::int64_t beforeLast = std::min(end, lastRow); r < beforeLast;
-             ++r, row += width, to += screenWidth) {
-            std::uint64_t w;
-            std::memcpy(&w, row, 8);
-            xorRow<wide>(to, both(w & colourBits));
+        const std::int64_t beforeLast = std::min(end, lastRow);
+        if (r < beforeLast) {
+            const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
+            const std::uint8_t* const rowsEnd = from + static_cast<std::size_t>(beforeLast) * width;
+            if constexpr (wide) {
+                for (; row != rowsEnd; row += width, to += screenWidth) {
+                    std::uint64_t w;
+                    std::memcpy(&w, row, 8);
+                    xorRow<wide>(to, both(w & colourBits));
+                }
+            } else {
+                const unsigned bits = 8 * apart;  // below 64: the move fits one word
+                for (; row != rowsEnd; row += width, to += screenWidth) {
+                    std::uint64_t w, pixels8;
+                    std::memcpy(&w, row, 8);
+                    w &= colourBits;
+                    std::memcpy(&pixels8, to, 8);
+                    pixels8 ^= w ^ (w << bits);
+                    std::memcpy(to, &pixels8, 8);
+                }
+            }
+            r = beforeLast;
         }
         if (r < end) xorRow<wide>(to, both(rowWord(r)));
         return;
