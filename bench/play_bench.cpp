@@ -54,7 +54,7 @@ void runPasses(benchmark::State& bench, test::Harness& h) {
             break;
         }
         ++passes;
-        for (const float dir : h.state.robotDir) aiming += dir >= 2 ? 1 : 0;
+        for (const float dir : h.state.robotDir) aiming += robotAiming(dir) ? 1 : 0;
     }
     bench.SetItemsProcessed(passes);
     bench.counters["aiming/pass"] =

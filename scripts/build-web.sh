@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 out="${VORLANE_WEB_DIST:-$root/web-dist}"
-build="$root/build/web"
+build="${VORLANE_WEB_BUILD:-$root/build/web}"
 
 if ! command -v emcmake >/dev/null 2>&1; then
   scripts/deps.sh emscripten cmake
@@ -14,7 +14,7 @@ fi
 # Debian's emscripten finds its own node modules only through NODE_PATH.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
-emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 mkdir -p "$out"

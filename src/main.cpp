@@ -8,16 +8,16 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "cli/recording.hpp"
+#include "cli/verify.hpp"
+#include "driver/run.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
-#include "play/stages.hpp"
 #ifdef VORLANE_HAVE_SDL
 #include "hosts/sdl/sdl_host.hpp"
 #endif
 
 namespace {
-
-constexpr const char* versionText = "vorlane 1.0.0";
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         std::puts(versionText);
         return 0;
     }
+    if (o.verify) return verifyRecordings(o.verifyPaths, o.json, stdout, stderr);
 
     if (o.fast && !o.headless) return usageError("--fast is the browser page's; --headless never waits");
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
 
     SoundLog soundLog;
     auto game = std::make_unique<Game>(*host);
+    if (const auto start = host->start()) game->start = *start;
     if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
 
     int status = 0;

@@ -377,12 +377,18 @@ test("a game started from the menu walks on the arrow keys and shows the four-co
         `game time moves with the wall clock (${clock1 - clock0} ms of game time in ${wallMs} ms)`);
 
   // A hidden tab holds the game still; shown again, it goes on.
-  await page.evaluate(() => Object.defineProperty(document, "hidden", { configurable: true, get: () => true }));
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
   await sleep(300);
   const held = (await state(page)).clockMs;
   await sleep(800);
   check((await state(page)).clockMs === held, "game time stands still while the tab is hidden");
-  await page.evaluate(() => delete document.hidden);
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
   await page.waitForFunction((t) => window.vorlaneState().clockMs > t, held, { timeout: 3000 });
 
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));

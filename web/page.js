@@ -102,8 +102,21 @@
   const sharedPrefix = "#replay=";
   const replaying = params.has("replay") || params.has("picked") || location.hash.startsWith(sharedPrefix);
 
+  // How long the run took and how many frames it drew, for bench/web_pass.sh.
+  const timing = { started: 0, finished: 0, presents: 0 };
+
+  // One turn of the browser's event loop, without the 4 ms that nested timers wait.
+  const turns = new MessageChannel();
+  const waking = [];
+  turns.port1.onmessage = () => waking.shift()();
+
   const page = {
+    yieldTurn(wakeUp) {
+      waking.push(wakeUp);
+      turns.port2.postMessage(0);
+    },
     present(pixels, width, height) {
+      timing.presents++;
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -111,7 +124,6 @@
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
     },
     gamepad,
-    hidden: () => document.hidden || heldByPlayer,
     paused(isPaused) {
       say(isPaused ? "Paused" + (heldByPlayer ? " (Pause goes on)" : "") : "");
       if (audio) isPaused ? audio.suspend() : audio.resume();
@@ -133,6 +145,7 @@
       }
     },
     finished(status) {
+      timing.finished = performance.now();
       if (status.ending === "failure") say("The game stopped: " + status.message);
       else if (replaying) say("The replay has ended.");
       else say("Goodbye. Reload the page to play again.");
@@ -144,12 +157,27 @@
   // and the browser's own actions for them (scrolling, focus moves, going back) are held back.
   const keyLog = [];
   let heldByPlayer = false;  // the Pause key holds the game as a hidden tab does
+  let gamepadSeen = false;
+
+  // What the game reads of the page at every wait lies in the module's memory, written here when it changes.
+  function tellGame() {
+    if (!ready) return;
+    const at = game._vorlane_page_flags() >> 2;
+    game.HEAP32[at] = document.hidden || heldByPlayer ? 1 : 0;
+    game.HEAP32[at + 1] = gamepadSeen ? 1 : 0;
+  }
+  document.addEventListener("visibilitychange", tellGame);
+  window.addEventListener("gamepadconnected", () => {
+    gamepadSeen = true;
+    tellGame();
+  });
   let game = null;
   let ready = false;  // the module's functions can be called
   document.addEventListener("keydown", (event) => {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLLabelElement) return;
     if (event.key === "Pause") {
       heldByPlayer = !heldByPlayer;
+      tellGame();
       event.preventDefault();
       return;
     }
@@ -261,7 +289,12 @@
           module.FS.writeFile("/replays/" + replay.name, replay.text);
         },
       ],
-      onRuntimeInitialized: () => (ready = true),
+      onRuntimeInitialized: () => {
+        ready = true;
+        gamepadSeen = gamepadSeen || gamepad() >= 0;
+        tellGame();
+        timing.started = performance.now();
+      },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };
@@ -282,6 +315,7 @@
   window.vorlaneKeyLog = keyLog;
   window.vorlaneSoundLog = soundLog;
   window.vorlaneShareLink = shareLink;
+  window.vorlaneTiming = timing;
 
   // A shared link opened in a tab that already shows the page starts its replay.
   window.addEventListener("hashchange", () => {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 
@@ -85,7 +85,7 @@ std::string stateJson(const Game& g) {
     field("keysTaken", n(s.keysTaken));
     field("playerX", n(s.playerX));
     field("playerY", n(s.playerY));
-    field("moveState", n(s.moveState));
+    field("moveState", n(static_cast<int>(s.moveState)));
     field("stepX", n(s.stepX));
     field("stepY", n(s.stepY));
     field("fallCount", n(s.fallCount));

@@ -38,6 +38,8 @@ std::string usageText() {
            "  --dump-screen FILE         the 320 x 200 raster as a binary PGM (colours 0 to 3)\n"
            "  --dump-text FILE           the text grid now showing\n"
            "  --dump-sound FILE          every sound request, one a line\n"
+           "  --verify FILE...           play recordings headless, one line a game, check their claims\n"
+           "  --json                     with --verify: the results as JSON\n"
            "\n"
            "  --help                     this text\n"
            "  --version                  the version\n";
@@ -132,6 +134,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             ok = value(o.recordPath);
         } else if (word == "--fast") {
             ok = flag(o.fast);
+        } else if (word == "--verify") {
+            ok = flag(o.verify);
+        } else if (word == "--json") {
+            ok = flag(o.json);
+        } else if (o.verify && word.rfind("--", 0) != 0) {
+            o.verifyPaths.push_back(word);
         } else if (word == "--help" || word == "-h") {
             ok = flag(o.help);
         } else if (word == "--version") {
@@ -141,6 +149,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             ok = false;
         }
         if (!ok) return std::nullopt;
+    }
+    if (o.verify && o.verifyPaths.empty()) {
+        error = "--verify needs at least one recording";
+        return std::nullopt;
+    }
+    if (o.json && !o.verify) {
+        error = "--json goes with --verify";
+        return std::nullopt;
     }
     return o;
 }

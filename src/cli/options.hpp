@@ -28,6 +28,11 @@ struct Options {
     // The browser page's: a replay played through without waiting (a headless run never waits anyway).
     bool fast = false;
 
+    // --verify FILE...: play recordings headless and check what they claim; --json for scripts.
+    bool verify = false;
+    bool json = false;
+    std::vector<std::string> verifyPaths;
+
     bool help = false;
     bool version = false;
 };

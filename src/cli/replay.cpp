@@ -55,6 +55,25 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
         for (std::string w; words >> w;) field.push_back(w);
         if (field.empty() || field[0][0] == '#') continue;
 
+        // The start settings: at 0 and before every event, each at most once.
+        if (field.size() >= 2 && (field[1] == "control" || field[1] == "sound")) {
+            long long at = 0;
+            if (!parseInt(field[0], 0, 0, at) || !replay.timed.empty() || !replay.byPass.empty())
+                return fail("'" + field[1] + "' is a start setting: it goes at 0, before every event");
+            const bool control = field[1] == "control";
+            if (field.size() != 3)
+                return fail(control ? "control takes keyboard or joystick" : "sound takes on or off");
+            auto& setting = control ? replay.start.keyboardControl : replay.start.soundOn;
+            if (setting) return fail("the start's " + field[1] + " is set twice");
+            const char* yes = control ? "keyboard" : "on";
+            const char* no = control ? "joystick" : "off";
+            if (field[2] != yes && field[2] != no)
+                return fail(std::string(field[1]) + " takes " + yes + " or " + no + ", not '" + field[2] +
+                            "'");
+            setting = field[2] == yes;
+            continue;
+        }
+
         ReplayEvent e;
         bool byPass = false;
         long long n = 0;
@@ -90,8 +109,11 @@ std::optional<Replay> parseReplay(const std::string& text, const std::string& na
         } else if (kind == "quit") {
             if (field.size() != 2) return fail("quit takes nothing after it");
             e.kind = ReplayEvent::Kind::Quit;
+        } else if (kind == "practice") {
+            if (field.size() != 2) return fail("practice takes nothing after it");
+            e.kind = ReplayEvent::Kind::Practice;
         } else {
-            return fail("'" + kind + "' is no event (key, stick or quit)");
+            return fail("'" + kind + "' is no event (key, stick, quit, practice, control or sound)");
         }
         auto& list = byPass ? replay.byPass : replay.timed;
         if (!list.empty() && (byPass ? list.back().pass > e.pass : list.back().whenMs > e.whenMs))

@@ -1,7 +1,8 @@
 // Replay files: one input event a line, stamped with the game time (or the main-loop pass) at which it
 // becomes readable. The headless runner plays them; the window host records them and can play them back.
 //
-//   WHEN key NAME        WHEN stick X Y BUTTON        WHEN quit
+//   WHEN key NAME        WHEN stick X Y BUTTON        WHEN quit        WHEN practice
+//   0 control keyboard|joystick        0 sound on|off        (how the run starts: first, before any event)
 //
 // WHEN is whole milliseconds of game time, or pN: just before main-loop pass N begins.
 #pragma once
@@ -16,7 +17,7 @@
 namespace vorlane {
 
 struct ReplayEvent {
-    enum class Kind { KeyPress, Stick, Quit } kind = Kind::KeyPress;
+    enum class Kind { KeyPress, Stick, Quit, Practice } kind = Kind::KeyPress;
     std::int64_t whenMs = 0;  // with the time form
     long pass = 0;            // with the pN form
     Key key;
@@ -24,7 +25,14 @@ struct ReplayEvent {
     bool button = false;
 };
 
+// How a replay's run starts, where its first lines say so (`0 control keyboard`, `0 sound off`, ...).
+struct ReplayStart {
+    std::optional<bool> keyboardControl;
+    std::optional<bool> soundOn;
+};
+
 struct Replay {
+    ReplayStart start;
     std::vector<ReplayEvent> timed;   // in file order, non-decreasing whenMs
     std::vector<ReplayEvent> byPass;  // in file order, non-decreasing pass
 };

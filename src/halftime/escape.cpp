@@ -1,7 +1,5 @@
 // The escape after the fifth room: the congratulation line and the victory tune, then the halftime scene of
-// the current level. Also the steps and the ladder figure that every scene draws with.
-#include <string>
-
+// the current level. Also the steps that every scene draws with.
 #include "halftime/halftime.hpp"
 #include "shell/tunes.hpp"
 
@@ -57,13 +55,6 @@ void sceneRobotStep(Game& g, int r) {
     stampSceneRobot(g, r);
     g.state.robotX[static_cast<std::size_t>(r)] += g.state.robotDir[static_cast<std::size_t>(r)];
     stampSceneRobot(g, r);
-}
-
-void drawLadderFigure(Screen& s, int x, int y, int colour, int cells) {
-    setPixel(s, x, y, colour);
-    std::string commands = colour == 1 ? "C1" : "C2";
-    for (int i = 0; i < cells; ++i) commands += "R6D3L6U3D3";
-    drawCommands(s, commands);
 }
 
 }  // namespace vorlane

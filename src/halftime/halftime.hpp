@@ -1,12 +1,25 @@
 // What the five halftime scenes share: the man's step and a robot's step, each stamped exclusive-or at the
-// nearest whole pixel, and the ladder figure. A scene keeps its figures in the play fields of GameState
-// (playerX/Y, stepX/Y, robotX/Y with robotDir as a robot's x step, moverX1 for a platform): nothing reads
-// them after the scene, and the next room start sets them all again.
+// nearest whole pixel (the ladder figure comes from level/room.hpp). A scene keeps its figures in the play
+// fields of GameState (playerX/Y, stepX/Y, robotX/Y with robotDir as a robot's x step, moverX1 for a
+// platform): nothing reads them after the scene, and the next room start sets them all again.
 #pragma once
 
-#include "play/stages.hpp"
+#include "game/game.hpp"
+#include "game/stage.hpp"
+#include "level/room.hpp"
 
 namespace vorlane {
+
+// The escape after the fifth room, and the halftime scene of the level.
+Stage startEscape(Game& g);
+Stage halftime(Game& g);
+
+// One file per scene.
+void gapHalftime(Game& g);
+void ladderHalftime(Game& g);
+void slideHalftime(Game& g);
+void movingPlatformHalftime(Game& g);
+void pressHalftime(Game& g);
 
 // Stamps the man once at his position (on when he is off, off when he is on).
 void stampSceneMan(Game& g);
@@ -16,8 +29,5 @@ void sceneManStep(Game& g);
 void stampSceneRobot(Game& g, int r, StampAction action = StampAction::ExclusiveOr);
 // Off at robot r's position, moved along x by robotDir[r], on at the new position.
 void sceneRobotStep(Game& g, int r);
-// A ladder of `cells` rungs 3 rows apart, rails at x and x + 6, from row y to y + 3 * cells, in colour 1
-// or 2.
-void drawLadderFigure(Screen& s, int x, int y, int colour, int cells);
 
 }  // namespace vorlane

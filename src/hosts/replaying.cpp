@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 
@@ -21,6 +21,9 @@ void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
             break;
         case ReplayEvent::Kind::Quit:
             throw QuitRequested{};
+        case ReplayEvent::Kind::Practice:
+            g.practice = true;
+            break;
     }
 }
 
@@ -66,7 +69,10 @@ void RunLimits::atScenePassEnd(long number) const {
 
 ReplayingHost::ReplayingHost(Host& inner, std::optional<Replay> replay, RunLimits limits)
     : inner_(inner), limits_(limits) {
-    if (replay) feed_.emplace(std::move(*replay));
+    if (!replay) return;
+    start_ = StartSettings{replay->start.soundOn.value_or(true) ? 1 : -2,
+                           replay->start.keyboardControl.value_or(false) ? 1 : 0};
+    feed_.emplace(std::move(*replay));
 }
 
 void ReplayingHost::waited(Game& g, WaitKind kind) {

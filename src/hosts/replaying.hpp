@@ -10,6 +10,7 @@
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
 #include "platform/host.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 
@@ -66,14 +67,19 @@ class ReplayingHost final : public Host {
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return inner_.soundSink(); }
     void fileSaved(const std::string& path) override { inner_.fileSaved(path); }
+    void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
     void failed(const std::string& message) override { inner_.failed(message); }
 
     bool replaying() const { return feed_.has_value(); }
+    // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
+    // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
+    std::optional<StartSettings> start() const { return start_; }
 
   private:
     Host& inner_;
     std::optional<ReplayFeed> feed_;
     RunLimits limits_;
+    std::optional<StartSettings> start_;
 };
 
 }  // namespace vorlane

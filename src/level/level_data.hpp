@@ -53,6 +53,14 @@ void rewindLayouts(LevelCursor& cursor);
 // Reads items as texts until `count` of them were "E".
 void skipLayoutBlocks(LevelCursor& cursor, int count);
 
+// Room 5's three movers: where each one's left end starts, and the row of its top. They come back here at
+// every entry into a room and after a man is lost in room 5.
+struct MoverPlace {
+    float startX;
+    int row;
+};
+constexpr std::array<MoverPlace, 3> moverPlaces{{{86, 23}, {136, 96}, {114, 185}}};
+
 enum class LayoutKind { Platform, Ladder, Slide };
 struct LayoutRecord {
     LayoutKind kind = LayoutKind::Platform;

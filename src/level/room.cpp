@@ -1,6 +1,8 @@
-// Putting a room on the screen: its fixed figures and layout block, the status line, and the keys, robots,
-// player and spare-men icons that every (re)start places. What is drawn here is the map play reads.
-#include "play/play.hpp"
+// Drawing rooms: the platforms, ladders and slides of a layout block, the fixed figures of rooms 3 and 5, and
+// the special room's picture. What is drawn here is the map play reads.
+#include "level/room.hpp"
+
+#include <string>
 
 namespace vorlane {
 
@@ -16,12 +18,9 @@ void drawPlatform(Screen& s, int x1, int y, int x2) {
 }
 
 void drawLadder(Screen& s, int x, int yTop, int yGrab) {
-    // One step for each of yTop, yTop + 3, ... up to yGrab: the rails run down to yTop + 3n.
-    const int steps = (yGrab - yTop) / 3 + 1;
-    std::string text = "C1";
-    for (int i = 0; i < steps; ++i) text += ladderStep;
-    setPixel(s, x, yTop, 2);  // only places the pen: the first rung covers it in colour 1
-    drawCommands(s, text);
+    // One step for each of yTop, yTop + 3, ... up to yGrab: the rails run down to yTop + 3n. The grab line
+    // lets a man below start climbing.
+    drawLadderFigure(s, x, yTop, 1, (yGrab - yTop) / 3 + 1);
     drawLine(s, x, yGrab, x + 6, yGrab, 1);
 }
 
@@ -33,47 +32,34 @@ void drawSlide(Screen& s, int x, int y, int length, int direction) {
     drawLine(s, x + run, y + length, x + run + 4, y + length, 2);
 }
 
-void drawFixedFigures(Game& g) {
-    Screen& s = g.screen;
-    if (g.state.room == 3) {
+void drawFixedFigures(Screen& s, int room, const SpriteBlock& moverSprite) {
+    if (room == 3) {
         // The three elevator shafts.
         drawBox(s, 52, 50, 68, 189, 2);
         drawBox(s, 152, 50, 168, 189, 2);
         drawBox(s, 252, 50, 268, 189, 2);
-    } else if (g.state.room == 5) {
+    } else if (room == 5) {
         // The movers at their start places and the ramp joining the platforms at (157, 81) and (203, 74).
-        stampBlock(s, 86, 23, g.sprites.moverSprite);
-        stampBlock(s, 136, 96, g.sprites.moverSprite);
-        stampBlock(s, 114, 185, g.sprites.moverSprite);
+        for (const MoverPlace& m : moverPlaces)
+            stampBlock(s, m.startX, static_cast<float>(m.row), moverSprite);
         drawLine(s, 157, 81, 203, 74, 3);
         drawLine(s, 157, 82, 203, 75, 3);
     }
 }
 
-// Rooms 1..6 index the tables 0..5.
-std::size_t roomIndex(const GameState& state) {
-    return static_cast<std::size_t>(state.room - 1);
-}
-
 }  // namespace
 
-Stage showRoom(Game& g) {
-    drawRoom(g);
-    printStatusLine(g);
-    return Stage::RestartRoom;
+void drawLadderFigure(Screen& s, int x, int y, int colour, int cells) {
+    setPixel(s, x, y, colour);  // places the pen: the first rung covers it
+    std::string commands = colour == 1 ? "C1" : "C2";
+    for (int i = 0; i < cells; ++i) commands += ladderStep;
+    drawCommands(s, commands);
 }
 
-void drawRoom(Game& g) {
-    Screen& s = g.screen;
-    clearScreen(s);
-    if (g.state.room == 6) {
-        // The special room is all fixed figures and text; no layout block is read.
-        drawSpecialRoom(g);
-        return;
-    }
-    drawFixedFigures(g);
+void drawRoomLayout(Screen& s, LevelCursor& cursor, int room, const SpriteBlock& moverSprite) {
+    drawFixedFigures(s, room, moverSprite);
     readLayoutBlock(
-        g.cursor,
+        cursor,
         [&s](int floorFlag) {
             if (floorFlag == 1) drawLine(s, 0, 191, 319, 191, 3);
         },
@@ -93,59 +79,34 @@ void drawRoom(Game& g) {
         });
 }
 
-void printStatusLine(Game& g) {
-    Screen& s = g.screen;
-    moveCursor(s, 25, 1);
-    printText(s, g.tables.roomName[roomIndex(g.state)]);
-    moveCursor(s, 25, 26);
-    printText(s, "Score-");
-    printNumber(s, g.state.score);
-    moveCursor(s, 1, 1);
-}
+void drawSpecialRoom(Screen& s) {
+    // The floor in three pieces, with gaps at x 51..59 and 261..269 that lead out of the room.
+    drawLine(s, 0, 191, 50, 191, 3);
+    drawLine(s, 60, 191, 260, 191, 3);
+    drawLine(s, 270, 191, 319, 191, 3);
+    // The platform across the screen.
+    drawLine(s, 0, 140, 319, 140, 3);
+    drawLine(s, 0, 141, 319, 141, 3);
 
-Stage restartRoom(Game& g) {
-    placeRoomContents(g);
-    return Stage::MainLoop;
-}
+    moveCursor(s, 1, 1, Cursor::Hidden);
+    const char* const message[] = {
+        "   Welcome to the SPECIAL Room !!! This",
+        "is a secret coridoor between rooms. You",
+        "may get many extra men & points here...",
+        "when you first start this program , you",
+        "may start on any room by typing the ",
+        "Following....",
+        "",
+        "                n",
+        "",
+        "   Where n equals the room number.",
+        "Then press `P' to start in that room.",
+    };
+    for (const char* line : message) printText(s, line, true);
 
-void placeRoomContents(Game& g) {
-    GameState& st = g.state;
-    const LevelTables& t = g.tables;
-    Screen& s = g.screen;
-    const std::size_t room = roomIndex(st);
-
-    st.keyCount = t.roomKeyCount[room];
-    for (int k = 0; k < st.keyCount && k < 20; ++k) {
-        const auto key = static_cast<std::size_t>(k);
-        stampBlock(s, t.keyX[room][key], t.keyY[room][key], g.sprites.keySprite);
-    }
-
-    for (std::size_t r = 0; r < 3; ++r) {
-        st.robotX[r] = t.robotStartX[room][r];
-        st.robotY[r] = t.robotStartY[room][r];
-        stampBlock(s, st.robotX[r], st.robotY[r], g.sprites.robotSprite);
-    }
-
-    st.moveState = MoveState::walking;
-    st.stepX = 0;
-    st.stepY = 0;
-    st.keysTaken = 0;
-
-    st.playerX = t.startX[room];
-    st.playerY = t.startY[room];
-    stampBlock(s, st.playerX, st.playerY, g.sprites.manSprite);
-
-    // Spare men: the icon area is wiped, then one icon for each man beyond the one in play, three at most.
-    moveCursor(s, 25, 22);
-    printText(s, "    ");
-    for (int i = 1; i <= st.men - 1 && i <= 3; ++i) {
-        setPixel(s, 6 * i + 176, 192, 0);
-        drawCommands(s, g.sprites.spareManIcon);
-    }
-
-    st.robotDir = {1, -1, 1};
-    st.robotTurn = 0;
-    moveCursor(s, 1, 1);
+    // The ladder from the platform down to the floor, and its grab line.
+    drawLadderFigure(s, 157, 141, 1, 14);
+    drawLine(s, 157, 178, 163, 178, 1);
 }
 
 }  // namespace vorlane

@@ -14,6 +14,9 @@ class SoundSink;
 // What the game is waiting for when its clock moves.
 enum class WaitKind { Pass, ScenePass, Pause, Poll, Sound };
 
+// How a game came to its end: all men lost (the GAME OVER box), or Esc pressed in play.
+enum class GameEnd { Over, Left };
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -38,6 +41,11 @@ class Host {
     // The game has just written a file (the high-score table); a host that keeps files elsewhere copies it.
     virtual void fileSaved(const std::string& /*path*/) {}
 
+    // A game has just ended, its score, level and rooms cleared in the game, with the place it takes in the
+    // high-score table (0: none, and always none in a practice run). Called after the GAME OVER box, or as
+    // Esc leaves play for the menu.
+    virtual void gameEnded(Game& /*game*/, GameEnd /*how*/, int /*rank*/) {}
+
     // The game has failed and the program is about to end with `message` on standard error; a host whose
     // player may never see standard error (a window started from a desktop menu) shows it too.
     virtual void failed(const std::string& /*message*/) {}
@@ -48,6 +56,10 @@ struct QuitRequested {};
 
 // A stop option of the runner was met: the run ends where it stands, normally.
 struct RunStopped {};
+
+// The host goes back in time: the run begins again from program start with a fresh game on the same host,
+// which catches up on what it has recorded (a seek back in a replay, a rewind while playing).
+struct RunRestart {};
 
 // The game itself failed (a file that cannot be written, a music text it could never play): exit status 1.
 struct GameFailure : std::runtime_error {

@@ -20,6 +20,29 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
+// The characters of the plain keys the game acts on.
+namespace keyChar {
+constexpr char backspace = 8;
+constexpr char tab = 9;
+constexpr char enter = 13;
+constexpr char esc = 27;
+}  // namespace keyChar
+
+// The scan codes that follow the NUL of the extended keys.
+namespace scanCode {
+constexpr char up = 'H';
+constexpr char down = 'P';
+constexpr char left = 'K';
+constexpr char right = 'M';
+constexpr char home = 'G';
+constexpr char end = 'O';
+constexpr char pgUp = 'I';
+constexpr char pgDn = 'Q';
+constexpr char ins = 'R';
+constexpr char del = 'S';
+constexpr char f1 = ';';  // F2 to F10 follow on: '<' to 'D'
+}  // namespace scanCode
+
 // Names of keys and their scan codes, shared by the replay reader and the hosts' keyboard maps.
 struct KeyName {
     const char* name;
@@ -49,6 +72,10 @@ struct KeyBuffer {
     }
     void clear() { head = count = 0; }
 };
+
+// A joystick axis reading below stickPushedLow is pushed left or up, one above stickPushedHigh right or down.
+constexpr int stickPushedLow = 20;
+constexpr int stickPushedHigh = 120;
 
 // The joystick as the host reports it now, and the latest sample the game took of it.
 struct Joystick {

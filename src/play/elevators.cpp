@@ -1,8 +1,6 @@
 // The elevators of room 3: three shafts with no car. A man who reaches a shaft's edge is carried up (left and
 // right shafts) or down (middle shaft) one row per pass, steers sideways while riding, and drops when he
 // steps out of the shaft.
-#include <string>
-
 #include "play/play.hpp"
 
 namespace vorlane {
@@ -12,8 +10,6 @@ namespace {
 // Boarding only happens between these rows; a ride stops one row beyond them (54 up, 178 down).
 constexpr float highestBoarding = 55;
 constexpr float lowestBoarding = 177;
-// Lowest playerY at which the man is still in the room.
-constexpr float lowestPlayerY = 180;
 
 struct Shaft {
     float centreX;  // elevatorX while riding it
@@ -28,13 +24,13 @@ constexpr Shaft shafts[] = {{160, 1}, {60, -1}, {260, -1}};
 
 DeviceResult elevatorCheck(Game& g) {
     GameState& s = g.state;
-    if (s.moveState == MoveState::falling || s.playerY < highestBoarding || s.playerY > lowestBoarding)
+    if (s.moveState == MoveState::Falling || s.playerY < highestBoarding || s.playerY > lowestBoarding)
         return {};
     const float middle = s.playerX + 3;
     for (const Shaft& shaft : shafts) {
         if (shaft.centreX - 7 < middle && middle < shaft.centreX + 7) {
             s.elevatorStepY = shaft.stepY;
-            s.moveState = MoveState::riding;
+            s.moveState = MoveState::Riding;
             s.elevatorX = shaft.centreX;
         }
     }
@@ -48,15 +44,14 @@ Stage rideStep(Game& g) {
     if (s.keyboardControl != 1) {
         s.stickX = joystickAxis(g, 0);
         s.stepX = 0;
-        if (s.stickX < 20) s.stepX = -1;
-        if (s.stickX > 120) s.stepX = 1;
+        if (s.stickX < stickPushedLow) s.stepX = -1;
+        if (s.stickX > stickPushedHigh) s.stepX = 1;
     } else {
-        const Key key = readKey(g);
-        s.lastKey = key.length == 2 ? std::string(1, key.second) : key.text();
+        readLastKey(g);
         if (!s.lastKey.empty()) {
             s.stepX = 0;
-            if (s.lastKey == "K") s.stepX = -1;
-            if (s.lastKey == "M") s.stepX = 1;
+            if (lastKeyIs(g, scanCode::left)) s.stepX = -1;
+            if (lastKeyIs(g, scanCode::right)) s.stepX = 1;
         }
     }
 
@@ -72,7 +67,7 @@ Stage rideStep(Game& g) {
     // Outside the shaft's outline the man has stepped out and drops.
     const float middle = s.playerX + 3;
     if (middle < s.elevatorX - 8 || middle > s.elevatorX + 8) {
-        s.moveState = MoveState::falling;
+        s.moveState = MoveState::Falling;
         s.fallCount = 0;
         s.stepX = 0;
     }

@@ -1,6 +1,6 @@
 // The invisible ladders of room 4: a table of spots where pushing up or down starts a climb though no ladder
 // is drawn, and the X-TRA bonus paid at the top of one of them. Under keyboard control this step also reads
-// the key the walking control acts on in the same pass.
+// the key the walking control acts on in the same pass, and says so.
 #include <span>
 #include <string>
 
@@ -40,17 +40,15 @@ Command readCommand(Game& g) {
     if (s.keyboardControl != 1) {
         // The latest sample's vertical value: the joystick is not sampled again here.
         s.stickY = joystickAxis(g, 1);
-        if (s.stickY < 20) return Command::Up;
-        if (s.stickY > 120) return Command::Down;
+        if (s.stickY < stickPushedLow) return Command::Up;
+        if (s.stickY > stickPushedHigh) return Command::Down;
         return Command::None;
     }
-    s.lastKey = readKey(g).text();
-    // Plain keys (space, Esc, letters) are left for the walking control of this pass.
-    if (s.lastKey.size() == 1) return Command::None;
-    // An extended key is reduced to its scan-code character.
-    if (!s.lastKey.empty()) s.lastKey = s.lastKey.substr(s.lastKey.size() - 1);
-    if (s.lastKey == "H") return Command::Up;
-    if (s.lastKey == "P") return Command::Down;
+    // Only the arrows count here; plain keys (space, Esc, letters) are left for the walking control of this
+    // pass.
+    if (readLastKey(g).length != 2) return Command::None;
+    if (lastKeyIs(g, scanCode::up)) return Command::Up;
+    if (lastKeyIs(g, scanCode::down)) return Command::Down;
     return Command::None;
 }
 
@@ -58,10 +56,13 @@ Command readCommand(Game& g) {
 
 DeviceResult hiddenLadderCheck(Game& g) {
     GameState& s = g.state;
-    if (s.moveState != MoveState::walking) return {};
+    if (s.moveState != MoveState::Walking) return {};
 
     const Command command = readCommand(g);
-    if (command == Command::None) return {};
+    // Under keyboard control the key of this pass is now in lastKey, for the walking control.
+    DeviceResult result;
+    result.keyRead = s.keyboardControl == 1;
+    if (command == Command::None) return result;
 
     const float stepY = command == Command::Up ? -1.0f : 1.0f;
     const Spot* match = nullptr;
@@ -73,9 +74,9 @@ DeviceResult hiddenLadderCheck(Game& g) {
         }
     }
     // No spot here: the walking control treats the command as usual, and may find a drawn ladder.
-    if (match == nullptr) return {};
+    if (match == nullptr) return result;
 
-    s.moveState = MoveState::climbing;
+    s.moveState = MoveState::Climbing;
     s.fallCount = 0;
     s.stepY = stepY;
 
@@ -84,9 +85,10 @@ DeviceResult hiddenLadderCheck(Game& g) {
     s.playerY += s.stepY;
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
 
-    if (!match->bonus) return {};
+    if (!match->bonus) return result;
     xtraBonus(g);
-    return {DeviceResult::Then::SkipRobots};
+    result.then = DeviceResult::Then::SkipRobots;
+    return result;
 }
 
 void xtraBonus(Game& g) {

@@ -33,6 +33,8 @@ Stage startGame(Game& g) {
     s.stepX = s.stepY = 0;
     s.fallCount = 0;
     applyLevelSettings(s);  // s.level was set by the level choice
+    g.playing = true;
+    g.roomsCleared = 0;
     return Stage::NextRoom;
 }
 
@@ -57,9 +59,7 @@ Stage nextRoom(Game& g) {
 
 Stage enterRoom(Game& g) {
     GameState& s = g.state;
-    s.moverX1 = 86;
-    s.moverX2 = 136;
-    s.moverX3 = 114;
+    resetMovers(s);
     s.oxygen = 0;
     s.edgeJumpCount = 0;
     return Stage::ShowRoom;
@@ -95,22 +95,23 @@ DeviceResult deviceStep(Game& g) {
     }
 }
 
-// Step 7: the handler moveState selects; any value without one of its own walks.
-Stage playerStep(Game& g) {
+// Step 7: the handler moveState selects. keyRead: the device step has read this pass's key already.
+Stage playerStep(Game& g, bool keyRead) {
     switch (g.state.moveState) {
-        case MoveState::falling:
+        case MoveState::Walking:
+            break;
+        case MoveState::Falling:
             return fallStep(g);
-        case MoveState::jumping:
+        case MoveState::Jumping:
             return jumpStep(g);
-        case MoveState::climbing:
+        case MoveState::Climbing:
             return climbStep(g);
-        case MoveState::sliding:
+        case MoveState::Sliding:
             return slideStep(g);
-        case MoveState::riding:
+        case MoveState::Riding:
             return rideStep(g);
-        default:
-            return walkControl(g);
     }
+    return walkControl(g, keyRead);
 }
 
 }  // namespace
@@ -128,15 +129,15 @@ Stage onePass(Game& g) {
     const int y = toPixel(s.playerY);
 
     // 2. Losing footing: nothing solid under the middle of the feet starts a fall.
-    if (s.moveState == MoveState::walking && pixelColour(scr, middleX, y + 12) != 3) {
+    if (s.moveState == MoveState::Walking && pixelColour(scr, middleX, y + 12) != 3) {
         s.fallCount = 0;
-        s.moveState = MoveState::falling;
+        s.moveState = MoveState::Falling;
         s.stepX = 0;
     }
 
     // 3. Standing exactly on a key: the key's lowest pixel under the man's middle column, nothing right of
     // it.
-    if (s.moveState == MoveState::walking && pixelColour(scr, middleX, y + 11) == 1 &&
+    if (s.moveState == MoveState::Walking && pixelColour(scr, middleX, y + 11) == 1 &&
         pixelColour(scr, middleX + 1, y + 11) == 0) {
         if (collectKey(g)) return Stage::ClearRoom;
     }
@@ -168,7 +169,7 @@ Stage onePass(Game& g) {
     }
 
     // 7. The player.
-    return playerStep(g);
+    return playerStep(g, device.keyRead);
 }
 
 Stage mainLoop(Game& g) {
@@ -176,6 +177,11 @@ Stage mainLoop(Game& g) {
         beginPass(g);
         const Stage next = onePass(g);
         endPass(g);
+        if (next == Stage::ShowMenu) {
+            // Esc: the game ends where it stands.
+            g.playing = false;
+            g.host.gameEnded(g, GameEnd::Left, 0);
+        }
         if (next != Stage::None) return next;
     }
 }

@@ -2,21 +2,35 @@
 #pragma once
 
 #include "play/stages.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
+
+// The lowest playerY at which the man is still in the room; one row more and he has left it through its
+// bottom.
+constexpr float lowestPlayerY = 180;
 
 // How a room's device step lets the pass go on.
 struct DeviceResult {
     enum class Then { Continue, SkipRobots, EndPass, Leave };
     Then then = Then::Continue;
     Stage stage = Stage::None;  // with Leave: where control passes
+    bool keyRead = false;       // the device has read this pass's key into lastKey already
 };
+
+// Reads the keyboard into lastKey, as every step of play does: under keyboard control an extended key keeps
+// only its scan code. Gives the key as it came.
+Key readLastKey(Game& g);
+inline bool lastKeyIs(const Game& g, char c) {
+    return g.state.lastKey.size() == 1 && g.state.lastKey[0] == c;
+}
 
 // One pass of the main loop, in its fixed order; Stage::None when the pass simply ended.
 Stage onePass(Game& g);
 
-// play/player.cpp: the handlers for walking (and any unknown state), falling, jumping and climbing.
-Stage walkControl(Game& g);
+// play/player.cpp: the handlers for walking (and any unknown state), falling, jumping and climbing. The
+// walking control reads the key itself unless the device step already has.
+Stage walkControl(Game& g, bool keyRead = false);
 Stage fallStep(Game& g);
 Stage jumpStep(Game& g);
 Stage climbStep(Game& g);

@@ -6,14 +6,8 @@ namespace vorlane {
 
 namespace {
 
-constexpr char escKey = 27;
 constexpr int leftEdge = 1;
 constexpr int rightEdge = 312;
-constexpr int lowestY = 180;  // a man lower than this has left the room through its bottom
-
-// A joystick axis below 20 is pushed left or up, above 120 right or down.
-constexpr int stickLow = 20;
-constexpr int stickHigh = 120;
 
 int colourAt(const Game& g, int dx, int dy) {
     return pixelColour(g.screen, toPixel(g.state.playerX) + dx, toPixel(g.state.playerY) + dy);
@@ -53,60 +47,48 @@ void turnAtEdge(GameState& s) {
     if (s.playerX + s.stepX < leftEdge || s.playerX + s.stepX > rightEdge) s.stepX = -s.stepX;
 }
 
-// Reads the keyboard into lastKey; under keyboard control an extended key keeps only its scan code.
-void readLastKey(Game& g) {
-    const Key k = readKey(g);
-    if (g.state.keyboardControl == 1 && k.length == 2)
-        g.state.lastKey.assign(1, k.second);
-    else
-        g.state.lastKey = k.text();
-}
-
-bool lastKeyIs(const Game& g, char c) {
-    return g.state.lastKey.size() == 1 && g.state.lastKey[0] == c;
-}
-
 // The joystick climb from the erasing stamp on; the stick has already been read.
 Stage climbWithStick(Game& g) {
     GameState& s = g.state;
     stampMan(g);
-    if (s.stickY < stickLow) {
+    if (s.stickY < stickPushedLow) {
         s.playerY -= 1;
         if (soundsThisPass(g)) playTone(g, 550, 0.2);
     }
-    if (s.stickY > stickHigh) {
+    if (s.stickY > stickPushedHigh) {
         s.playerY += 1;
         if (soundsThisPass(g)) playTone(g, 500, 0.2);
     }
     // Climbing down room 5's ladder at x 213 while its mover is elsewhere leads below the play field; the man
     // is lost as if he had fallen out of the room, and is not drawn again.
-    if (s.playerY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
     stampMan(g);
-    if (offLadder(g)) s.moveState = MoveState::walking;
+    if (offLadder(g)) s.moveState = MoveState::Walking;
     return Stage::None;
 }
 
 Stage walkWithStick(Game& g) {
     GameState& s = g.state;
     readLastKey(g);
-    if (lastKeyIs(g, escKey)) return Stage::ShowMenu;
+    if (lastKeyIs(g, keyChar::esc)) return Stage::ShowMenu;
     s.stepX = 0;
     s.stepY = 0;
     s.stickX = joystickAxis(g, 0);
     s.stickY = joystickAxis(g, 1);
-    if (s.stickX < stickLow) {
+    if (s.stickX < stickPushedLow) {
         s.stepX = -1;
-    } else if (s.stickX > stickHigh) {
+    } else if (s.stickX > stickPushedHigh) {
         s.stepX = 1;
-    } else if ((s.stickY < stickLow && ladderAbove(g)) || (s.stickY > stickHigh && ladderBelow(g))) {
+    } else if ((s.stickY < stickPushedLow && ladderAbove(g)) ||
+               (s.stickY > stickPushedHigh && ladderBelow(g))) {
         // Only a stick held straight up or down takes a ladder; the first rung is climbed in this pass.
-        s.moveState = MoveState::climbing;
+        s.moveState = MoveState::Climbing;
         s.fallCount = 0;
         return climbWithStick(g);
     }
     if (joystickButton(g, 0) != 0) {
         // The jump keeps the sideways step just set: pushing aside with the button held jumps aside.
-        s.moveState = MoveState::jumping;
+        s.moveState = MoveState::Jumping;
         s.jumpTick = 0;
         return Stage::None;
     }
@@ -116,26 +98,26 @@ Stage walkWithStick(Game& g) {
     return Stage::None;
 }
 
-Stage walkWithKeys(Game& g) {
+Stage walkWithKeys(Game& g, bool keyRead) {
     GameState& s = g.state;
-    // In room 4 the invisible-ladder device has already read the keyboard in this pass and left its key.
-    if (s.room != 4) readLastKey(g);
-    if (lastKeyIs(g, escKey)) return Stage::ShowMenu;
-    if (lastKeyIs(g, 'K') || lastKeyIs(g, 'O')) {
+    // A device (room 4's invisible ladders) may have read the keyboard in this pass and left its key.
+    if (!keyRead) readLastKey(g);
+    if (lastKeyIs(g, keyChar::esc)) return Stage::ShowMenu;
+    if (lastKeyIs(g, scanCode::left) || lastKeyIs(g, scanCode::end)) {
         s.stepX = -1;
-    } else if (lastKeyIs(g, 'M') || lastKeyIs(g, 'Q')) {
+    } else if (lastKeyIs(g, scanCode::right) || lastKeyIs(g, scanCode::pgDn)) {
         s.stepX = 1;
-    } else if (lastKeyIs(g, 'H') && ladderAbove(g)) {
-        s.moveState = MoveState::climbing;
+    } else if (lastKeyIs(g, scanCode::up) && ladderAbove(g)) {
+        s.moveState = MoveState::Climbing;
         s.stepY = -1;
         return Stage::None;
-    } else if (lastKeyIs(g, 'P') && ladderBelow(g)) {
-        s.moveState = MoveState::climbing;
+    } else if (lastKeyIs(g, scanCode::down) && ladderBelow(g)) {
+        s.moveState = MoveState::Climbing;
         s.stepY = 1;
         return Stage::None;
     } else if (lastKeyIs(g, ' ')) {
         // stepX is kept: a jump while walking is a running jump.
-        s.moveState = MoveState::jumping;
+        s.moveState = MoveState::Jumping;
         s.jumpTick = 0;
         return Stage::None;
     } else if (!s.lastKey.empty()) {
@@ -143,7 +125,8 @@ Stage walkWithKeys(Game& g) {
     }
     if (s.stepX == 0) return Stage::None;
     walk(g);
-    if (lastKeyIs(g, 'O') || lastKeyIs(g, 'Q')) s.stepX = 0;  // End and PgDn make a single step
+    if (lastKeyIs(g, scanCode::end) || lastKeyIs(g, scanCode::pgDn))
+        s.stepX = 0;  // End and PgDn make a single step
     return Stage::None;
 }
 
@@ -151,9 +134,9 @@ Stage climbWithKeys(Game& g) {
     GameState& s = g.state;
     readLastKey(g);
     stampMan(g);
-    if (lastKeyIs(g, 'H'))
+    if (lastKeyIs(g, scanCode::up))
         s.stepY = -1;
-    else if (lastKeyIs(g, 'P'))
+    else if (lastKeyIs(g, scanCode::down))
         s.stepY = 1;
     else if (!s.lastKey.empty())
         s.stepY = 0;  // no key: the climb goes on by itself
@@ -163,16 +146,25 @@ Stage climbWithKeys(Game& g) {
     }
     s.playerY += s.stepY;
     // Below the play field only room 5's ladder at x 213 can lead: lost as if fallen out of the room.
-    if (s.playerY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
     stampMan(g);
     if (offLadder(g)) {
-        s.moveState = MoveState::walking;
+        s.moveState = MoveState::Walking;
         s.stepX = 0;
     }
     return Stage::None;
 }
 
 }  // namespace
+
+Key readLastKey(Game& g) {
+    const Key k = readKey(g);
+    if (g.state.keyboardControl == 1 && k.length == 2)
+        g.state.lastKey.assign(1, k.second);
+    else
+        g.state.lastKey = k.text();
+    return k;
+}
 
 void walk(Game& g) {
     GameState& s = g.state;
@@ -185,8 +177,8 @@ void walk(Game& g) {
     if (soundsThisPass(g) && s.stepX != 0) playTone(g, 40, 0.1);
 }
 
-Stage walkControl(Game& g) {
-    return g.state.keyboardControl == 1 ? walkWithKeys(g) : walkWithStick(g);
+Stage walkControl(Game& g, bool keyRead) {
+    return g.state.keyboardControl == 1 ? walkWithKeys(g, keyRead) : walkWithStick(g);
 }
 
 Stage fallStep(Game& g) {
@@ -198,10 +190,10 @@ Stage fallStep(Game& g) {
     s.fallCount += 1;
     turnAtEdge(s);
     // stepY still holds its last value, so the fall out of the room ends one row early or late with it.
-    if (s.playerY + s.stepY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    if (s.playerY + s.stepY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
     stampMan(g);
     if (ground(g)) {
-        s.moveState = MoveState::walking;
+        s.moveState = MoveState::Walking;
         if (s.fallCount >= 28) return loseLifeBy(g, DeathCause::FellTooFar);
     }
     return Stage::None;
@@ -216,18 +208,18 @@ Stage jumpStep(Game& g) {
     if (s.stepY == -1 && s.playerY == 0) s.stepY = 0;
     stampMan(g);
     turnAtEdge(s);
-    if (s.playerY + s.stepY > lowestY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    if (s.playerY + s.stepY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
     s.playerX += s.stepX;
     s.playerY += s.stepY;
     stampMan(g);
     if (s.jumpTick > 12 && ground(g)) {
-        s.moveState = MoveState::walking;
+        s.moveState = MoveState::Walking;
         s.stepX = 0;
     }
     if (s.jumpTick == 24) {
         // The jump becomes a fall even if he has just landed: he then sinks one row into the surface.
         s.fallCount = 0;
-        s.moveState = MoveState::falling;
+        s.moveState = MoveState::Falling;
     }
     return Stage::None;
 }

@@ -7,9 +7,6 @@ namespace vorlane {
 
 namespace {
 
-// A robot's robotDir counts 2 to 7 while it aims; at 8 it fires.
-constexpr float firing = 8;
-
 // -1 when the robot stands right of the man, else 1.
 float towardsPlayer(const GameState& s, int r) {
     return s.robotX[r] > s.playerX ? -1.0f : 1.0f;
@@ -29,10 +26,10 @@ Stage robotStep(Game& g) {
     // catch a robot that is already aiming and start its count again.
     if (s.robotsShoot == 1) {
         const float u = randomUnit(g.random);
-        if (y == s.playerY && u * 100 < 5) dir = 2;
+        if (y == s.playerY && u * 100 < 5) dir = robotAimStart;
     }
 
-    if (dir <= 1) {
+    if (!robotAiming(dir)) {
         if (s.robotsChase == 1 && y == s.playerY) dir = towardsPlayer(s, r);
         // The surface one pixel ahead of the middle column, even at two pixels a step: slides count as
         // ground, ladders, keys and empty space do not.
@@ -44,7 +41,7 @@ Stage robotStep(Game& g) {
     }
 
     dir += 1;
-    if (dir < firing) return Stage::None;  // standing still, taking aim
+    if (dir < robotFires) return Stage::None;  // standing still, taking aim
 
     // Fire at where the man stands now.
     const float beamDir = towardsPlayer(s, r);

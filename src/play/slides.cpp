@@ -1,29 +1,20 @@
 // The slides of room 2: the check that starts a slide when the man walks onto a chute's top, and the sliding
 // step that carries him one row down per pass, in the direction found at the start, until a platform is under
 // his feet.
-#include <string>
-
 #include "play/play.hpp"
 
 namespace vorlane {
 
-namespace {
-
-// Lowest playerY at which the man is still in the room; one row more and he has slid out of it.
-constexpr float lowestPlayerY = 180;
-
-}  // namespace
-
 DeviceResult slideCheck(Game& g) {
     GameState& s = g.state;
     const Screen& scr = g.screen;
-    if (s.moveState != MoveState::walking) return {};
+    if (s.moveState != MoveState::Walking) return {};
 
     // The chute shows in the row below the surface the man stands on, under his middle column.
     const int belowSurface = toPixel(s.playerY) + 13;
     if (pixelColour(scr, toPixel(s.playerX) + 3, belowSurface) != 2) return {};
 
-    s.moveState = MoveState::sliding;
+    s.moveState = MoveState::Sliding;
 
     // Find the right end of the chute's run under the feet; off the screen's edge reads as no colour.
     float slideScanX = s.playerX;
@@ -54,10 +45,8 @@ DeviceResult slideCheck(Game& g) {
 
 Stage slideStep(Game& g) {
     GameState& s = g.state;
-    // There is no steering, stopping or leaving while sliding: whatever was pressed is used up. Under
-    // keyboard control an extended key is kept as its scan code, as everywhere in play.
-    const Key key = readKey(g);
-    s.lastKey = s.keyboardControl == 1 && key.length == 2 ? std::string(1, key.second) : key.text();
+    // There is no steering, stopping or leaving while sliding: whatever was pressed is used up.
+    readLastKey(g);
 
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
     s.playerX += s.stepX;
@@ -67,7 +56,7 @@ Stage slideStep(Game& g) {
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
 
     if (pixelColour(g.screen, toPixel(s.playerX) + 3, toPixel(s.playerY) + 12) == 3)
-        s.moveState = MoveState::walking;
+        s.moveState = MoveState::Walking;
     return Stage::None;
 }
 

@@ -1,7 +1,6 @@
 // Room 1's hidden passage to the special room: jumping again and again at the right edge uncovers a short
 // platform with a ladder, and standing at one spot on it takes the man into the special room with five men.
-#include <string>
-
+#include "level/room.hpp"
 #include "play/play.hpp"
 
 namespace vorlane {
@@ -19,17 +18,14 @@ void drawPassage(Screen& scr) {
     drawLine(scr, 301, 161, 319, 161, 3);
     // The grab line lets a man on the floor start climbing up.
     drawLine(scr, 305, 178, 311, 178, 1);
-    setPixel(scr, 305, 161, 1);
-    std::string ladder = "C1";
-    for (int i = 0; i < 7; ++i) ladder += "R6D3L6U3D3";
-    drawCommands(scr, ladder);
+    drawLadderFigure(scr, 305, 161, 1, 7);
 }
 
 }  // namespace
 
 DeviceResult passageCheck(Game& g) {
     GameState& s = g.state;
-    if (s.playerX > 300 && s.moveState == MoveState::jumping) {
+    if (s.playerX > 300 && s.moveState == MoveState::Jumping) {
         s.edgeJumpCount += 2;
         if (s.edgeJumpCount == passageCount) {
             // The man is lifted off while the passage is drawn, so his stamp does not mix with it.

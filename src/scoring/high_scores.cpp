@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "play/stages.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 

@@ -2,22 +2,13 @@
 // ten lines ended by CR LF, a name line then a score line for each of the five.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "game/high_score_table.hpp"
+
 namespace vorlane {
-
-struct HighScoreEntry {
-    std::string name;
-    float score = 0;
-};
-
-// Slots 1 to 5 (indices 0..4) are the table, best first; slot 6 (index 5) only receives the entry pushed out.
-struct HighScoreTable {
-    std::array<HighScoreEntry, 6> slots;
-};
 
 // Reads the ten fields of a file's bytes; nothing when the file is empty or ends before its tenth field.
 std::optional<HighScoreTable> parseHighScores(std::string_view bytes);

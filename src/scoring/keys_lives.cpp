@@ -1,6 +1,6 @@
 // Rewards and penalties of play: taking a key, the oxygen bonus of a cleared room, the four ways of losing a
 // man with the clean-up after each, and the end of the game.
-#include "play/play.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 
@@ -62,6 +62,7 @@ Stage clearRoom(Game& g) {
     }
     printBonusLine(g, s.oxygen);
     s.score += s.oxygen;
+    g.roomsCleared += 1;
 
     moveCursor(g.screen, 14, 14);
     printText(g.screen, "Score:");
@@ -121,15 +122,12 @@ Stage loseLife(Game& g) {
     }
     s.oxygen = 0;
     if (s.room == 5) {
-        stampBlock(g.screen, s.moverX1, 23.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX2, 96.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX3, 185.0f, sp.moverSprite);
-        s.moverX1 = 86;
-        s.moverX2 = 136;
-        s.moverX3 = 114;
-        stampBlock(g.screen, s.moverX1, 23.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX2, 96.0f, sp.moverSprite);
-        stampBlock(g.screen, s.moverX3, 185.0f, sp.moverSprite);
+        // The movers go back to their start places.
+        for (std::size_t i = 0; i < moverPlaces.size(); ++i)
+            stampBlock(g.screen, moverX(s, i), static_cast<float>(moverPlaces[i].row), sp.moverSprite);
+        resetMovers(s);
+        for (std::size_t i = 0; i < moverPlaces.size(); ++i)
+            stampBlock(g.screen, moverX(s, i), static_cast<float>(moverPlaces[i].row), sp.moverSprite);
     }
     s.men -= 1;
     return s.men != 0 ? Stage::RestartRoom : Stage::GameOver;
@@ -142,13 +140,24 @@ Stage gameOver(Game& g) {
     printText(g.screen, "GAME OVER", true);
     pauseSteps(g, 2500);
     // The first of the five places whose score this one beats; an equal score does not go above it.
-    for (int r = 1; r <= 5; ++r) {
-        if (g.highScores.slots[static_cast<std::size_t>(r - 1)].score < g.state.score) {
-            g.highScoreRank = r;
-            return Stage::EnterHighScore;
-        }
+    const int rank = rankFor(g.highScores, g.state.score);
+    g.playing = false;
+    if (rank != 0 && g.practice) {
+        // A practice game takes no place in the table: the player is told so where the name would be asked.
+        g.host.gameEnded(g, GameEnd::Over, 0);
+        clearScreen(g.screen);
+        moveCursor(g.screen, 10, 14);
+        printText(g.screen, "Practice run", true);
+        moveCursor(g.screen, 15, 10);
+        printText(g.screen, "No high score is kept");
+        pauseSteps(g, 2500);
+        clearScreen(g.screen);
+        return Stage::ShowHighScores;
     }
-    return Stage::ShowMenu;
+    g.host.gameEnded(g, GameEnd::Over, rank);
+    if (rank == 0) return Stage::ShowMenu;
+    g.highScoreRank = rank;
+    return Stage::EnterHighScore;
 }
 
 }  // namespace vorlane

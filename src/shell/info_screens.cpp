@@ -1,8 +1,7 @@
-// The two fixed screens of text: the story screen the program opens with, and the special room's picture with
-// its message about starting in any room.
+// The story screen the program opens with.
 #include <string>
 
-#include "play/play.hpp"
+#include "shell/shell.hpp"
 
 namespace vorlane {
 
@@ -59,41 +58,6 @@ void showStoryScreen(Game& g) {
     printText(s, " " + std::string(78, horizontal));
 
     showTextScreen(s);
-}
-
-void drawSpecialRoom(Game& g) {
-    Screen& s = g.screen;
-
-    // The floor in three pieces, with gaps at x 51..59 and 261..269 that lead out of the room.
-    drawLine(s, 0, 191, 50, 191, 3);
-    drawLine(s, 60, 191, 260, 191, 3);
-    drawLine(s, 270, 191, 319, 191, 3);
-    // The platform across the screen.
-    drawLine(s, 0, 140, 319, 140, 3);
-    drawLine(s, 0, 141, 319, 141, 3);
-
-    moveCursor(s, 1, 1, Cursor::Hidden);
-    const char* const message[] = {
-        "   Welcome to the SPECIAL Room !!! This",
-        "is a secret coridoor between rooms. You",
-        "may get many extra men & points here...",
-        "when you first start this program , you",
-        "may start on any room by typing the ",
-        "Following....",
-        "",
-        "                n",
-        "",
-        "   Where n equals the room number.",
-        "Then press `P' to start in that room.",
-    };
-    for (const char* line : message) printText(s, line, true);
-
-    // The ladder from the platform down to the floor, and its grab line.
-    std::string ladder = "C1";
-    for (int i = 0; i < 14; ++i) ladder += "R6D3L6U3D3";
-    setPixel(s, 157, 141, 1);
-    drawCommands(s, ladder);
-    drawLine(s, 157, 178, 163, 178, 1);
 }
 
 }  // namespace vorlane

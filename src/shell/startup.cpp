@@ -1,7 +1,8 @@
 // Start-up: the story screen, the high scores, the option defaults, the seven sprites drawn from the level
 // data's drawing-command texts and captured, and the level tables; then the title scene. Also the way out to
 // text mode.
-#include "play/play.hpp"
+#include "scoring/scoring.hpp"
+#include "shell/shell.hpp"
 
 namespace vorlane {
 
@@ -48,9 +49,7 @@ Stage startUp(Game& g) {
     loadHighScores(g);
     // The joystick button needs no enabling here: joystickButton always reads it.
     g.state.soundOn = g.start.soundOn.value_or(1);
-    g.state.moverX1 = 86;
-    g.state.moverX2 = 136;
-    g.state.moverX3 = 114;
+    resetMovers(g.state);
     g.state.keyboardControl = g.start.keyboardControl.value_or(0);
     setGraphicsMode(g.screen);
     clearScreen(g.screen);

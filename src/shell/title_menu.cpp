@@ -3,8 +3,9 @@
 // waits.
 #include <string>
 
+#include "level/room.hpp"
 #include "platform/pace.hpp"
-#include "play/stages.hpp"
+#include "shell/shell.hpp"
 #include "shell/tunes.hpp"
 
 namespace vorlane {
@@ -111,10 +112,7 @@ Stage showTitle(Game& g) {
     drawLine(s, 201, 91, 279, 91, 3);
 
     // The ladder down to the floor.
-    setPixel(s, 251, 91, 1);
-    std::string ladder = "C1";
-    for (int i = 0; i < 7; ++i) ladder += "R6D3L6U3D3";
-    drawCommands(s, ladder);
+    drawLadderFigure(s, 251, 91, 1, 7);
 
     // The floor and the lift shaft at the left.
     drawLine(s, 0, 120, 280, 120, 3);
@@ -155,7 +153,7 @@ Stage menuLoop(Game& g) {
             waitUs(g, pace::pollUs, WaitKind::Poll);
             continue;
         }
-        if (k.length == 1 && k.first == 27) return Stage::TextModeExit;
+        if (k.length == 1 && k.first == keyChar::esc) return Stage::TextModeExit;
         if (isLetter(k, 'S')) {
             playTone(g, 40, 0);
             st.soundOn = -1 - st.soundOn;  // 1 and -2 trade places

@@ -1,7 +1,7 @@
 // The game's one long tune: it plays over the title scene and again when the man has escaped.
 #pragma once
 
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 namespace vorlane {
 

@@ -55,10 +55,37 @@ TEST(CommandLine, MalformedReplayLineIsRefusedWithItsNumber) {
              Case{"10 jump\n", "replay.txt:1:"},
              Case{"ten key x\n", "replay.txt:1:"},
              Case{"10 key\n", "replay.txt:1:"},
+             Case{"# start\n100 control keyboard\n", "replay.txt:2:"},
+             Case{"0 key x\n0 sound off\n", "replay.txt:2:"},
+             Case{"p1 sound off\n", "replay.txt:1:"},
+             Case{"0 control mouse\n", "replay.txt:1:"},
+             Case{"0 sound on\n0 sound off\n", "replay.txt:2:"},
          }) {
         const GameRun run = runGame(dir, "--headless --replay replay.txt", c.replay);
         EXPECT_EQ(run.status, 2) << c.replay;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.replay << " said: " << run.output;
+    }
+}
+
+TEST(CommandLine, AReplayStartsAsItsFirstLinesSay) {
+    const auto dir = scratchDir("startsettings");
+    const struct {
+        const char* lines;
+        const char* soundOn;
+        const char* keyboardControl;
+    } cases[] = {
+        {"", "1", "0"},
+        {"0 control keyboard\n0 sound off\n", "-2", "1"},
+        {"# comments may come first\n0 sound on\n0 control joystick\n", "1", "0"},
+    };
+    for (const auto& c : cases) {
+        const GameRun run =
+            runGame(dir, "--headless --replay replay.txt --stop-at-ms 2000 --dump-state state.json",
+                    std::string(c.lines) + "100 key Enter\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string state = run.read("state.json");
+        EXPECT_EQ(field(state, "soundOn"), c.soundOn) << c.lines;
+        EXPECT_EQ(field(state, "keyboardControl"), c.keyboardControl) << c.lines;
     }
 }
 

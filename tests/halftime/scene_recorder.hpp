@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "play/play.hpp"
+#include "support/harness.hpp"
 
 namespace vorlane::test {
 

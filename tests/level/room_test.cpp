@@ -189,7 +189,7 @@ TEST(Room, RestartAfterALostManPutsEverythingBackOnTheStandingRoom) {
         stampBlock(h.screen, h.state.robotX[r], h.state.robotY[r], h.game.sprites.robotSprite);
     stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.manSprite);
     h.state.men = 2;
-    h.state.moveState = MoveState::falling;
+    h.state.moveState = MoveState::Falling;
     h.state.stepX = -1;
     h.state.stepY = 1;
     h.state.keysTaken = 7;
@@ -205,7 +205,7 @@ TEST(Room, RestartAfterALostManPutsEverythingBackOnTheStandingRoom) {
     EXPECT_EQ(h.game.cursor.index, cursorBefore) << "a restart reads no layout";
     EXPECT_EQ(h.state.keyCount, 7);
     EXPECT_EQ(h.state.keysTaken, 0);
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.stepX, 0);
     EXPECT_EQ(h.state.stepY, 0);
     EXPECT_EQ(h.state.playerX, 283);

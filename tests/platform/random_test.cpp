@@ -3,25 +3,38 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorlane {
 namespace {
 
-TEST(Random, FirstValuesFollowTheGeneratorFromSeedFive) {
+// Values of the sequence near and far, with the generator's numbers written out: the far ones come only from
+// a sequence taken mod 2^24 exactly, however large the products grow.
+TEST(Random, NearAndFarValuesOfTheSequenceFromSeedFive) {
+    struct Draw {
+        long number;              // counted from 1
+        std::uint32_t numerator;  // of the value numerator / 2^24
+    };
+    const Draw draws[] = {
+        {1, 2814644},       {2, 2987687},        {3, 9123534},  {1000, 5451085},
+        {100000, 15009317}, {1000000, 12717381}, {16777216, 5},  // a whole period: back to the seed
+        {16777217, 2814644}};
     Random r;
-    EXPECT_EQ(randomUnit(r), 2814644 / 16777216.0f);  // (5 x 214013 + 1744579) mod 2^24
-    EXPECT_EQ(randomUnit(r), 2987687 / 16777216.0f);
-    EXPECT_EQ(randomUnit(r), 9123534 / 16777216.0f);
-    // Further on, the products overflow 32 bits: the sequence must still be taken mod 2^24 exactly.
-    std::uint64_t x = 9123534;
-    for (int i = 0; i < 10000; ++i) {
-        x = (x * 214013 + 1744579) % 16777216;
-        const float u = randomUnit(r);
-        ASSERT_EQ(u, static_cast<float>(x) / 16777216.0f) << "draw " << i + 4;
-        ASSERT_GE(u, 0.0f);
-        ASSERT_LT(u, 1.0f);
+    long drawn = 0;
+    float lowest = 1, highest = 0;
+    for (const Draw& d : draws) {
+        float u = 0;
+        while (drawn < d.number) {
+            u = randomUnit(r);
+            ++drawn;
+            lowest = std::min(lowest, u);
+            highest = std::max(highest, u);
+        }
+        EXPECT_EQ(u, static_cast<float>(d.numerator) / 16777216.0f) << "draw " << d.number;
     }
+    EXPECT_GE(lowest, 0.0f);
+    EXPECT_LT(highest, 1.0f);
 }
 
 TEST(Random, EveryGeneratorStartsAlike) {

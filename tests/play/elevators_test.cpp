@@ -42,14 +42,14 @@ TEST_P(ElevatorBoarding, TakesTheManOnAtThePlatformsLastPixel) {
     for (int pass = 0; pass < 30; ++pass) {
         const int middle = static_cast<int>(h.state.playerX) + 3;
         ASSERT_EQ(h.pass(), Stage::None);
-        if (h.state.moveState == MoveState::riding) {
+        if (h.state.moveState == MoveState::Riding) {
             EXPECT_EQ(middle, b.boardingMiddle);
             EXPECT_EQ(h.pixel(middle, 67), 3);
             EXPECT_EQ(h.state.elevatorX, b.elevatorX);
             EXPECT_EQ(h.state.elevatorStepY, b.elevatorStepY);
             return;
         }
-        ASSERT_EQ(h.state.moveState, MoveState::walking) << "at middle column " << middle;
+        ASSERT_EQ(h.state.moveState, MoveState::Walking) << "at middle column " << middle;
     }
     FAIL() << "never boarded";
 }
@@ -68,12 +68,12 @@ TEST(Elevators, FallingManIsNotCaught) {
     Harness h;
     elevatorsRoom(h);
     h.placePlayer(57, 160);
-    h.state.moveState = MoveState::falling;
-    while (h.state.moveState == MoveState::falling && h.state.playerY < 180) {
+    h.state.moveState = MoveState::Falling;
+    while (h.state.moveState == MoveState::Falling && h.state.playerY < 180) {
         ASSERT_EQ(h.pass(), Stage::None);
-        ASSERT_NE(h.state.moveState, MoveState::riding);
+        ASSERT_NE(h.state.moveState, MoveState::Riding);
     }
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.playerY, 178);
 }
 
@@ -85,7 +85,7 @@ TEST(Elevators, NoBoardingOnTheFloor) {
     h.pressExtended(rightArrow);
     for (int pass = 0; pass < 250; ++pass) {
         ASSERT_EQ(h.pass(), Stage::None);
-        ASSERT_EQ(h.state.moveState, MoveState::walking) << "at x " << h.state.playerX;
+        ASSERT_EQ(h.state.moveState, MoveState::Walking) << "at x " << h.state.playerX;
     }
     EXPECT_EQ(h.state.playerY, 178);
     EXPECT_EQ(h.state.playerX, 280);
@@ -98,10 +98,10 @@ TEST(Elevators, JumpFromTheFloorIsTakenOnAt177) {
     h.placePlayer(57, 178);
     h.press(' ');
     h.passes(2);
-    ASSERT_EQ(h.state.moveState, MoveState::jumping);
+    ASSERT_EQ(h.state.moveState, MoveState::Jumping);
     ASSERT_EQ(h.state.playerY, 177);
     h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::riding);
+    EXPECT_EQ(h.state.moveState, MoveState::Riding);
     EXPECT_EQ(h.state.playerY, 176);
     h.passes(20);
     EXPECT_EQ(h.state.playerY, 156);
@@ -120,7 +120,7 @@ TEST(Elevators, RidesStopAtTheirEnds) {
         int passes = 0;
         while (h.state.playerY != r.lastMovingY && passes < 200) {
             ASSERT_EQ(h.pass(), Stage::None);
-            ASSERT_EQ(h.state.moveState, MoveState::riding);
+            ASSERT_EQ(h.state.moveState, MoveState::Riding);
             ++passes;
         }
         ASSERT_EQ(h.state.playerY, r.lastMovingY);
@@ -129,7 +129,7 @@ TEST(Elevators, RidesStopAtTheirEnds) {
         h.passes(5);
         EXPECT_EQ(h.state.playerY, r.endY);
         EXPECT_EQ(h.state.elevatorStepY, 0);
-        EXPECT_EQ(h.state.moveState, MoveState::riding);
+        EXPECT_EQ(h.state.moveState, MoveState::Riding);
         EXPECT_EQ(h.state.playerX, r.x) << "no key was pressed: the man rides straight";
     }
 }
@@ -156,19 +156,19 @@ TEST(Elevators, KeysWhileRiding) {
         while (passes < 40) {
             ASSERT_EQ(h.pass(), Stage::None) << c.name;
             ++passes;
-            if (h.state.moveState != MoveState::riding) break;
+            if (h.state.moveState != MoveState::Riding) break;
         }
         if (c.ridePasses == 0) {
-            EXPECT_EQ(h.state.moveState, MoveState::riding) << c.name;
+            EXPECT_EQ(h.state.moveState, MoveState::Riding) << c.name;
             EXPECT_EQ(h.state.playerX, 51) << c.name;
             EXPECT_EQ(h.state.playerY, 54) << c.name;
             continue;
         }
         EXPECT_EQ(passes, c.ridePasses) << c.name;
-        EXPECT_EQ(h.state.moveState, MoveState::falling);
+        EXPECT_EQ(h.state.moveState, MoveState::Falling);
         EXPECT_EQ(h.state.playerX + 3, 69) << "one column beyond the shaft's outline";
         h.pass();
-        EXPECT_EQ(h.state.moveState, MoveState::walking);
+        EXPECT_EQ(h.state.moveState, MoveState::Walking);
         EXPECT_EQ(h.state.playerY, 55) << "a drop of one row onto the platform at row 67";
     }
 }
@@ -183,7 +183,7 @@ TEST(Elevators, JoystickSteersTheRider) {
         Harness h;
         elevatorsRoom(h, false);
         h.placePlayer(57, 100);
-        h.state.moveState = MoveState::riding;
+        h.state.moveState = MoveState::Riding;
         h.state.elevatorX = 60;
         h.state.elevatorStepY = -1;
         h.stick(c.stickX, 70);

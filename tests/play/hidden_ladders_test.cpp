@@ -22,7 +22,7 @@ void ladderRoom(Harness& h, bool keyboard = true) {
 // Passes until the climb started here ends; how many it took.
 int climbToTheEnd(Harness& h) {
     int passes = 0;
-    while (h.state.moveState == MoveState::climbing && passes < 200) {
+    while (h.state.moveState == MoveState::Climbing && passes < 200) {
         EXPECT_EQ(h.pass(), Stage::None);
         ++passes;
     }
@@ -56,10 +56,10 @@ TEST(HiddenLadders, EverySpotClimbsToItsLaddersOtherEnd) {
         h.placePlayer(s.x, s.y);
         h.pressExtended(s.arrow);
         h.pass();
-        ASSERT_EQ(h.state.moveState, MoveState::climbing) << s.name;
+        ASSERT_EQ(h.state.moveState, MoveState::Climbing) << s.name;
         EXPECT_EQ(h.state.playerY, s.y + 2 * h.state.stepY) << s.name << ": one row here, one by the climb";
         climbToTheEnd(h);
-        EXPECT_EQ(h.state.moveState, MoveState::walking) << s.name;
+        EXPECT_EQ(h.state.moveState, MoveState::Walking) << s.name;
         EXPECT_EQ(h.state.playerY, s.endY) << s.name;
         EXPECT_EQ(h.state.playerX, s.x) << s.name;
     }
@@ -79,7 +79,7 @@ TEST(HiddenLadders, FirstLadderOnlyStrictlyInsideItsBounds) {
         h.placePlayer(c.x, c.y);
         h.pressExtended(upArrow);
         h.pass();
-        EXPECT_EQ(h.state.moveState == MoveState::climbing, c.climbs) << c.x << "," << c.y;
+        EXPECT_EQ(h.state.moveState == MoveState::Climbing, c.climbs) << c.x << "," << c.y;
         EXPECT_EQ(h.state.playerY, c.climbs ? c.y - 2 : c.y) << c.x << "," << c.y;
     }
 }
@@ -98,7 +98,7 @@ TEST(HiddenLadders, DrawnLaddersStillClimbedOffTheSpots) {
         h.placePlayer(95, c.y);
         h.pressExtended(c.arrow);
         h.pass();
-        EXPECT_EQ(h.state.moveState, MoveState::climbing) << "arrow " << c.arrow;
+        EXPECT_EQ(h.state.moveState, MoveState::Climbing) << "arrow " << c.arrow;
         EXPECT_EQ(h.state.stepY, c.stepY) << "arrow " << c.arrow;
         h.passes(3);
         EXPECT_EQ(h.state.playerY, c.y + 3 * c.stepY) << "arrow " << c.arrow;
@@ -112,7 +112,7 @@ TEST(HiddenLadders, NoWayDownAtTheTopOfTheOneWayLadder) {
     h.placePlayer(87, 138);
     h.pressExtended(downArrow);
     h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.playerY, 138);
 }
 
@@ -194,7 +194,7 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
     h.press(' ');
     ASSERT_EQ(h.pass(), Stage::None);
     EXPECT_EQ(h.state.lastKey, " ");
-    EXPECT_EQ(h.state.moveState, MoveState::jumping);
+    EXPECT_EQ(h.state.moveState, MoveState::Jumping);
 
     Harness e;
     ladderRoom(e);
@@ -221,7 +221,7 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
     u.press('H');
     u.pass();
     EXPECT_EQ(u.state.lastKey, "H");
-    EXPECT_EQ(u.state.moveState, MoveState::walking);
+    EXPECT_EQ(u.state.moveState, MoveState::Walking);
     EXPECT_EQ(u.state.playerY, 97);
 }
 
@@ -234,11 +234,11 @@ TEST(HiddenLadders, JoystickCommandComesFromTheLatestSample) {
         h.placePlayer(68, 97);
         h.stick(70, stickY);
         h.pass();
-        EXPECT_EQ(h.state.moveState, MoveState::walking) << "stick at " << stickY;
+        EXPECT_EQ(h.state.moveState, MoveState::Walking) << "stick at " << stickY;
         EXPECT_EQ(h.state.playerY, 97);
         h.pass();
         const bool up = stickY < 20;
-        EXPECT_EQ(h.state.moveState, up ? MoveState::climbing : MoveState::walking) << "stick at " << stickY;
+        EXPECT_EQ(h.state.moveState, up ? MoveState::Climbing : MoveState::Walking) << "stick at " << stickY;
         EXPECT_EQ(h.state.playerY, up ? 95 : 97) << "stick at " << stickY;
     }
 }

@@ -76,7 +76,7 @@ TEST(Pass, AManOnNothingFallsInThatPassAndTakesNoKey) {
     setPixel(h.screen, 47, 131, 0);
     h.placePlayer(44, 118);
     h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::falling);
+    EXPECT_EQ(h.state.moveState, MoveState::Falling);
     EXPECT_EQ(h.state.playerY, 119);
     EXPECT_EQ(h.state.keysTaken, 0);
 }
@@ -112,13 +112,13 @@ TEST(Oxygen, RunsOutAt3000WhateverTheManIsDoing) {
         float x, y;
         int stickY;
         bool button;
-        int moveState;
+        MoveState moveState;
     };
     const Case cases[] = {
-        {"standing", 100, 179, 70, false, MoveState::walking},
-        {"jumping", 100, 179, 70, true, MoveState::jumping},
-        {"falling", 100, 100, 70, false, MoveState::falling},
-        {"climbing", 69, 160, 0, false, MoveState::climbing},  // room 1's ladder at x 69
+        {"standing", 100, 179, 70, false, MoveState::Walking},
+        {"jumping", 100, 179, 70, true, MoveState::Jumping},
+        {"falling", 100, 100, 70, false, MoveState::Falling},
+        {"climbing", 69, 160, 0, false, MoveState::Climbing},  // room 1's ladder at x 69
     };
     for (const Case& c : cases) {
         Harness h;

@@ -50,7 +50,7 @@ TEST(Movers, EachCarriesAStandingManToTheEndOfItsRun) {
         EXPECT_EQ(moverX(h, r.mover), r.finalX) << "a finished mover moved on";
         EXPECT_EQ(h.state.playerX, r.riderX + 2 * r.passes) << "mover " << r.mover;
         EXPECT_EQ(h.state.playerY, r.riderY);
-        EXPECT_EQ(h.state.moveState, MoveState::walking);
+        EXPECT_EQ(h.state.moveState, MoveState::Walking);
         EXPECT_TRUE(moverDrawnAt(h, static_cast<int>(r.finalX), r.row)) << "mover " << r.mover;
         EXPECT_FALSE(moverDrawnAt(h, static_cast<int>(startX), r.row))
             << "mover " << r.mover << " left behind";
@@ -100,7 +100,7 @@ TEST(Movers, CarriesAJumpingManWhileHeIsOnItsRow) {
     h.placePlayer(90, 11);
     h.press(' ');
     h.pass();
-    ASSERT_EQ(h.state.moveState, MoveState::jumping);
+    ASSERT_EQ(h.state.moveState, MoveState::Jumping);
     ASSERT_EQ(h.state.playerX, 92);
     h.pass();
     EXPECT_EQ(h.state.playerX, 94);

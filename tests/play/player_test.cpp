@@ -35,20 +35,20 @@ TEST(Jump, RisesElevenRowsAndIsBackOnTheGroundAtTick22) {
         Play p(1);  // on the floor at (45, 179)
         p.stick(running ? 121 : 70, 70, true);
         ASSERT_EQ(p.pass(), Stage::None);
-        ASSERT_EQ(p.state.moveState, MoveState::jumping);
+        ASSERT_EQ(p.state.moveState, MoveState::Jumping);
         p.stick(70, 70);
         std::vector<float> heights;
         for (int tick = 1; tick <= 22; ++tick) {
             ASSERT_EQ(p.pass(), Stage::None);
             heights.push_back(p.state.playerY);
             if (tick < 22) {
-                EXPECT_EQ(p.state.moveState, MoveState::jumping) << "landed early at tick " << tick;
+                EXPECT_EQ(p.state.moveState, MoveState::Jumping) << "landed early at tick " << tick;
             }
         }
         EXPECT_EQ(heights[10], 168) << "the top of the jump is 11 rows up, at tick 11";
         EXPECT_EQ(heights[11], 169);
         EXPECT_EQ(p.state.playerY, 179);
-        EXPECT_EQ(p.state.moveState, MoveState::walking) << "the landing test finds the floor at tick 22";
+        EXPECT_EQ(p.state.moveState, MoveState::Walking) << "the landing test finds the floor at tick 22";
         EXPECT_EQ(p.state.stepX, 0);
         EXPECT_EQ(p.state.playerX, running ? 45 + 22 : 45) << "running, one column per pass of the jump";
     }
@@ -60,10 +60,10 @@ TEST(Jump, KeyboardSpaceWhileWalkingIsARunningJump) {
     p.pass();
     p.press(' ');
     p.pass();
-    ASSERT_EQ(p.state.moveState, MoveState::jumping);
+    ASSERT_EQ(p.state.moveState, MoveState::Jumping);
     ASSERT_EQ(p.passes(22), Stage::None);
     EXPECT_EQ(p.state.playerX, 46 + 22);
-    EXPECT_EQ(p.state.moveState, MoveState::walking);
+    EXPECT_EQ(p.state.moveState, MoveState::Walking);
 }
 
 TEST(Jump, LandingExactlyAtTick24SinksOneRowAndTheStepUpLiftsHimBack) {
@@ -76,14 +76,14 @@ TEST(Jump, LandingExactlyAtTick24SinksOneRowAndTheStepUpLiftsHimBack) {
     p.pass();
     p.stick(70, 70);
     ASSERT_EQ(p.passes(23), Stage::None);
-    EXPECT_EQ(p.state.moveState, MoveState::jumping);
+    EXPECT_EQ(p.state.moveState, MoveState::Jumping);
     ASSERT_EQ(p.pass(), Stage::None);  // tick 24: landed, and the jump turns into a fall all the same
     EXPECT_EQ(p.state.playerY, 118);
-    EXPECT_EQ(p.state.moveState, MoveState::falling);
+    EXPECT_EQ(p.state.moveState, MoveState::Falling);
     EXPECT_EQ(p.state.fallCount, 0);
     ASSERT_EQ(p.pass(), Stage::None);
     EXPECT_EQ(p.state.playerY, 119) << "the man stands one row inside the platform";
-    EXPECT_EQ(p.state.moveState, MoveState::walking);
+    EXPECT_EQ(p.state.moveState, MoveState::Walking);
     p.stick(0, 70);
     p.pass();
     EXPECT_EQ(p.state.playerY, 118) << "walking lifts him back onto the surface";
@@ -97,15 +97,15 @@ TEST(Jump, APlatformElevenRowsUpIsRisenThroughAndFallenThroughAgain) {
     p.pass();
     p.stick(70, 70);
     ASSERT_EQ(p.passes(21), Stage::None);
-    EXPECT_EQ(p.state.moveState, MoveState::jumping);
+    EXPECT_EQ(p.state.moveState, MoveState::Jumping);
     p.pass();
     EXPECT_EQ(p.state.playerY, 179);
-    EXPECT_EQ(p.state.moveState, MoveState::walking);
+    EXPECT_EQ(p.state.moveState, MoveState::Walking);
 }
 
 TEST(Jump, TheTopOfTheScreenStopsTheRise) {
     Play p(1, 150, 3);
-    p.state.moveState = MoveState::jumping;
+    p.state.moveState = MoveState::Jumping;
     p.state.jumpTick = 0;
     p.passes(5);
     EXPECT_EQ(p.state.playerY, 0);
@@ -139,10 +139,10 @@ TEST(Fall, WalkingOffALedgeGoesStraightDownAndEndsOnTheSurfaceBelow) {
     p.stick(70, 70);
     ASSERT_EQ(p.state.playerX, 281);
     p.pass();
-    ASSERT_EQ(p.state.moveState, MoveState::falling) << "the pass that finds no ground falls its first row";
+    ASSERT_EQ(p.state.moveState, MoveState::Falling) << "the pass that finds no ground falls its first row";
     EXPECT_EQ(p.state.playerY, 152);
     EXPECT_EQ(p.passes(26), Stage::None);
-    EXPECT_EQ(p.state.moveState, MoveState::walking);
+    EXPECT_EQ(p.state.moveState, MoveState::Walking);
     EXPECT_EQ(p.state.playerX, 281);
     EXPECT_EQ(p.state.playerY, 178);
     EXPECT_EQ(p.state.fallCount, 27);
@@ -173,7 +173,7 @@ TEST(Walk, ARiseOfOnePixelIsClimbedAndOfTwoIsWalkedThrough) {
     p.pressExtended('M');
     while (p.state.playerX < 205) {
         ASSERT_EQ(p.pass(), Stage::None);
-        ASSERT_EQ(p.state.moveState, MoveState::walking) << "fell off the ramp at x " << p.state.playerX;
+        ASSERT_EQ(p.state.moveState, MoveState::Walking) << "fell off the ramp at x " << p.state.playerX;
         const int x = toPixel(p.state.playerX) + 3, y = toPixel(p.state.playerY);
         ASSERT_EQ(p.pixel(x, y + 12), 3) << "the feet left the ramp at x " << p.state.playerX;
         ASSERT_NE(p.pixel(x, y + 11), 3) << "the man walks inside the ramp at x " << p.state.playerX;
@@ -229,7 +229,7 @@ TEST(Walk, EndAndPgDnMakeSingleStepsAndOtherKeysStop) {
         p.press(c.key);
         p.passes(3);
         EXPECT_EQ(p.state.playerX, 101 + c.dx) << "key " << c.key.text();
-        EXPECT_EQ(p.state.moveState, MoveState::walking) << "no ladder here";
+        EXPECT_EQ(p.state.moveState, MoveState::Walking) << "no ladder here";
     }
     Play p(1, 100, 179, true);
     p.pressExtended('O');
@@ -302,10 +302,10 @@ TEST(Climb, UpToThePlatformTheLadderHangsFromAndDownToTheSurfaceBelow) {
         else
             p.stick(70, 0);
         p.pass();
-        ASSERT_EQ(p.state.moveState, MoveState::climbing);
-        for (int i = 0; i < 60 && p.state.moveState == MoveState::climbing; ++i) p.pass();
+        ASSERT_EQ(p.state.moveState, MoveState::Climbing);
+        for (int i = 0; i < 60 && p.state.moveState == MoveState::Climbing; ++i) p.pass();
         EXPECT_EQ(p.state.playerY, ladderTopY) << (keyboard ? "keys" : "stick");
-        EXPECT_EQ(p.state.moveState, MoveState::walking);
+        EXPECT_EQ(p.state.moveState, MoveState::Walking);
         EXPECT_GT(log.count(550), 10);
         EXPECT_EQ(log.count(500), 0);
 
@@ -314,10 +314,10 @@ TEST(Climb, UpToThePlatformTheLadderHangsFromAndDownToTheSurfaceBelow) {
         else
             p.stick(70, 255);
         p.pass();
-        ASSERT_EQ(p.state.moveState, MoveState::climbing);
-        for (int i = 0; i < 60 && p.state.moveState == MoveState::climbing; ++i) p.pass();
+        ASSERT_EQ(p.state.moveState, MoveState::Climbing);
+        for (int i = 0; i < 60 && p.state.moveState == MoveState::Climbing; ++i) p.pass();
         EXPECT_EQ(p.state.playerY, ladderFootY);
-        EXPECT_EQ(p.state.moveState, MoveState::walking);
+        EXPECT_EQ(p.state.moveState, MoveState::Walking);
         EXPECT_GT(log.count(500), 10);
         EXPECT_EQ(p.state.playerX, ladderX) << "climbing never moves him sideways";
     }
@@ -338,7 +338,7 @@ TEST(Climb, ClimbingSoundsOnlyOnTheFirstRobotsPassesAndNeverWithSoundOff) {
             for (int i = 0; i < 30; ++i) {
                 const auto before = log.entries.size();
                 p.pass();
-                if (p.state.moveState == MoveState::climbing) ++climbingPasses;
+                if (p.state.moveState == MoveState::Climbing) ++climbingPasses;
                 if (log.entries.size() != before) {
                     EXPECT_EQ(p.state.robotTurn, 1)
                         << "a climbing sound on robot " << p.state.robotTurn << "'s pass";
@@ -368,7 +368,7 @@ TEST(Climb, JoystickThresholdsAtALadder) {
         Play p(1, ladderX, c.y);
         p.stick(70, c.stickY);
         p.pass();
-        EXPECT_EQ(p.state.moveState, c.climbs ? MoveState::climbing : MoveState::walking) << c.stickY;
+        EXPECT_EQ(p.state.moveState, c.climbs ? MoveState::Climbing : MoveState::Walking) << c.stickY;
         EXPECT_EQ(p.state.playerY, c.climbs ? c.y + (c.stickY < 70 ? -1 : 1) : c.y)
             << "the stick climbs its first row in the pass it takes the ladder";
     }
@@ -382,7 +382,7 @@ TEST(Climb, KeyboardClimbGoesOnByItselfAndStopsOnAnyOtherKey) {
     p.press('x');
     p.passes(5);
     EXPECT_EQ(p.state.playerY, ladderFootY - 10);
-    EXPECT_EQ(p.state.moveState, MoveState::climbing) << "he hangs on the ladder";
+    EXPECT_EQ(p.state.moveState, MoveState::Climbing) << "he hangs on the ladder";
     p.pressExtended('M');  // sideways keys do nothing on a ladder, they only stop him
     p.passes(5);
     EXPECT_EQ(p.state.playerX, ladderX);

@@ -75,13 +75,13 @@ TEST(Slides, StraightChuteCarriesOnPastItsBottomOntoThePlatform) {
     slidesRoom(h);
     h.placePlayer(208, 113);
     h.pass();
-    ASSERT_EQ(h.state.moveState, MoveState::sliding);
+    ASSERT_EQ(h.state.moveState, MoveState::Sliding);
     int passes = 1;
-    while (h.state.moveState == MoveState::sliding && passes < 100) {
+    while (h.state.moveState == MoveState::Sliding && passes < 100) {
         ASSERT_EQ(h.pass(), Stage::None);
         ++passes;
     }
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.playerX, 208);
     EXPECT_EQ(h.state.playerY, 159) << "the man should stand on the platform at row 171";
     EXPECT_EQ(passes, 46);
@@ -101,20 +101,20 @@ TEST(Slides, LeftwardSlideFromTheLeftStepsOntoTheLowerRowThenSlidesRight) {
     h.pass();
     EXPECT_EQ(h.state.playerX, 181);
     EXPECT_EQ(h.state.playerY, 47);
-    EXPECT_EQ(h.state.moveState, MoveState::walking)
+    EXPECT_EQ(h.state.moveState, MoveState::Walking)
         << "the short first step ends on the platform's lower row";
 
     h.pass();
-    EXPECT_EQ(h.state.moveState, MoveState::sliding);
+    EXPECT_EQ(h.state.moveState, MoveState::Sliding);
     EXPECT_EQ(h.state.stepX, 1);
     EXPECT_EQ(h.state.playerX, 182);
     EXPECT_EQ(h.state.playerY, 48);
 
-    while (h.state.moveState == MoveState::sliding && h.state.playerY < 180) {
+    while (h.state.moveState == MoveState::Sliding && h.state.playerY < 180) {
         ASSERT_EQ(h.pass(), Stage::None);
         ASSERT_EQ(h.state.playerX - 182, h.state.playerY - 48) << "the slide left its diagonal";
     }
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.playerX, 247);
     EXPECT_EQ(h.state.playerY, 113);
 }
@@ -133,11 +133,11 @@ TEST(Slides, CutChuteSlidesAtOnceWithTheWalkingStep) {
     const int turn = h.state.robotTurn;
     h.pass();
     EXPECT_EQ(h.state.robotTurn, turn) << "a robot acted in the pass the slide began";
-    EXPECT_EQ(h.state.moveState, MoveState::sliding);
+    EXPECT_EQ(h.state.moveState, MoveState::Sliding);
     EXPECT_EQ(h.state.playerX, 209);
     EXPECT_EQ(h.state.playerY, 114);
-    while (h.state.moveState == MoveState::sliding && h.state.playerY < 180) ASSERT_EQ(h.pass(), Stage::None);
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    while (h.state.moveState == MoveState::Sliding && h.state.playerY < 180) ASSERT_EQ(h.pass(), Stage::None);
+    EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.playerX, 274);
     EXPECT_EQ(h.state.playerY, 179);
 }
@@ -147,12 +147,12 @@ TEST(Slides, FallingManPassesThroughTheChute) {
     Harness h;
     slidesRoom(h);
     h.placePlayer(30, 95);  // middle column on the chute's middle strand at x 33
-    h.state.moveState = MoveState::falling;
-    while (h.state.moveState == MoveState::falling && h.state.playerY < 180) {
+    h.state.moveState = MoveState::Falling;
+    while (h.state.moveState == MoveState::Falling && h.state.playerY < 180) {
         ASSERT_EQ(h.pass(), Stage::None);
-        ASSERT_NE(h.state.moveState, MoveState::sliding);
+        ASSERT_NE(h.state.moveState, MoveState::Sliding);
     }
-    EXPECT_EQ(h.state.moveState, MoveState::walking);
+    EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.playerY, 114);
 }
 
@@ -162,13 +162,13 @@ TEST(Slides, KeysAndEscAreReadAndDroppedWhileSliding) {
     slidesRoom(h);
     h.placePlayer(208, 113);
     h.pass();
-    ASSERT_EQ(h.state.moveState, MoveState::sliding);
+    ASSERT_EQ(h.state.moveState, MoveState::Sliding);
     h.press('\x1b');
     h.pressExtended(leftArrow);
     h.press(' ');
     for (int pass = 0; pass < 3; ++pass) {
         ASSERT_EQ(h.pass(), Stage::None);
-        EXPECT_EQ(h.state.moveState, MoveState::sliding);
+        EXPECT_EQ(h.state.moveState, MoveState::Sliding);
     }
     EXPECT_EQ(h.game.input.keys.count, 0);
     EXPECT_EQ(h.state.lastKey, " ");
@@ -203,7 +203,7 @@ TEST(Slides, ColourTwoUnderTheFeetStartsNothingInOtherRooms) {
         const int below = static_cast<int>(h.state.playerY) + 13;
         drawLine(h.screen, middle - 2, below, middle + 2, below, 2);
         h.pass();
-        EXPECT_NE(h.state.moveState, MoveState::sliding) << "room " << room;
+        EXPECT_NE(h.state.moveState, MoveState::Sliding) << "room " << room;
         EXPECT_EQ(h.state.playerY, h.game.tables.startY[static_cast<std::size_t>(room - 1)])
             << "room " << room;
     }

@@ -20,10 +20,10 @@ void stationRoom(Harness& h) {
 void uncoverPassage(Harness& h) {
     h.placePlayer(305, 179);
     while (h.state.edgeJumpCount < 40) {
-        if (h.state.moveState == MoveState::walking) h.press(' ');
+        if (h.state.moveState == MoveState::Walking) h.press(' ');
         ASSERT_EQ(h.pass(), Stage::None);
     }
-    while (h.state.moveState != MoveState::walking) ASSERT_EQ(h.pass(), Stage::None);
+    while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), Stage::None);
 }
 
 // The passage as drawn: a platform at rows 160 and 161, a ladder from row 161 down to 182 with rails at 305
@@ -44,7 +44,7 @@ TEST(SpecialRoom, JumpsCountOnlyRightOfX300) {
         h.placePlayer(x, 179);
         h.press(' ');
         h.pass();  // the jump begins at the end of this pass
-        ASSERT_EQ(h.state.moveState, MoveState::jumping);
+        ASSERT_EQ(h.state.moveState, MoveState::Jumping);
         EXPECT_EQ(h.state.edgeJumpCount, 0);
         h.passes(5);
         EXPECT_EQ(h.state.edgeJumpCount, x > 300 ? 10 : 0) << "x " << x;
@@ -63,16 +63,16 @@ TEST(SpecialRoom, PassageDrawnOnceAndWhole) {
     EXPECT_EQ(h.pixel(310, 160), 0);
     h.pass();
     ASSERT_EQ(h.state.edgeJumpCount, 40);
-    EXPECT_EQ(h.state.moveState, MoveState::jumping);
+    EXPECT_EQ(h.state.moveState, MoveState::Jumping);
     EXPECT_EQ(h.pixel(310, 160), 3);
 
     setPixel(h.screen, 315, 160, 0);
     for (int jump = 0; jump < 2; ++jump) {
-        while (h.state.moveState != MoveState::walking) ASSERT_EQ(h.pass(), Stage::None);
+        while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), Stage::None);
         h.press(' ');
         h.pass();
     }
-    while (h.state.moveState != MoveState::walking) ASSERT_EQ(h.pass(), Stage::None);
+    while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), Stage::None);
     EXPECT_GT(h.state.edgeJumpCount, 80) << "the count keeps growing past 40";
     EXPECT_EQ(h.pixel(315, 160), 0) << "the passage was drawn again";
 
@@ -113,8 +113,8 @@ TEST(SpecialRoom, ClimbUpAndWalkIn) {
     uncoverPassage(h);
     h.pressExtended(upArrow);
     h.pass();
-    ASSERT_EQ(h.state.moveState, MoveState::climbing);
-    while (h.state.moveState == MoveState::climbing) ASSERT_EQ(h.pass(), Stage::None);
+    ASSERT_EQ(h.state.moveState, MoveState::Climbing);
+    while (h.state.moveState == MoveState::Climbing) ASSERT_EQ(h.pass(), Stage::None);
     ASSERT_EQ(h.state.playerY, 148);
 
     h.pressExtended(rightArrow);
@@ -130,19 +130,20 @@ TEST(SpecialRoom, ClimbUpAndWalkIn) {
 TEST(SpecialRoom, EntranceSpotExactlyAndNotWhileJumping) {
     struct Case {
         float x;
-        int moveState;
+        MoveState moveState;
         bool takenIn;
     };
-    for (const Case& c : {Case{309, MoveState::walking, false}, Case{310, MoveState::walking, true},
-                          Case{311, MoveState::walking, false}, Case{310, MoveState::jumping, false},
-                          Case{310, MoveState::falling, true}}) {
+    for (const Case& c : {Case{309, MoveState::Walking, false}, Case{310, MoveState::Walking, true},
+                          Case{311, MoveState::Walking, false}, Case{310, MoveState::Jumping, false},
+                          Case{310, MoveState::Falling, true}}) {
         Harness h;
         stationRoom(h);
         uncoverPassage(h);
         h.placePlayer(c.x, 148);
         h.state.moveState = c.moveState;
         h.state.jumpTick = 0;
-        EXPECT_EQ(h.pass() == Stage::ShowRoom, c.takenIn) << "x " << c.x << " state " << c.moveState;
+        EXPECT_EQ(h.pass() == Stage::ShowRoom, c.takenIn)
+            << "x " << c.x << " state " << static_cast<int>(c.moveState);
         EXPECT_EQ(h.state.room, c.takenIn ? 6 : 1);
     }
 }

@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "play/stages.hpp"
+#include "driver/run.hpp"
+#include "scoring/scoring.hpp"
 
 namespace vorlane {
 namespace {
@@ -196,14 +197,9 @@ TEST(HighScoreFormat, WritesTenLinesWithScoresAsPrinted) {
               "  Zed\r\n 12345 \r\nAnn\r\n 250 \r\n\r\n 0 \r\nB\r\n-5 \r\nC\r\n .5 \r\n");
 }
 
-TEST(HighScoreRank, AnEqualScoreDoesNotDisplaceAStoredOne) {
+// Where a score ranks is pinned through the game over (scoring/keys_lives_test.cpp); here the entry goes in.
+TEST(HighScoreInsert, AnEqualScoreGoesBelowTheStoredOneAndTheFifthDropsOut) {
     HighScoreTable t = defaultHighScores();
-    EXPECT_EQ(rankFor(t, 10001), 1);
-    EXPECT_EQ(rankFor(t, 10000), 2);
-    EXPECT_EQ(rankFor(t, 8000), 3);
-    EXPECT_EQ(rankFor(t, 2001), 5);
-    EXPECT_EQ(rankFor(t, 2000), 0);
-
     insertHighScore(t, 3, "Kim", 8000);
     const float expected[6] = {10000, 8000, 8000, 6000, 5000, 2000};
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(t.slots[i].score, expected[i]) << "slot " << i + 1;

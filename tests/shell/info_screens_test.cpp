@@ -1,8 +1,13 @@
 // The story screen and the special room's picture, read back through the text grids.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "cli/dumps.hpp"
 #include "support/harness.hpp"
 
 namespace vorlane {
@@ -13,42 +18,23 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-TEST(StoryScreen, ShowsTheStoryAndControlsRowByRow) {
+// The story screen as the text dump shows it, against the stored screen (code page 437 bytes, 80 columns by
+// 25 rows); VORLANE_UPDATE_GOLDEN=1 rewrites the file.
+TEST(StoryScreen, ShowsTheStoryAndControlsAsStored) {
     test::Harness h;
     showStoryScreen(h.game);
     ASSERT_EQ(h.screen.mode, ScreenMode::Text);
-
-    const std::string rule(32, '\xC4');
-    const std::string rows[25] = {
-        " " + rule + "\xB4" + "clankwrecker" + "\xC3" + rule,
-        "",
-        "   You are the clankwrecker from the  space station. Unfortunately , The Robots",
-        "have gone crazy  !!! And are after you , the only Human they know of.  you must",
-        "find all his keys and escape the space station ,or be killed by the Mad Robots.",
-        "   your  keys are located around the station in  5  different rooms.  Obstacles",
-        "which you must avoid include:   The Mad Robots , Long Jumps and Falls , and Low",
-        "Oxygen.  In  some  of the  rooms are Special devices which may help you escape",
-        "the robots such as the slides in room #2.",
-        "   After finishing five rooms there is a special halftime and then play resumes",
-        "only the robots are madder!  There are  Five  difficulty levels, Five different",
-        "Halftimes , and a Special room. The special room is hidden , but finding it may",
-        "be profitable. Can you find the special room?",
-        "",
-        std::string(31, ' ') + "Keyboard Controls",
-        "                  Left & right arrows  -  move     Left & right.",
-        "                     Up & down arrows  -  move     up & down.",
-        "                             Spacebar  -  Make you jump.",
-        "                      End & PgDn keys  -  move you Left & right",
-        "                                          one space only.",
-        "",
-        "",
-        "",
-        " " + std::string(78, '\xC4'),
-        "",  // kept free for the high-score prompt
-    };
-    EXPECT_EQ(rows[0].size(), 79u);
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), padded(rows[r - 1], 80)) << "row " << r;
-    // The rule did not end its line: the cursor stays on row 24, so nothing can scroll.
+    const std::string shown = textDump(h.game);
+    const std::filesystem::path stored =
+        std::filesystem::path(VORLANE_SOURCE_DIR) / "tests/shell/story_screen.txt";
+    if (std::getenv("VORLANE_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(stored, std::ios::binary) << shown;
+    }
+    std::ifstream in(stored, std::ios::binary);
+    ASSERT_TRUE(in) << stored;
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(shown, expected) << "the story screen differs from " << stored;
+    // The rule on row 24 did not end its line: the cursor stays there, so nothing can scroll.
     EXPECT_EQ(h.screen.cursorRow, 24);
     EXPECT_FALSE(h.screen.cursorVisible);
 }
@@ -66,7 +52,7 @@ TEST(StoryScreen, BecomesVisibleOnlyWhenComplete) {
 
 TEST(SpecialRoom, MessageRowsFitTheScreenWithoutWrapping) {
     test::Harness h;
-    drawSpecialRoom(h.game);
+    drawSpecialRoom(h.screen);
     const char* rows[] = {
         "   Welcome to the SPECIAL Room !!! This",
         "is a secret coridoor between rooms. You",
@@ -87,7 +73,7 @@ TEST(SpecialRoom, MessageRowsFitTheScreenWithoutWrapping) {
 
 TEST(SpecialRoom, FloorWithTwoGapsPlatformAndLadder) {
     test::Harness h;
-    drawSpecialRoom(h.game);
+    drawSpecialRoom(h.screen);
     for (int x = 0; x < screenWidth; ++x) {
         const bool gap = (x >= 51 && x <= 59) || (x >= 261 && x <= 269);
         EXPECT_EQ(h.pixel(x, 191), gap ? 0 : 3) << "floor at x " << x;

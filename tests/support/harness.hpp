@@ -4,7 +4,12 @@
 
 #include <string>
 
+#include "driver/run.hpp"
+#include "halftime/halftime.hpp"
+#include "level/room.hpp"
 #include "play/play.hpp"
+#include "scoring/scoring.hpp"
+#include "shell/shell.hpp"
 
 namespace vorlane::test {
 

@@ -16,8 +16,18 @@ bool Recorder::open(const std::string& path, std::string& error) {
     return true;
 }
 
+bool Recorder::startSettings(bool keyboardControl, bool soundOn) {
+    if (eventWritten_) return false;
+    if (!out_.is_open()) return true;
+    out_ << "0 control " << (keyboardControl ? "keyboard" : "joystick") << '\n'
+         << "0 sound " << (soundOn ? "on" : "off") << '\n';
+    out_.flush();
+    return true;
+}
+
 void Recorder::line(std::int64_t gameUs, const std::string& what) {
     if (!out_.is_open()) return;
+    eventWritten_ = true;
     // Every line is flushed: the recording survives the program however it ends.
     out_ << gameUs / 1000 << ' ' << what << '\n';
     out_.flush();

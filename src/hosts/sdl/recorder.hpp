@@ -15,6 +15,9 @@ class Recorder {
     // Creates the file; false with `error` when it cannot be written.
     bool open(const std::string& path, std::string& error);
     bool active() const { return out_.is_open(); }
+    // Writes how the run starts (`0 control ...`, `0 sound ...`), which a replay must say before any event;
+    // false, writing nothing, once an event has been written.
+    bool startSettings(bool keyboardControl, bool soundOn);
     void key(std::int64_t gameUs, const Key& key);
     // Writes a line only when the readings differ from the last ones written (centred, button up at start).
     void stick(std::int64_t gameUs, int x, int y, bool button);
@@ -23,6 +26,7 @@ class Recorder {
   private:
     void line(std::int64_t gameUs, const std::string& what);
     std::ofstream out_;
+    bool eventWritten_ = false;
     int x_ = 70, y_ = 70;
     bool button_ = false;
 };

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
 #include "hosts/sdl/recorder.hpp"
 #include "hosts/sdl/speaker.hpp"
 #include "hosts/sdl/wall_clock.hpp"
-#include "play/game.hpp"
 
 namespace vorlane {
 
@@ -48,7 +48,8 @@ std::string nextScreenshotName() {
 
 class SdlHost final : public Host {
   public:
-    SdlHost(const Options& options, bool replaying) : options_(options), replaying_(replaying) {}
+    SdlHost(const Options& options, bool replaying, WindowTime* time)
+        : options_(options), replaying_(replaying), time_(time ? time : &realTime_) {}
 
     bool open(std::string& error);
 
@@ -72,6 +73,8 @@ class SdlHost final : public Host {
     [[noreturn]] void quit(const Game& g);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
 
+    std::int64_t now() const { return time_->nowUs(); }
+
     SdlSubsystems sdl_;  // first: given back last
     Options options_;
     bool replaying_;  // input comes from a replay: the player's own keys and stick are not taken
@@ -81,6 +84,8 @@ class SdlHost final : public Host {
     bool speakerOpen_ = false;
     Recorder recorder_;
     WallClock clock_;
+    WindowTime realTime_;
+    WindowTime* time_;
 
     Frame frame_, shot_;
     bool everPresented_ = false;
@@ -127,7 +132,7 @@ bool SdlHost::open(std::string& error) {
             std::fprintf(stderr, "vorlane: not recording: %s\n", why.c_str());
     }
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
-    clock_.anchor(0, wallNowUs());
+    clock_.anchor(0, now());
     speaker_.follow(clock_, false);
     return true;
 }
@@ -143,30 +148,27 @@ void SdlHost::waited(Game& g, WaitKind) {
 void SdlHost::sleepUntilDue(Game& g) {
     for (;;) {
         drainEvents(g);
-        const std::int64_t now = wallNowUs();
+        const std::int64_t t = now();
         if (paused()) {
             presentIfChanged(g);
             waitForEvents(g, 500'000);
             continue;
         }
-        if (clock_.resyncIfBehind(g.clockUs, now)) speaker_.follow(clock_, false);
+        if (clock_.resyncIfBehind(g.clockUs, t)) speaker_.follow(clock_, false);
         presentIfChanged(g);
         const std::int64_t due = clock_.wallAt(g.clockUs);
-        if (now >= due) return;
-        waitForEvents(g, std::min(due - now, untilBlink(g, now)));
+        if (t >= due) return;
+        waitForEvents(g, std::min(due - t, untilBlink(g, t)));
     }
 }
 
 void SdlHost::waitForEvents(Game& g, std::int64_t us) {
     const int ms = static_cast<int>(std::clamp<std::int64_t>((us + 999) / 1000, 1, 1000));
-    if (gamepad_.attached()) {
-        // With a joystick open SDL would poll it every millisecond while waiting; a few milliseconds of
-        // sleep between looks cost far less and the game reads the stick only once a pass.
-        SDL_Delay(static_cast<Uint32>(std::min(ms, 5)));
-        return;
-    }
+    // With a joystick open SDL would poll it every millisecond while waiting; a few milliseconds of sleep
+    // between looks cost far less and the game reads the stick only once a pass.
+    const bool pad = gamepad_.attached();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms)) handle(g, e);
+    if (time_->sleep(pad ? std::min(ms, 5) : ms, !pad, e)) handle(g, e);
 }
 
 void SdlHost::drainEvents(Game& g) {
@@ -182,9 +184,9 @@ void SdlHost::quit(const Game& g) {
 void SdlHost::setPause(bool& which, bool on) {
     const bool was = paused();
     which = on;
-    const std::int64_t now = wallNowUs();
-    if (!was && paused()) pauseStartUs_ = now;
-    if (was && !paused()) clock_.shift(now - pauseStartUs_);
+    const std::int64_t t = now();
+    if (!was && paused()) pauseStartUs_ = t;
+    if (was && !paused()) clock_.shift(t - pauseStartUs_);
     speaker_.follow(clock_, paused());
 }
 
@@ -265,8 +267,8 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
 
 void SdlHost::presentIfChanged(const Game& g) {
     if (minimised_ && !screenshotWanted_) return;
-    const std::int64_t now = wallNowUs();
-    const Overlay overlay{(now / blinkHalfUs) % 2 == 0, paused(), resumeHint_};
+    const std::int64_t t = now();
+    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, paused(), resumeHint_};
     const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
                       presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
@@ -311,8 +313,19 @@ void SdlHost::adoptIcon(const Game& g) {
 
 }  // namespace
 
-std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error) {
-    auto host = std::make_unique<SdlHost>(options, replaying);
+std::int64_t WindowTime::nowUs() {
+    return wallNowUs();
+}
+
+bool WindowTime::sleep(int ms, bool anyEvent, SDL_Event& e) {
+    if (anyEvent) return SDL_WaitEventTimeout(&e, ms) != 0;
+    SDL_Delay(static_cast<Uint32>(ms));
+    return false;
+}
+
+std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error,
+                                  WindowTime* time) {
+    auto host = std::make_unique<SdlHost>(options, replaying, time);
     if (!host->open(error)) return nullptr;
     return host;
 }

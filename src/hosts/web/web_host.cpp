@@ -9,18 +9,19 @@
 #include <sstream>
 
 #include "platform/picture.hpp"
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
     Module.page.present(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
 });
 EM_JS(int, js_gamepad, (), { return Module.page.gamepad(); });
-EM_JS(int, js_hidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(void, js_sound, (int kind, double startUs, double durationUs, double frequencyHz, double nowUs, double speed), {
     Module.page.sound(kind, startUs, durationUs, frequencyHz, nowUs, speed);
 });
 EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
+// Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
+EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
 // The file's bytes go over one character per byte, so the names' code page 437 bytes survive as they are.
 EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int length), {
     let s = "";
@@ -43,8 +44,15 @@ constexpr double blinkHalfMs = 266;
 constexpr double maxLagMs = 250;
 // Even a game that never has to sleep lets the page draw and take keys this often.
 constexpr double yieldEveryMs = 30;
+// A fast run reads the wall clock (a call out to the browser, dearer than a pass) only every so many waits.
+constexpr int fastWaitsPerClockRead = 64;
 
 }  // namespace
+
+PageFlags& pageFlags() {
+    static PageFlags flags;
+    return flags;
+}
 
 WebHost::WebHost(WebSettings settings, bool replaying)
     : settings_(settings), replaying_(replaying), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
@@ -77,6 +85,10 @@ void WebHost::presentIfChanged(const Game& g) {
 }
 
 void WebHost::keepPace(const Game& g) {
+    if (settings_.fast && wallBaseMs_ >= 0 && !pageFlags().held) {
+        if (++waitsUnclocked_ < fastWaitsPerClockRead) return;
+        waitsUnclocked_ = 0;
+    }
     const double speed = settings_.speedPercent / 100.0;
     double now = emscripten_get_now();
     if (wallBaseMs_ < 0) {
@@ -85,10 +97,10 @@ void WebHost::keepPace(const Game& g) {
         lastYieldMs_ = now;
     }
     // A hidden tab pauses the game: game time stands still until the page is shown again.
-    if (js_hidden()) {
+    if (pageFlags().held) {
         presentIfChanged(g);
         js_paused(1);
-        while (js_hidden()) emscripten_sleep(100);
+        while (pageFlags().held) emscripten_sleep(100);
         js_paused(0);
         now = emscripten_get_now();
         wallBaseMs_ = now;
@@ -114,12 +126,15 @@ void WebHost::keepPace(const Game& g) {
     // The frame goes to the page just before the browser gets its turn, so that it paints the game as it
     // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen.
     presentIfChanged(g);
-    emscripten_sleep(static_cast<unsigned>(sleepMs));
+    if (sleepMs > 0)
+        emscripten_sleep(static_cast<unsigned>(sleepMs));
+    else
+        js_yield();
     lastYieldMs_ = emscripten_get_now();
 }
 
 void WebHost::takeInput(Game& g) {
-    if (replaying_) return;
+    if (replaying_ || !pageFlags().gamepads) return;
     // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
     const int pad = js_gamepad();
     if (pad >= 0) {

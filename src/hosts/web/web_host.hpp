@@ -15,6 +15,14 @@
 
 namespace vorlane {
 
+// What the page tells the game without being asked, written by the page into the module's memory whenever it
+// changes, so that the game's many waits read it without a call out to JavaScript.
+struct PageFlags {
+    std::int32_t held = 0;      // the tab is hidden or the player paused the game
+    std::int32_t gamepads = 0;  // the page has seen a gamepad, so it is worth asking for its readings
+};
+PageFlags& pageFlags();
+
 struct WebSettings {
     int speedPercent = 100;  // how fast game time runs against the wall clock
     bool fast = false;       // no waiting at all: a replay played through as fast as the browser allows
@@ -61,6 +69,7 @@ private:
     double wallBaseMs_ = -1;
     std::int64_t gameBaseUs_ = 0;
     double lastYieldMs_ = 0;
+    int waitsUnclocked_ = 0;  // waits of a fast run since it last read the wall clock
     std::int64_t nowUs_ = 0;  // game time as last seen at a wait, for the sound schedule
 };
 

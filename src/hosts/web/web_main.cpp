@@ -14,7 +14,7 @@
 #include "cli/replay.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "play/stages.hpp"
+#include "driver/run.hpp"
 
 EM_JS(char*, js_load_file, (const char* name), {
     const s = Module.page.loadFile(UTF8ToString(name));
@@ -86,6 +86,9 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
     return run_.answer.c_str();
 }
 
+// Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
+EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
+
 EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
     run_.answer = statusJson();
     return run_.answer.c_str();
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
     run_.host = std::make_unique<WebHost>(settings, replaying);
     run_.replaying = std::make_unique<ReplayingHost>(*run_.host, std::move(replay), limits);
     run_.game = std::make_unique<Game>(*run_.replaying);
+    if (const auto start = run_.replaying->start()) run_.game->start = *start;
 
     // The player's high-score file is kept by the browser; a replay starts, as a fresh headless run does,
     // without one.

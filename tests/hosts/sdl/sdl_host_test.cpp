@@ -10,26 +10,55 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "game/game.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/sdl/display.hpp"
-#include "play/game.hpp"
 
 namespace vorlane {
 namespace {
+
+// A wall clock that moves only while the host sleeps, and runs what a test planned for a moment of it (an
+// event pushed, as if the player acted then).
+struct FakeTime : WindowTime {
+    std::int64_t us = 5'000'000'000;
+    std::vector<std::pair<std::int64_t, std::function<void()>>> planned;
+
+    void at(std::int64_t fromNowUs, std::function<void()> what) {
+        planned.emplace_back(us + fromNowUs, what);
+    }
+    std::int64_t nowUs() override { return us; }
+    bool sleep(int ms, bool anyEvent, SDL_Event& e) override {
+        std::int64_t until = us + ms * 1000LL;
+        for (auto it = planned.begin(); it != planned.end();) {
+            if (it->first <= until) {
+                until = std::max(us, it->first);
+                auto what = it->second;
+                it = planned.erase(it);
+                what();
+                if (anyEvent) break;
+            } else {
+                ++it;
+            }
+        }
+        us = until;
+        return anyEvent && SDL_PollEvent(&e);
+    }
+};
 
 struct WindowGame {
     std::unique_ptr<Host> window;
     std::unique_ptr<Host> host;  // the window, fed from the replay when there is one
     std::unique_ptr<Game> game;
 
-    explicit WindowGame(Options options = {}, std::optional<Replay> replay = {}) {
+    explicit WindowGame(Options options = {}, std::optional<Replay> replay = {}, WindowTime* time = nullptr) {
         options.mute = true;
         options.scale = 1;
         std::string error;
-        window = makeSdlHost(options, replay.has_value(), error);
+        window = makeSdlHost(options, replay.has_value(), error, time);
         if (!window) throw std::runtime_error("no window: " + error);
         host = std::make_unique<ReplayingHost>(*window, std::move(replay), RunLimits{});
         game = std::make_unique<Game>(*host);
@@ -163,64 +192,78 @@ TEST(SdlHost, AFailureLeavesFullScreenToBeToldInTheWindow) {
 }
 
 TEST(SdlHost, WaitingFollowsGameTimeAtTheChosenSpeed) {
-    for (const int speed : {100, 200}) {
+    for (const int speed : {100, 200, 25}) {
         Options o;
         o.speedPercent = speed;
-        WindowGame w(o);
-        w.wait(300'000);  // however long opening the window took, the game is on time after this
-        const auto start = std::chrono::steady_clock::now();
+        FakeTime t;
+        WindowGame w(o, {}, &t);
+        w.wait(300'000);
+        const std::int64_t start = t.us;
         for (int i = 0; i < 10; ++i) w.wait(30'000);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        // Waits are kept against the clock, not one after another: a late wake-up before the start shortens
-        // what is measured, never what follows.
-        // The bounds leave room for a loaded machine (a late first wake-up, a slow last one) and still tell
-        // the two speeds apart.
-        const double expected = 300.0 * 100 / speed;
-        EXPECT_GE(ms, expected * 0.8) << speed << "%: ten passes went by too fast";
-        EXPECT_LT(ms, expected * 1.5 + 50) << speed << "%: the waits overslept";
+        EXPECT_EQ(t.us - start, 300'000 * 100 / speed) << speed << "%";
+        // Waits are kept against the clock, not one after another: a late wake-up is made up by the next
+        // wait.
+        t.us += 10'000;
+        w.wait(30'000);
+        EXPECT_EQ(t.us - start, 330'000 * 100 / speed) << speed << "%";
     }
 }
 
-TEST(SdlHost, FocusLostOnlyAfterFocusWasGainedPausesTheGame) {
+TEST(SdlHost, FallingFarBehindCarriesOnFromNowInsteadOfRacing) {
+    FakeTime t;
+    WindowGame w({}, {}, &t);
+    w.wait(30'000);
+    t.us += 2'000'000;  // the machine stood still for two seconds
+    const std::int64_t late = t.us;
+    w.wait(30'000);
+    EXPECT_EQ(t.us, late) << "the late pass runs at once";
+    w.wait(30'000);
+    EXPECT_EQ(t.us, late + 30'000) << "and the next one keeps the pace from there";
+}
+
+TEST(SdlHost, OneRealWaitKeepsRoughlyToTheWallClock) {
     WindowGame w;
+    w.wait(300'000);  // however long opening the window took, the game is on time after this
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) w.wait(30'000);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Generous either way: a loaded machine wakes late, but ten passes never take no time at all.
+    EXPECT_GE(ms, 150);
+    EXPECT_LT(ms, 3000);
+}
+
+TEST(SdlHost, FocusLostOnlyAfterFocusWasGainedPausesTheGame) {
+    FakeTime t;
+    WindowGame w({}, {}, &t);
     // A focus loss the window never had focus for (as some window managers send at start) is ignored.
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     pushText("x");
     w.wait();
     EXPECT_EQ(w.keys(), std::vector<Key>{Key::character('x')});
 
-    // A real loss holds game time until focus comes back.
+    // A real loss holds game time until focus comes back; the time away is not made up afterwards.
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    std::thread back([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    });
-    const auto start = std::chrono::steady_clock::now();
+    t.at(2'000'000, [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); });
+    const std::int64_t start = t.us;
     w.wait(10'000);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    back.join();
-    EXPECT_GE(ms, 190) << "the game ran on without focus";
+    EXPECT_EQ(t.us - start, 2'010'000);
+    w.wait(30'000);
+    EXPECT_EQ(t.us - start, 2'040'000);
 }
 
 TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
     Options o;
     o.focusPause = false;
-    WindowGame w(o);
+    FakeTime t;
+    WindowGame w(o, {}, &t);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    std::thread back([] {  // should the game stand still after all, this lets the test end
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    });
-    const auto start = std::chrono::steady_clock::now();
+    t.at(2'000'000, [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); });
+    const std::int64_t start = t.us;
     w.wait(10'000);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    back.join();
-    EXPECT_LT(ms, 200);
+    EXPECT_EQ(t.us - start, 10'000);
 }
 
 TEST(SdlHost, AScreenshotTakenWhilePausedShowsTheGameNotThePauseNotice) {
@@ -257,18 +300,13 @@ TEST(SdlHost, AScreenshotTakenWhilePausedShowsTheGameNotThePauseNotice) {
 }
 
 TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
-    WindowGame w;
+    FakeTime t;
+    WindowGame w({}, {}, &t);
     pushKey(SDL_SCANCODE_PAUSE);
-    std::thread again([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        pushKey(SDL_SCANCODE_PAUSE);
-    });
-    const auto start = std::chrono::steady_clock::now();
+    t.at(5'000'000, [] { pushKey(SDL_SCANCODE_PAUSE); });
+    const std::int64_t start = t.us;
     w.wait(10'000);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    again.join();
-    EXPECT_GE(ms, 190);
+    EXPECT_EQ(t.us - start, 5'010'000);
 }
 
 // The picture the window shows, read from the software renderer's window surface.

@@ -6,17 +6,20 @@
 #include <array>
 #include <string>
 
+#include "level/level_data.hpp"
+
 namespace vorlane {
 
-// moveState values.
-namespace MoveState {
-constexpr int walking = 0;
-constexpr int falling = 1;
-constexpr int jumping = 2;
-constexpr int climbing = 3;
-constexpr int sliding = 4;
-constexpr int riding = 6;
-}  // namespace MoveState
+// What the man is doing; the numbers are the ones the state dump shows.
+enum class MoveState { Walking = 0, Falling = 1, Jumping = 2, Climbing = 3, Sliding = 4, Riding = 6 };
+
+// A robot's robotDir is its walking direction, -1 or 1, until it starts to aim: it then counts from 2, and at
+// robotFires it fires.
+constexpr float robotAimStart = 2;
+constexpr float robotFires = 8;
+inline bool robotAiming(float robotDir) {
+    return robotDir >= robotAimStart;
+}
 
 struct GameState {
     int room = 0;
@@ -36,7 +39,7 @@ struct GameState {
 
     float playerX = 0;
     float playerY = 0;
-    int moveState = 0;
+    MoveState moveState = MoveState::Walking;
     float stepX = 0;
     float stepY = 0;
     int fallCount = 0;
@@ -47,9 +50,9 @@ struct GameState {
     std::array<float, 3> robotDir{};
     int robotTurn = 0;
 
-    float moverX1 = 86;
-    float moverX2 = 136;
-    float moverX3 = 114;
+    float moverX1 = moverPlaces[0].startX;
+    float moverX2 = moverPlaces[1].startX;
+    float moverX3 = moverPlaces[2].startX;
     float elevatorX = 0;
     float elevatorStepY = 0;
     int edgeJumpCount = 0;
@@ -61,7 +64,13 @@ struct GameState {
     int stickY = 0;
 };
 
-// The robots' behaviour for a level; levels above 5 keep the level-5 settings.
-void applyLevelSettings(GameState& state);
+// Room 5's movers 0..2 by number.
+inline float& moverX(GameState& s, std::size_t i) {
+    return i == 0 ? s.moverX1 : (i == 1 ? s.moverX2 : s.moverX3);
+}
+// The movers back at their start places (their stamps are not touched).
+inline void resetMovers(GameState& s) {
+    for (std::size_t i = 0; i < moverPlaces.size(); ++i) moverX(s, i) = moverPlaces[i].startX;
+}
 
 }  // namespace vorlane

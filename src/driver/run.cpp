@@ -1,5 +1,10 @@
 // The driver loop: each stage returns the next, and only this loop enters them.
+#include "driver/run.hpp"
+
+#include "halftime/halftime.hpp"
 #include "play/stages.hpp"
+#include "scoring/scoring.hpp"
+#include "shell/shell.hpp"
 
 namespace vorlane {
 

@@ -1,6 +1,6 @@
 // The game's services that touch time, input and sound: every wait goes through waitUs, so game time is the
 // one clock, and the host is told each time it moves.
-#include "play/game.hpp"
+#include "game/game.hpp"
 
 #include <cmath>
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "game/game_state.hpp"
+#include "game/high_score_table.hpp"
 #include "level/level_data.hpp"
 #include "platform/host.hpp"
 #include "platform/input.hpp"
 #include "platform/random.hpp"
 #include "platform/screen.hpp"
 #include "platform/sound.hpp"
-#include "play/game_state.hpp"
-#include "scoring/high_scores.hpp"
 
 namespace vorlane {
 
@@ -52,6 +52,13 @@ struct Game {
     long passes = 0;           // main-loop passes since start
     long scenePasses = 0;      // halftime scene passes since start
     bool menuStatic = false;   // set by P and V at the menu: the title no longer animates
+
+    // The game now being played, as the hosts that keep results see it: set going by a new game from the
+    // menu, ended by game over or Esc.
+    bool playing = false;
+    int roomsCleared = 0;
+    // A practice run (its player went back in time): its games enter no score in the high-score table.
+    bool practice = false;
 
     // Arguments of the stage about to be entered.
     DeathCause deathCause = DeathCause::OutOfOxygen;

@@ -1,0 +1,36 @@
+// The page half of bench/web_pass.sh: plays the replay in the one-file page without waiting and reports the
+// time a pass takes there and natively.
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import zlib from "node:zlib";
+
+const require = createRequire(path.resolve(path.dirname(new URL(import.meta.url).pathname), "../web/package.json"));
+const { chromium } = require("playwright-core");
+
+const text = fs.readFileSync(process.env.VORLANE_BENCH_REPLAY, "utf8");
+const native = JSON.parse(fs.readFileSync(process.env.NATIVE_STATE, "utf8"));
+const nativeS = Number(process.env.NATIVE_S);
+const link = "file://" + process.env.VORLANE_PAGE + "?fast&mute#replay=" +
+  zlib.deflateRawSync(Buffer.from(text)).toString("base64url");
+
+const browser = await chromium.launch({
+  executablePath: fs.existsSync("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium" : "chromium",
+  headless: true, args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+});
+const page = await browser.newPage();
+await page.goto(link);
+await page.evaluate(() => window.vorlaneFinished);
+const [timing, state] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
+await browser.close();
+
+if (state.passes !== native.passes || state.clockMs !== native.clockMs) {
+  console.error(`the page's run differs from the native one: ${state.passes} passes against ${native.passes}`);
+  process.exit(1);
+}
+const pageS = (timing.finished - timing.started) / 1000;
+const ns = (s) => ((s * 1e9) / state.passes).toFixed(0);
+console.log(`passes ${state.passes}, game time ${(state.clockMs / 1000).toFixed(0)} s`);
+console.log(`native  ${nativeS.toFixed(3)} s  ${ns(nativeS)} ns/pass`);
+console.log(`browser ${pageS.toFixed(3)} s  ${ns(pageS)} ns/pass  (${(pageS / nativeS).toFixed(2)} x native)`);
+console.log(`browser: ${timing.presents} frames drawn`);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# What a main-loop pass costs in the browser against the native game: one long replay (a hundred games of
+# level 2, the man walking right on the keyboard, about 900,000 passes) played headless natively and in the
+# page in headless Chromium without waiting; prints the passes, the seconds and the nanoseconds a pass of each,
+# and their ratio. Both times are for the whole run, start-up and replay reading included.
+#
+#   bench/web_pass.sh [PATH-TO-VORLANE] [PAGE]
+#
+# PAGE is the one-file page (default web-dist/vorlane.html; scripts/build-web.sh makes it). Needs chromium and
+# the page test's node module (scripts/test-web.sh installs both).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+exe=${1:-}
+if [ -z "$exe" ]; then
+  for candidate in build/release/vorlane build/dev/vorlane; do
+    if [ -x "$candidate" ]; then exe=$candidate; break; fi
+  done
+fi
+page=$(realpath -m "${2:-web-dist/vorlane.html}")
+[ -x "$exe" ] || { echo "web_pass.sh: no vorlane executable; build it first or name it" >&2; exit 2; }
+[ -f "$page" ] || { echo "web_pass.sh: $page is missing; run scripts/build-web.sh" >&2; exit 2; }
+[ -d web/node_modules/playwright-core ] || { echo "web_pass.sh: run scripts/test-web.sh once first" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+{
+  echo "100 key Enter"
+  echo "200 key c"
+  for i in $(seq 0 99); do
+    t=$((300 + i * 400000))
+    echo "$t key p"
+    echo "$((t + 100)) key 2"
+    echo "$((t + 200)) key Right"
+  done
+} >"$work/bench.replay"
+
+start=$(date +%s.%N)
+exe=$(realpath "$exe")
+(cd "$work" && "$exe" --headless --replay bench.replay --dump-state native.json)
+end=$(date +%s.%N)
+native_s=$(echo "$end - $start" | bc -l)
+
+VORLANE_PAGE="$page" VORLANE_BENCH_REPLAY="$work/bench.replay" NATIVE_S="$native_s" \
+  NATIVE_STATE="$work/native.json" node "$root/bench/web_pass.mjs"

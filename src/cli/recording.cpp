@@ -1,0 +1,325 @@
+// The comment lines of run recordings, the high-score sandbox of a run played again, and the recording file
+// written as the run goes.
+#include "cli/recording.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "game/game.hpp"
+
+namespace vorlane {
+
+namespace {
+
+// A score written so that it reads back to the same single-precision value.
+std::string scoreText(float score) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(score));
+    return buf;
+}
+
+// A name in double quotes: quote, backslash and any byte outside printable ASCII escaped as \xNN.
+std::string quotedName(std::string_view name) {
+    std::string out = "\"";
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\' || c < 32 || c > 126) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::optional<std::string> unquoted(std::string_view text) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 4 >= text.size() || text[i + 1] != 'x') return std::nullopt;
+        const std::string hex(text.substr(i + 2, 2));
+        char* end = nullptr;
+        const long v = std::strtol(hex.c_str(), &end, 16);
+        if (end != hex.c_str() + 2) return std::nullopt;
+        out += static_cast<char>(v);
+        i += 3;
+    }
+    return out;
+}
+
+// The words KEY=VALUE after a comment's leading "# WORD "; a quoted value may hold blanks.
+std::optional<std::map<std::string, std::string>> fields(std::string_view line, std::string_view word) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string lead = "# " + std::string(word) + " ";
+    if (line.substr(0, lead.size()) != lead) return std::nullopt;
+    std::map<std::string, std::string> out;
+    std::size_t i = lead.size();
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        const std::size_t eq = line.find('=', i);
+        if (eq == std::string_view::npos) return std::nullopt;
+        const std::string key(line.substr(i, eq - i));
+        std::size_t end = eq + 1;
+        if (end < line.size() && line[end] == '"') {
+            ++end;
+            while (end < line.size() && line[end] != '"') ++end;
+            if (end >= line.size()) return std::nullopt;
+            ++end;
+        } else {
+            while (end < line.size() && line[end] != ' ') ++end;
+        }
+        out[key] = std::string(line.substr(eq + 1, end - eq - 1));
+        i = end;
+    }
+    return out;
+}
+
+bool wholeNumber(const std::map<std::string, std::string>& f, const char* key, long long& out) {
+    const auto it = f.find(key);
+    if (it == f.end() || it->second.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(it->second.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool floatNumber(const std::map<std::string, std::string>& f, const char* key, float& out) {
+    const auto it = f.find(key);
+    if (it == f.end() || it->second.empty()) return false;
+    char* end = nullptr;
+    out = std::strtof(it->second.c_str(), &end);
+    return *end == '\0';
+}
+
+template <typename Each>
+void eachLine(std::string_view text, Each each) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        if (text[at] == '#') each(text.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+std::string minutesText(std::int64_t ms) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60));
+    return buf;
+}
+
+}  // namespace
+
+GameResult resultOf(const Game& g, int number, GameEnd how, int rank) {
+    GameResult r;
+    r.game = number;
+    r.pass = g.passes;
+    r.ms = g.clockUs / 1000;
+    r.score = g.state.score;
+    r.level = g.state.level;
+    r.rooms = g.roomsCleared;
+    r.end = how == GameEnd::Over ? "over" : "left";
+    r.rank = rank;
+    r.practice = g.practice;
+    return r;
+}
+
+GameResult unfinishedResult(const Game& g, int number) {
+    GameResult r = resultOf(g, number, GameEnd::Left, 0);
+    r.end = "unfinished";
+    return r;
+}
+
+std::string resultComment(const GameResult& r) {
+    return "# result game=" + std::to_string(r.game) + " pass=" + std::to_string(r.pass) +
+           " ms=" + std::to_string(r.ms) + " score=" + scoreText(r.score) +
+           " level=" + std::to_string(r.level) + " rooms=" + std::to_string(r.rooms) + " end=" + r.end +
+           " rank=" + std::to_string(r.rank) + " practice=" + (r.practice ? "yes" : "no") + "\n";
+}
+
+std::optional<GameResult> parseResultComment(std::string_view line) {
+    const auto f = fields(line, "result");
+    if (!f) return std::nullopt;
+    GameResult r;
+    long long game = 0, pass = 0, ms = 0, level = 0, rooms = 0, rank = 0;
+    if (!wholeNumber(*f, "game", game) || !wholeNumber(*f, "pass", pass) || !wholeNumber(*f, "ms", ms) ||
+        !floatNumber(*f, "score", r.score) || !wholeNumber(*f, "level", level) ||
+        !wholeNumber(*f, "rooms", rooms) || !wholeNumber(*f, "rank", rank) || !f->count("end"))
+        return std::nullopt;
+    r.game = static_cast<int>(game);
+    r.pass = static_cast<long>(pass);
+    r.ms = ms;
+    r.level = static_cast<int>(level);
+    r.rooms = static_cast<int>(rooms);
+    r.rank = static_cast<int>(rank);
+    r.end = f->at("end");
+    r.practice = f->count("practice") && f->at("practice") == "yes";
+    return r;
+}
+
+std::string describeResult(const GameResult& r) {
+    const char* how = r.end == "over" ? "game over" : r.end == "left" ? "left by Esc" : "unfinished";
+    std::string s = "game " + std::to_string(r.game) + ": score " + scoreText(r.score) + ", level " +
+                    std::to_string(r.level) + ", " + std::to_string(r.rooms) +
+                    (r.rooms == 1 ? " room" : " rooms") + " cleared, " + how + " at pass " +
+                    std::to_string(r.pass) + " (" + minutesText(r.ms) + "), ";
+    s += r.rank ? "rank " + std::to_string(r.rank) : std::string("no rank");
+    if (r.practice) s += ", practice";
+    return s;
+}
+
+std::string resultJson(const GameResult& r) {
+    return "{\"game\": " + std::to_string(r.game) + ", \"pass\": " + std::to_string(r.pass) +
+           ", \"ms\": " + std::to_string(r.ms) + ", \"score\": " + scoreText(r.score) +
+           ", \"level\": " + std::to_string(r.level) + ", \"rooms\": " + std::to_string(r.rooms) +
+           ", \"end\": \"" + r.end + "\", \"rank\": " + std::to_string(r.rank) +
+           ", \"practice\": " + (r.practice ? "true" : "false") + "}";
+}
+
+std::string tableComments(const HighScoreTable& table) {
+    std::string out;
+    for (std::size_t i = 0; i < 5; ++i)
+        out += "# table rank=" + std::to_string(i + 1) + " score=" + scoreText(table.slots[i].score) +
+               " name=" + quotedName(table.slots[i].name) + "\n";
+    return out;
+}
+
+std::optional<HighScoreTable> tableFromComments(std::string_view text) {
+    HighScoreTable table;
+    bool seen[5] = {};
+    bool bad = false;
+    eachLine(text, [&](std::string_view line) {
+        const auto f = fields(line, "table");
+        if (!f) return;
+        long long rank = 0;
+        float score = 0;
+        const auto name = f->count("name") ? unquoted(f->at("name")) : std::nullopt;
+        if (!wholeNumber(*f, "rank", rank) || rank < 1 || rank > 5 || !floatNumber(*f, "score", score) ||
+            !name) {
+            bad = true;
+            return;
+        }
+        table.slots[static_cast<std::size_t>(rank - 1)] = {*name, score};
+        seen[rank - 1] = true;
+    });
+    for (const bool s : seen)
+        if (!s) bad = true;
+    if (bad) return std::nullopt;
+    return table;
+}
+
+std::vector<GameResult> resultsFromComments(std::string_view text) {
+    std::vector<GameResult> out;
+    eachLine(text, [&](std::string_view line) {
+        if (auto r = parseResultComment(line)) out.push_back(*r);
+    });
+    return out;
+}
+
+std::string recordingHeader(const std::string& started, const std::string& settings,
+                            const HighScoreTable& table) {
+    return std::string("# vorlane recording\n# version ") + versionText + "\n# started " + started +
+           "\n# settings " + settings + "\n" + tableComments(table);
+}
+
+HighScoreTable tableAtStart(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::optional<HighScoreTable> table;
+    if (in) {
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        table = parseHighScores(bytes.str());
+    }
+    // A missing or damaged file is replaced by the default table, which the game reads back from its bytes.
+    return table ? *table : *parseHighScores(formatHighScores(defaultHighScores()));
+}
+
+TableSandbox::TableSandbox(const HighScoreTable& table) : bytes_(formatHighScores(table)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorlane-table-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw GameFailure("no temporary directory for a replayed run's table");
+    dir_ = pattern;
+    path_ = dir_ + "/HS";
+    reset();
+}
+
+TableSandbox::~TableSandbox() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void TableSandbox::reset() {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out << bytes_;
+    if (!out.flush()) throw GameFailure(path_ + ": a replayed run's table cannot be written");
+}
+
+RecordingFile::~RecordingFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RecordingFile::open(const std::string& path, std::string& error) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        error = path + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void RecordingFile::fail(const char* what, int error) {
+    if (failed_) return;
+    failed_ = true;
+    std::fprintf(stderr, "vorlane: the recording %s %s: %s; the run goes on unrecorded\n", path_.c_str(),
+                 what, std::strerror(error));
+}
+
+void RecordingFile::write(std::string_view text) {
+    if (!active()) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that takes nothing would otherwise be tried for ever.
+            fail("cannot be written", n < 0 ? errno : ENOSPC);
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    size_ += text.size();
+}
+
+void RecordingFile::sync() {
+    if (active() && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail("cannot be flushed", errno);
+}
+
+void RecordingFile::truncate(std::uint64_t size) {
+    if (!active() || size >= size_) return;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
+        ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+        fail("cannot be cut back", errno);
+        return;
+    }
+    size_ = size;
+}
+
+}  // namespace vorlane

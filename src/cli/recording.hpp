@@ -1,0 +1,116 @@
+// Run recordings: a plain replay file whose comment lines say what the run started from and how each of its
+// games ended, so that the run can be played again, checked and watched. The reader of replays skips every
+// comment; these are read by --verify and by the window when it watches or rewinds.
+//
+//   # vorlane recording
+//   # version vorlane 1.0.0
+//   # started 2026-12-23 21:40:05
+//   # settings sound=on control=joystick
+//   # table rank=1 score=10000 name=""                  (five lines: the table as the run found it)
+//   ...event lines...
+//   # result game=1 pass=5210 ms=163420 score=2750 level=1 rooms=1 end=over rank=3 practice=no
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "scoring/high_scores.hpp"
+
+namespace vorlane {
+
+struct Game;
+
+inline constexpr const char* versionText = "vorlane 1.0.0";
+
+// How one game of a run ended.
+struct GameResult {
+    int game = 0;         // 1, 2, ... counted through the run
+    long pass = 0;        // the main-loop pass it ended on
+    std::int64_t ms = 0;  // game time then
+    float score = 0;
+    int level = 0;
+    int rooms = 0;    // rooms cleared, the special room among them
+    std::string end;  // "over" (all men lost), "left" (Esc), "unfinished" (the run ended during it)
+    int rank = 0;     // the place taken in the high-score table, 0 for none
+    bool practice = false;
+
+    bool operator==(const GameResult&) const = default;
+};
+
+GameResult resultOf(const Game& g, int number, GameEnd how, int rank);
+// A game still in play when the run ended.
+GameResult unfinishedResult(const Game& g, int number);
+
+// "# result game=1 ... practice=no\n", and back; nothing for a line that is not a result line.
+std::string resultComment(const GameResult& r);
+std::optional<GameResult> parseResultComment(std::string_view line);
+// One line for a person: "game 1: score 2750, level 1, 1 room cleared, game over at pass 5210 (2:43), rank
+// 3".
+std::string describeResult(const GameResult& r);
+std::string resultJson(const GameResult& r);
+
+// The five "# table" lines, and the table read back from a recording's text (nothing when it has none).
+std::string tableComments(const HighScoreTable& table);
+std::optional<HighScoreTable> tableFromComments(std::string_view text);
+// Every "# result" line of a recording's text, in file order.
+std::vector<GameResult> resultsFromComments(std::string_view text);
+
+// The leading comment lines of a run's recording.
+std::string recordingHeader(const std::string& started, const std::string& settings,
+                            const HighScoreTable& table);
+
+// The table a game loads at start-up from the file at `path`: what is there, or the default table that
+// replaces a missing or damaged one.
+HighScoreTable tableAtStart(const std::string& path);
+
+// A high-score file of its own for a run played again: a directory under the system's temporary directory
+// holding HS with the table the recording started from, removed when this goes. The player's own file is
+// never read or written by such a run.
+class TableSandbox {
+  public:
+    explicit TableSandbox(const HighScoreTable& table);
+    ~TableSandbox();
+    TableSandbox(const TableSandbox&) = delete;
+    TableSandbox& operator=(const TableSandbox&) = delete;
+    const std::string& path() const { return path_; }  // the HS file
+    // Puts the table back as it was, for the next run played again in the same sandbox.
+    void reset();
+
+  private:
+    std::string dir_, path_;
+    std::string bytes_;
+};
+
+// A recording written as the run goes: every line reaches the file at once, so a crash or a closed window
+// leaves a valid replay up to that moment. A write that fails is said once on standard error with its
+// reason; the run goes on without recording.
+class RecordingFile {
+  public:
+    RecordingFile() = default;
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+    ~RecordingFile();
+
+    bool open(const std::string& path, std::string& error);
+    bool active() const { return fd_ >= 0 && !failed_; }
+    const std::string& path() const { return path_; }
+    void write(std::string_view text);
+    // Flushes to the disk: at each game's end.
+    void sync();
+    // Bytes written so far, and dropping everything after a point (a rewind).
+    std::uint64_t size() const { return size_; }
+    void truncate(std::uint64_t size);
+
+  private:
+    void fail(const char* what, int error);
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace vorlane

@@ -1,0 +1,27 @@
+// The stages of scoring: a key taken, a room cleared, a man lost, the game over, and the high-score table's
+// loading, name entry and view.
+#pragma once
+
+#include "game/game.hpp"
+#include "game/stage.hpp"
+#include "scoring/high_scores.hpp"
+
+namespace vorlane {
+
+// scoring/keys_lives.cpp
+bool collectKey(Game& g);  // true when the room is cleared
+Stage clearRoom(Game& g);
+Stage loseLife(Game& g);
+Stage gameOver(Game& g);
+// The man is lost: the cause is kept for loseLife.
+inline Stage loseLifeBy(Game& g, DeathCause cause) {
+    g.deathCause = cause;
+    return Stage::LoseLife;
+}
+
+// scoring/high_scores.cpp
+void loadHighScores(Game& g);
+Stage enterHighScore(Game& g);
+Stage showHighScores(Game& g);
+
+}  // namespace vorlane

@@ -1,0 +1,25 @@
+// The stages of the shell: start-up, the title scene and its menu, the level prompt and the way out; and the
+// story screen and sprites that start-up makes.
+#pragma once
+
+#include "game/game.hpp"
+#include "game/stage.hpp"
+
+namespace vorlane {
+
+// shell/startup.cpp
+Stage startUp(Game& g);
+Stage textModeExit(Game& g);
+// The seven sprites drawn from the level data's drawing-command texts and captured.
+void buildSprites(Game& g);
+
+// shell/title_menu.cpp
+Stage showTitle(Game& g);
+Stage showMenu(Game& g);
+Stage menuLoop(Game& g);
+Stage levelChoice(Game& g);
+
+// shell/info_screens.cpp
+void showStoryScreen(Game& g);
+
+}  // namespace vorlane
