@@ -13,9 +13,9 @@
 
 #include "cli/dumps.hpp"
 #include "cli/replay.hpp"
+#include "driver/run.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
-#include "play/stages.hpp"
 
 namespace {
 
