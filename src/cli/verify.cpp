@@ -6,9 +6,9 @@
 #include <memory>
 #include <sstream>
 
-#include "hosts/replaying.hpp"
-#include "game/game.hpp"
 #include "driver/run.hpp"
+#include "game/game.hpp"
+#include "hosts/replaying.hpp"
 
 namespace vorlane {
 

@@ -9,8 +9,8 @@
 
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
-#include "platform/host.hpp"
 #include "game/game.hpp"
+#include "platform/host.hpp"
 
 namespace vorlane {
 
