@@ -1,5 +1,6 @@
-// The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's keys
-// and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's storage.
+// The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's
+// keys and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's
+// storage.
 #include "hosts/web/web_host.hpp"
 
 #include <emscripten.h>
@@ -8,10 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/picture.hpp"
 #include "game/game.hpp"
+#include "platform/picture.hpp"
 
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
+// The EM_JS bodies are JavaScript, which the C++ layout would break: the formatter leaves them be.
+// clang-format off
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
     Module.page.present(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
 });
@@ -28,6 +31,7 @@ EM_JS(void, js_save_file, (const char* name, const std::uint8_t* bytes, int leng
     for (let i = 0; i < length; i++) s += String.fromCharCode(HEAPU8[bytes + i]);
     Module.page.saveFile(UTF8ToString(name), s);
 });
+// clang-format on
 
 namespace vorlane {
 
@@ -55,7 +59,9 @@ PageFlags& pageFlags() {
 }
 
 WebHost::WebHost(WebSettings settings, bool replaying)
-    : settings_(settings), replaying_(replaying), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
+    : settings_(settings),
+      replaying_(replaying),
+      frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
     if (settings_.speedPercent > 400) settings_.speedPercent = 400;
@@ -135,7 +141,8 @@ void WebHost::keepPace(const Game& g) {
 
 void WebHost::takeInput(Game& g) {
     if (replaying_ || !pageFlags().gamepads) return;
-    // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
+    // The gamepad stands in for the joystick where the browser offers one; without one the stick rests
+    // centred.
     const int pad = js_gamepad();
     if (pad >= 0) {
         g.input.stick.x = pad & 0xFF;

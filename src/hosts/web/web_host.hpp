@@ -1,6 +1,7 @@
 // The browser host: the page's canvas, keyboard, gamepad and Web Audio behind the game's Host interface. The
-// game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed in
-// the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are ignored.
+// game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed
+// in the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are
+// ignored.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +31,9 @@ struct WebSettings {
 };
 
 class WebHost : public Host, public SoundSink {
-public:
-    // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys and
-    // gamepad are ignored and the run's scores stay out of the browser's storage.
+  public:
+    // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys
+    // and gamepad are ignored and the run's scores stay out of the browser's storage.
     WebHost(WebSettings settings, bool replaying);
 
     void waited(Game& g, WaitKind kind) override;
@@ -52,7 +53,7 @@ public:
     // Shows the screen as it stands now, whatever its version.
     void present(const Game& g);
 
-private:
+  private:
     bool cursorShown(const Screen& s) const;
     void presentIfChanged(const Game& g);
     void keepPace(const Game& g);

@@ -1,6 +1,6 @@
 // The page's program: reads the few words the page passes (a replay, its stop options, the speed), puts the
-// stored high-score file where the game reads it, runs the game from start-up, and answers the page's questions
-// about the run (its state, the text grid, whether it has ended).
+// stored high-score file where the game reads it, runs the game from start-up, and answers the page's
+// questions about the run (its state, the text grid, whether it has ended).
 #include <emscripten.h>
 
 #include <fstream>
@@ -12,10 +12,12 @@
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
+#include "driver/run.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "driver/run.hpp"
 
+// The EM_JS bodies are JavaScript, which the C++ layout would break: the formatter leaves them be.
+// clang-format off
 EM_JS(char*, js_load_file, (const char* name), {
     const s = Module.page.loadFile(UTF8ToString(name));
     if (s === null || s === undefined) return 0;
@@ -25,6 +27,7 @@ EM_JS(char*, js_load_file, (const char* name), {
     return p;
 });
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
+// clang-format on
 
 namespace {
 
@@ -65,7 +68,8 @@ extern "C" {
 // A key typed in the page: `second` is 0 for a character, else the scan-code character of an extended key.
 EMSCRIPTEN_KEEPALIVE void vorlane_key(int first, int second) {
     if (!run_.host) return;
-    run_.host->keyTyped(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
+    run_.host->keyTyped(second == 0 ? Key::character(static_cast<char>(first))
+                                    : Key::extended(static_cast<char>(second)));
 }
 
 // The same JSON as the headless run's state dump.
@@ -82,12 +86,15 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_text() {
 
 // The name a replay file gives a key ("a", "Enter", "PgDn"), so that the page can tell what a key became.
 EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
-    run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
+    run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first))
+                                            : Key::extended(static_cast<char>(second)));
     return run_.answer.c_str();
 }
 
 // Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
-EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
+EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() {
+    return &pageFlags();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
     run_.answer = statusJson();
@@ -114,8 +121,8 @@ int main(int argc, char** argv) {
         }
     }
     const bool replaying = replay.has_value();
-    // Like the headless run, a replay's run has no player: with no stop option it ends 10 s of game time after
-    // its input ran out.
+    // Like the headless run, a replay's run has no player: with no stop option it ends 10 s of game time
+    // after its input ran out.
     const RunLimits limits = RunLimits::from(*options, replaying);
     WebSettings settings;
     settings.speedPercent = options->speedPercent;
