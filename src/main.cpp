@@ -11,6 +11,7 @@
 #include "cli/recording.hpp"
 #include "cli/verify.hpp"
 #include "driver/run.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
@@ -19,8 +20,9 @@
 
 namespace {
 
+// A bad command line: what is wrong, on one line, and where to read more.
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "vorlane: %s\n\n%s", what.c_str(), vorlane::usageText().c_str());
+    std::fprintf(stderr, "vorlane: %s (try --help)\n", what.c_str());
     return 2;
 }
 
@@ -62,9 +64,11 @@ int main(int argc, char** argv) {
 
     std::optional<Replay> replay;
     if (!o.replayPath.empty()) {
-        replay = readReplay(o.replayPath, error);
+        bool unreadable = false;
+        replay = readReplay(o.replayPath, error, &unreadable);
         if (!replay) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            // A file that cannot be read is the program's complaint; a bad line is the file's, at its place.
+            std::fprintf(stderr, unreadable ? "vorlane: %s\n" : "%s\n", error.c_str());
             return 2;
         }
     }
@@ -88,23 +92,41 @@ int main(int argc, char** argv) {
         return usageError("this build has no window (SDL2 was not found when it was built); use --headless");
 #endif
     }
-    auto host = std::make_unique<ReplayingHost>(*inner, std::move(replay), limits);
-
-    SoundLog soundLog;
-    auto game = std::make_unique<Game>(*host);
-    if (const auto start = host->start()) game->start = *start;
-    if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
-
+    std::unique_ptr<ReplayingHost> host;
+    std::unique_ptr<Game> game;
+    auto soundLog = std::make_unique<SoundLog>();
     int status = 0;
-    try {
-        run(*game);
-    } catch (const QuitRequested&) {
-    } catch (const RunStopped&) {
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vorlane: %s\n", e.what());
-        host->failed(e.what());
-        status = 1;
+    // A window that goes back in time (a seek back in a replay, a rewind while playing) begins the run again
+    // from program start with a fresh game, which catches up on the input before it is shown again.
+    for (bool again = true; again;) {
+        again = false;
+        game.reset();
+        host = std::make_unique<ReplayingHost>(*inner, replay, limits);
+        soundLog = std::make_unique<SoundLog>();
+        game = std::make_unique<Game>(*host);
+        if (const auto start = host->start()) game->start = *start;
+        if (!o.dumpSound.empty()) game->sound.sinks.push_back(soundLog.get());
+        try {
+            // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window
+            // keeps it among the player's files.
+            if (!o.scoresPath.empty())
+                game->highScorePath = o.scoresPath;
+            else if (!o.headless)
+                game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
+            run(*game);
+        } catch (const RunRestart&) {
+            again = true;
+        } catch (const QuitRequested&) {
+        } catch (const StopUnreachable& stop) {
+            std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+            status = 3;
+        } catch (const RunStopped&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vorlane: %s\n", e.what());
+            host->failed(e.what());
+            status = 1;
+        }
     }
-    if (!writeDumps(o, *game, soundLog) && status == 0) status = 1;
+    if (!writeDumps(o, *game, *soundLog) && status == 0) status = 1;
     return status;
 }

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "cli/replay.hpp"
+
 namespace vorlane {
 
 namespace {
@@ -26,7 +28,9 @@ std::string usageText() {
            "  --mute                     no sound\n"
            "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
-           "  --record FILE              write every key and joystick change to FILE as a replay\n"
+           "  --record FILE              record the run to FILE instead of the player's folder of runs\n"
+           "  --scores FILE              the high-score file (default: HS among the player's files in a\n"
+           "                             window, HS in the current folder with --headless)\n"
            "\n"
            "Runs and replays:\n"
            "  --headless                 no window and no audio device; game time runs without waiting\n"
@@ -42,7 +46,24 @@ std::string usageText() {
            "  --json                     with --verify: the results as JSON\n"
            "\n"
            "  --help                     this text\n"
-           "  --version                  the version\n";
+           "  --version                  the version\n"
+           "\n"
+           "Keys at the menu:\n"
+           "  P  play (then the level, 1 to 5)    S  sound on or off    C  keyboard or joystick control\n"
+           "  V  the high-score table             Esc  leave the game\n"
+           "Keys in play (on keyboard control):\n"
+           "  Left, Right  walk (the man keeps walking)    End, PgDn  one step\n"
+           "  Up, Down     climb a ladder                  Space      jump\n"
+           "  Esc          back to the menu\n"
+           "  A joystick's stick walks and climbs; its button jumps.\n"
+           "Keys of the window (they never reach the game):\n"
+           "  Alt+Enter, F11  full screen on or off    F12  a screenshot\n"
+           "  Pause           hold the game; Pause again goes on\n"
+           "  F9              rewind 5 s of game time (the run becomes a practice run)\n"
+           "Keys while a recording is watched (--replay in a window):\n"
+           "  Space  pause, go on     . or Right  one pass forward    F  fast forward x2, x4, x16\n"
+           "  Left   back 5 s         Home        back to the start\n"
+           "  N      the next game    M           the next lost man\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -76,7 +97,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!value(text)) return false;
             if (!parseWhole(text, low, high, out)) {
                 error = word + " takes a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not '" + text + "'";
+                        std::to_string(high) + ", not " + excerpt(text);
                 return false;
             }
             return true;
@@ -96,11 +117,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--replay") {
             ok = value(o.replayPath);
         } else if (word == "--stop-at-ms") {
-            if ((ok = whole(0, 1LL << 50, n))) o.stopAtMs = n;
+            if ((ok = whole(0, maxGameMs, n))) o.stopAtMs = n;
+            if (!ok && error.find(" takes ") != std::string::npos) error += " (at most a year of game time)";
         } else if (word == "--stop-after-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<std::int64_t>(n);
         } else if (word == "--stop-after-scene-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<std::int64_t>(n);
         } else if (word == "--dump-state") {
             ok = value(o.dumpState);
         } else if (word == "--dump-screen") {
@@ -123,7 +145,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 if (kind == "raw" || kind == "soft") {
                     o.rawSpeaker = kind == "raw";
                 } else {
-                    error = "--speaker takes raw or soft, not '" + kind + "'";
+                    error = "--speaker takes raw or soft, not " + excerpt(kind);
                     ok = false;
                 }
             }
@@ -132,6 +154,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = flag(on))) o.focusPause = false;
         } else if (word == "--record") {
             ok = value(o.recordPath);
+        } else if (word == "--scores") {
+            ok = value(o.scoresPath);
         } else if (word == "--fast") {
             ok = flag(o.fast);
         } else if (word == "--verify") {
@@ -145,7 +169,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--version") {
             ok = flag(o.version);
         } else {
-            error = "unknown option '" + args[i] + "'";
+            error = "unknown option " + excerpt(args[i]);
             ok = false;
         }
         if (!ok) return std::nullopt;

@@ -14,46 +14,58 @@
 
 namespace vorlane {
 
-// Feeds a replay into a game's input as its events come due. A quit event throws QuitRequested.
+// Feeds a replay into a game's input as its events come due, read from the file as the game reaches them. A
+// quit event throws QuitRequested.
 class ReplayFeed {
   public:
-    explicit ReplayFeed(Replay replay) : replay_(std::move(replay)) {}
+    explicit ReplayFeed(const Replay& replay);
     // Delivers the time-stamped events due at the game's present time.
     void deliverDue(Game& g);
     // Delivers the events stamped for main-loop pass `number`.
     void deliverForPass(Game& g, long number);
     // No time-stamped event is left to come (events stamped for a pass may still wait for it).
-    bool timedDone() const { return nextTimed_ >= replay_.timed.size(); }
-    bool done() const { return timedDone() && nextByPass_ >= replay_.byPass.size(); }
+    bool timedDone() { return !timed_ || !timed_->peek(); }
+    bool done() { return timedDone() && (!byPass_ || !byPass_->peek()); }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
 
   private:
     void apply(Game& g, const ReplayEvent& e);
-    Replay replay_;
-    std::size_t nextTimed_ = 0;
-    std::size_t nextByPass_ = 0;
+    // A cursor only for a kind of event the replay has: the other kind's lines are never read for it.
+    std::optional<ReplayCursor> timed_;
+    std::optional<ReplayCursor> byPass_;
     std::int64_t lastDeliveryUs_ = 0;
 };
 
 // The stop options of a run, checked at the matching moments; a limit met throws RunStopped.
+// A run with no player whose stop can no longer be reached: no input is left to come and the game has waited
+// for some for 10 s of game time without playing a pass. It ends where it stands, with exit status 3.
+struct StopUnreachable : RunStopped {
+    std::string message;
+};
+
 struct RunLimits {
     std::optional<std::int64_t> stopAtMs;
-    std::optional<long> stopAfterPasses;
-    std::optional<long> stopAfterScenePasses;
+    std::optional<std::int64_t> stopAfterPasses;
+    std::optional<std::int64_t> stopAfterScenePasses;
     // With no stop option, a run with no player ends this long after the replay's last delivered event.
     std::optional<std::int64_t> idleEndUs;
+    // With only pass stops (no --stop-at-ms), a run with no player ends with StopUnreachable once it has been
+    // this long without input to come and without a pass or a scene pass played.
+    std::optional<std::int64_t> unreachableAfterUs;
 
     // The command line's stop options; `endWhenIdle` for a run that no player watches over (headless, or a
-    // replay in the browser page), which then ends 10 s of game time after its input ran out.
+    // replay in the browser page), which then ends 10 s of game time after its input ran out, or, with a stop
+    // it can no longer reach, 10 s of game time after the game last played a pass or took input.
     static RunLimits from(const Options& o, bool endWhenIdle);
 
-    void atWait(const Game& g, const ReplayFeed* feed) const;
+    void atWait(const Game& g, ReplayFeed* feed) const;
     // Called with the game as the pass is about to begin.
     void atPassBegin(const Game& g, long number);
-    void atScenePassEnd(long number) const;
+    void atScenePassEnd(const Game& g, long number);
 
     // When the last main-loop pass began: events stamped for a pass keep a run going while passes are played.
     std::int64_t lastPassBeginUs = 0;
+    std::int64_t lastScenePassEndUs = 0;
 };
 
 class ReplayingHost final : public Host {
@@ -66,7 +78,7 @@ class ReplayingHost final : public Host {
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return inner_.soundSink(); }
-    void fileSaved(const std::string& path) override { inner_.fileSaved(path); }
+    Storage& storage() override { return inner_.storage(); }
     void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
     void failed(const std::string& message) override { inner_.failed(message); }
 

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/storage.hpp"
+
 namespace vorlane {
 
 struct Game;
@@ -38,8 +40,8 @@ class Host {
     // Where the host plays the sound schedule, if it plays it at all.
     virtual SoundSink* soundSink() { return nullptr; }
 
-    // The game has just written a file (the high-score table); a host that keeps files elsewhere copies it.
-    virtual void fileSaved(const std::string& /*path*/) {}
+    // Where the game's files (the high-score table) are kept between runs.
+    virtual Storage& storage() = 0;
 
     // A game has just ended, its score, level and rooms cleared in the game, with the place it takes in the
     // high-score table (0: none, and always none in a practice run). Called after the GAME OVER box, or as

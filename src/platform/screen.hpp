@@ -21,8 +21,13 @@ constexpr int graphicsColumns = 40;
 constexpr int textScreenColumns = 80;
 
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
+// Worked out inline, as std::lround gives it: the whole part is exact and so is what remains of v, and only
+// numbers beyond the range of int (and NaN) go to the library.
 inline int toPixel(float v) {
-    return static_cast<int>(std::lround(v));
+    if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
+    const int whole = static_cast<int>(v);  // towards zero
+    const float rest = v - static_cast<float>(whole);
+    return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
 }
 
 enum class ScreenMode { Graphics, Text };
@@ -110,7 +115,13 @@ void setGraphicsMode(Screen& s);
 void clearScreen(Screen& s);
 void setBackgroundColour(Screen& s, int colour16);
 void setPixel(Screen& s, int x, int y, int colour);
-int pixelColour(const Screen& s, int x, int y);  // -1 outside the screen
+// The colour at (x, y); -1 outside the screen. Play reads the screen through this many times a pass.
+inline int pixelColour(const Screen& s, int x, int y) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(screenWidth) &&
+                   static_cast<unsigned>(y) < static_cast<unsigned>(screenHeight)
+               ? s.pixel(x, y)
+               : -1;
+}
 void drawLine(Screen& s, int x1, int y1, int x2, int y2, int colour = 3);
 void drawBox(Screen& s, int x1, int y1, int x2, int y2, int colour);
 void fillBox(Screen& s, int x1, int y1, int x2, int y2, int colour);
@@ -123,6 +134,16 @@ inline void stampBlock(Screen& s, float x, float y, const SpriteBlock& block,
                        StampAction action = StampAction::ExclusiveOr) {
     stampBlock(s, toPixel(x), toPixel(y), block, action);
 }
+
+// Erases an exclusive-or stamp of the block at (oldX, oldY) and stamps it at (newX, newY): the same pixels as
+// the two stamps, in one sweep over the rows they share.
+void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block);
+inline void moveBlock(Screen& s, float oldX, float oldY, float newX, float newY, const SpriteBlock& block) {
+    moveBlock(s, toPixel(oldX), toPixel(oldY), toPixel(newX), toPixel(newY), block);
+}
+// The colour at (x, y) as it would be with the block's exclusive-or stamp at (blockX, blockY) taken off; -1
+// outside the screen.
+int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX, int blockY);
 
 // moveCursor with an omitted argument keeping its value: pass keep for row or column.
 constexpr int keep = -1000;

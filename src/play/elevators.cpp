@@ -58,11 +58,14 @@ Stage rideStep(Game& g) {
     // Past the boarding rows the ride has reached its end and holds the man there.
     if (s.playerY < highestBoarding || s.playerY > lowestBoarding) s.elevatorStepY = 0;
 
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
+    const float fromX = s.playerX, fromY = s.playerY;
     s.playerX += s.stepX;
     s.playerY += s.elevatorStepY;
-    if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
+    if (s.playerY > lowestPlayerY) {
+        stampBlock(g.screen, fromX, fromY, g.sprites.manSprite);  // he has left: not drawn again
+        return loseLifeBy(g, DeathCause::FellOffBottom);
+    }
+    moveBlock(g.screen, fromX, fromY, s.playerX, s.playerY, g.sprites.manSprite);
 
     // Outside the shaft's outline the man has stepped out and drops.
     const float middle = s.playerX + 3;

@@ -24,12 +24,10 @@ DeviceResult moverCheck(Game& g) {
         if (s.playerY != riderY || !(moverX < moverLimits[i]) ||
             !(moverX < s.playerX && s.playerX < moverX + 12))
             continue;
-        stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
-        stampBlock(g.screen, moverX, row, g.sprites.moverSprite);
+        moveBlock(g.screen, s.playerX, s.playerY, s.playerX + 2, s.playerY, g.sprites.manSprite);
+        moveBlock(g.screen, moverX, row, moverX + 2, row, g.sprites.moverSprite);
         moverX += 2;
         s.playerX += 2;
-        stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
-        stampBlock(g.screen, moverX, row, g.sprites.moverSprite);
         break;  // their rows differ: only one can carry him
     }
     return {};

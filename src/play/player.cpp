@@ -17,9 +17,13 @@ int colourAt(const Game& g, int dx, int dy) {
 bool ground(const Game& g) {
     return colourAt(g, 3, 12) == 3;
 }
-// After a sideways step, the surface under the feet is one row higher.
-bool stepUp(const Game& g) {
-    return colourAt(g, 3, 11) == 3 && colourAt(g, 3, 10) != 3;
+// After a sideways step to the pixel (x, y) from (fromX, fromY), the surface under the feet is one row
+// higher. The screen is read as it is with the man lifted off where he stood.
+bool stepUp(const Game& g, int x, int y, int fromX, int fromY) {
+    const auto colour = [&g, x, y, fromX, fromY](int dy) {
+        return pixelColourWithout(g.screen, x + 3, y + dy, g.sprites.manSprite, fromX, fromY);
+    };
+    return colour(11) == 3 && colour(10) != 3;
 }
 // A ladder's grab line or rung just above the head.
 bool ladderAbove(const Game& g) {
@@ -36,6 +40,11 @@ bool offLadder(const Game& g) {
 
 void stampMan(Game& g) {
     stampBlock(g.screen, g.state.playerX, g.state.playerY, g.sprites.manSprite);
+}
+
+// The man's stamp moves from (fromX, fromY) to where he is now.
+void moveMan(Game& g, float fromX, float fromY) {
+    moveBlock(g.screen, fromX, fromY, g.state.playerX, g.state.playerY, g.sprites.manSprite);
 }
 
 bool soundsThisPass(const Game& g) {
@@ -162,18 +171,19 @@ Key readLastKey(Game& g) {
     if (g.state.keyboardControl == 1 && k.length == 2)
         g.state.lastKey.assign(1, k.second);
     else
-        g.state.lastKey = k.text();
+        g.state.lastKey.assign(&k.first, static_cast<std::size_t>(k.length));  // as k.text ()
     return k;
 }
 
 void walk(Game& g) {
     GameState& s = g.state;
-    stampMan(g);
+    const int fromX = toPixel(s.playerX), fromY = toPixel(s.playerY);
     turnAtEdge(s);
     s.playerX += s.stepX;
+    const int x = toPixel(s.playerX);
     // A rise of one pixel is climbed; two or more are walked through at the same height: there are no walls.
-    if (stepUp(g)) s.playerY -= 1;
-    stampMan(g);
+    if (stepUp(g, x, fromY, fromX, fromY)) s.playerY -= 1;
+    moveBlock(g.screen, fromX, fromY, x, toPixel(s.playerY), g.sprites.manSprite);
     if (soundsThisPass(g) && s.stepX != 0) playTone(g, 40, 0.1);
 }
 
@@ -184,14 +194,17 @@ Stage walkControl(Game& g, bool keyRead) {
 Stage fallStep(Game& g) {
     GameState& s = g.state;
     readLastKey(g);  // keys pressed while falling are used up
-    stampMan(g);
+    const float fromX = s.playerX, fromY = s.playerY;
     s.playerX += s.stepX;
     s.playerY += 1;
     s.fallCount += 1;
     turnAtEdge(s);
     // stepY still holds its last value, so the fall out of the room ends one row early or late with it.
-    if (s.playerY + s.stepY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
-    stampMan(g);
+    if (s.playerY + s.stepY > lowestPlayerY) {
+        stampBlock(g.screen, fromX, fromY, g.sprites.manSprite);  // he has left: not drawn again
+        return loseLifeBy(g, DeathCause::FellOffBottom);
+    }
+    moveMan(g, fromX, fromY);
     if (ground(g)) {
         s.moveState = MoveState::Walking;
         if (s.fallCount >= 28) return loseLifeBy(g, DeathCause::FellTooFar);
@@ -206,12 +219,15 @@ Stage jumpStep(Game& g) {
     // Eleven passes up, then down; the top of the screen stops the rise.
     s.stepY = s.jumpTick < 12 ? -1 : 1;
     if (s.stepY == -1 && s.playerY == 0) s.stepY = 0;
-    stampMan(g);
     turnAtEdge(s);
-    if (s.playerY + s.stepY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
+    if (s.playerY + s.stepY > lowestPlayerY) {
+        stampMan(g);  // he has left: not drawn again
+        return loseLifeBy(g, DeathCause::FellOffBottom);
+    }
+    const float fromX = s.playerX, fromY = s.playerY;
     s.playerX += s.stepX;
     s.playerY += s.stepY;
-    stampMan(g);
+    moveMan(g, fromX, fromY);
     if (s.jumpTick > 12 && ground(g)) {
         s.moveState = MoveState::Walking;
         s.stepX = 0;

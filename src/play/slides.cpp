@@ -48,12 +48,15 @@ Stage slideStep(Game& g) {
     // There is no steering, stopping or leaving while sliding: whatever was pressed is used up.
     readLastKey(g);
 
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
+    const float fromX = s.playerX, fromY = s.playerY;
     s.playerX += s.stepX;
     s.playerY += 1;
-    // A chute that led below the play field drops the man out of the room.
-    if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
-    stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
+    // A chute that led below the play field drops the man out of the room; he is not drawn again.
+    if (s.playerY > lowestPlayerY) {
+        stampBlock(g.screen, fromX, fromY, g.sprites.manSprite);
+        return loseLifeBy(g, DeathCause::FellOffBottom);
+    }
+    moveBlock(g.screen, fromX, fromY, s.playerX, s.playerY, g.sprites.manSprite);
 
     if (pixelColour(g.screen, toPixel(s.playerX) + 3, toPixel(s.playerY) + 12) == 3)
         s.moveState = MoveState::Walking;

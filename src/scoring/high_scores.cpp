@@ -1,17 +1,10 @@
 // The high-score table: reading and writing its file, the name entry after a game, and the view from the
-// menu. The file is only ever replaced whole: the new bytes go to a file beside it, reach the disk, then take
-// its name.
+// menu. The file is kept by the host's storage, which only ever replaces it whole.
 #include "scoring/high_scores.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "scoring/scoring.hpp"
 
@@ -100,77 +93,58 @@ struct FieldReader {
     }
 };
 
-[[noreturn]] void fileFailure(const std::string& path, const char* what, int error) {
-    throw GameFailure("the high-score file \"" + path + "\" " + what + ": " +
-                      std::generic_category().message(error));
+[[noreturn]] void fileFailure(const std::string& path, const StorageFailure& failure) {
+    const char* what = failure.step == StorageFailure::Step::Read    ? "cannot be read"
+                       : failure.step == StorageFailure::Step::Write ? "cannot be written"
+                                                                     : "cannot be replaced";
+    throw GameFailure("the high-score file \"" + path + "\" " + what + ": " + failure.what());
 }
 
-// The whole file, or nothing when there is no such file.
-std::optional<std::string> readFileIfAny(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fileFailure(path, "cannot be read", errno);
+// The storage's steps, a failure told as the game's own: the file's name and the reason.
+std::optional<StoredFile> loadFile(Storage& storage, const std::string& path) {
+    try {
+        return storage.load(path, highScoreFileMaxBytes);
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
     }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            fileFailure(path, "cannot be read", error);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
-// A write that failed half-way: the partial file beside the table goes, the table itself was never touched.
-[[noreturn]] void abandonTemporary(int fd, const std::string& temporary, const std::string& path, int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    fileFailure(path, "cannot be written", error);
+void replaceFile(Storage& storage, const std::string& path, std::string_view bytes) {
+    try {
+        storage.replace(path, bytes);
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
+    }
 }
 
-// Replaces `path` by `bytes` so that the file holds either its old bytes or all the new ones, whatever
-// happens meanwhile: the bytes are written to a file beside it, flushed to the disk and only then renamed
-// over it.
-void replaceFile(const std::string& path, std::string_view bytes) {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fileFailure(path, "cannot be written", errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandonTemporary(fd, temporary, path, errno);
-        }
-        done += static_cast<std::size_t>(n);
+void updateFile(Storage& storage, const std::string& path, const Storage::Change& change) {
+    try {
+        storage.update(path, highScoreFileMaxBytes, change);
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
     }
-    if (::fsync(fd) != 0) abandonTemporary(fd, temporary, path, errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fileFailure(path, "cannot be written", error);
+}
+
+// The table a file holds, or nothing when there is no file or it is no table: empty, cut short, too large to
+// be one, or not a plain file at all (a pipe, a device).
+std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
+    if (!file || !file->plain) return std::nullopt;
+    return parseHighScores(file->bytes);
+}
+
+// A file that holds bytes but no table is kept beside it before the default table takes its place, so a
+// damaged table can still be mended by hand: moved whole to HS.bak, or when an earlier one is kept there
+// already, to the first free name of HS.bak.2, HS.bak.3 and so on.
+void keepDamaged(Storage& storage, const std::string& path, const std::optional<StoredFile>& file) {
+    if (!file || file->bytes.empty()) return;
+    try {
+        for (int n = 1; n <= 1000; ++n)
+            if (storage.moveAside(path, n == 1 ? ".bak" : ".bak." + std::to_string(n))) return;
+    } catch (const StorageFailure& f) {
+        fileFailure(path, f);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fileFailure(path, "cannot be replaced", error);
-    }
-    // The new name reaches the disk with its directory; the file is already whole, so this is only a flush.
-    std::string directory = std::filesystem::path(path).parent_path().string();
-    if (directory.empty()) directory = ".";
-    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    throw GameFailure("the high-score file \"" + path + "\" cannot be kept aside: " + path +
+                      ".bak to .bak.1000 are all taken");
 }
 
 }  // namespace
@@ -218,26 +192,26 @@ void insertHighScore(HighScoreTable& table, int rank, const std::string& name, f
     table.slots[static_cast<std::size_t>(rank - 1)] = {name, score};
 }
 
-void saveHighScores(const std::string& path, const HighScoreTable& table) {
-    replaceFile(path, formatHighScores(table));
+void saveHighScores(Storage& storage, const std::string& path, const HighScoreTable& table) {
+    replaceFile(storage, path, formatHighScores(table));
 }
 
 void loadHighScores(Game& g) {
     const std::string& path = g.highScorePath;
-    const std::optional<std::string> bytes = readFileIfAny(path);
-    std::optional<HighScoreTable> table = bytes ? parseHighScores(*bytes) : std::nullopt;
+    Storage& storage = g.host.storage();
+    std::optional<HighScoreTable> table = tableIn(loadFile(storage, path));
     if (!table) {
-        // Missing, empty or cut short: the default table takes its place. Whatever the old file held is kept
-        // beside it, so a damaged table can still be mended by hand.
-        if (bytes && !bytes->empty()) {
-            replaceFile(path + ".bak", *bytes);
-            g.host.fileSaved(path + ".bak");
-        }
-        const std::string fresh = formatHighScores(defaultHighScores());
-        replaceFile(path, fresh);
-        g.host.fileSaved(path);
-        // The table is what the new file reads back as: the names of three blanks become empty names.
-        table = parseHighScores(fresh);
+        // Looked at again under the file's lock, since another copy of the game may be writing it now: a
+        // table still missing or damaged is replaced by the default one.
+        updateFile(storage, path, [&](const std::optional<StoredFile>& now) -> std::optional<std::string> {
+            table = tableIn(now);
+            if (table) return std::nullopt;
+            keepDamaged(storage, path, now);
+            const std::string fresh = formatHighScores(defaultHighScores());
+            // The table is what the new file reads back as: the names of three blanks become empty names.
+            table = parseHighScores(fresh);
+            return fresh;
+        });
     }
     g.highScores = *table;
 
@@ -246,6 +220,35 @@ void loadHighScores(Game& g) {
     printText(g.screen, "Press any key to Continue...");
     waitForKey(g);
 }
+
+namespace {
+
+// Enters this game's score into the table as it is in the file now, under the file's lock: another copy of
+// the game in the same folder may have saved since this one read the table, and its entry stays. The rank is
+// counted again against that table; what the game then shows is what the file holds.
+void saveHighScore(Game& g, const std::string& name) {
+    const std::string& path = g.highScorePath;
+    Storage& storage = g.host.storage();
+    const float score = g.state.score;
+    HighScoreTable table = g.highScores;
+    updateFile(storage, path, [&](const std::optional<StoredFile>& now) -> std::optional<std::string> {
+        const std::optional<HighScoreTable> onDisk = tableIn(now);
+        if (onDisk) {
+            table = *onDisk;
+        } else {
+            // Gone or damaged since start-up: the table this game showed takes its place.
+            keepDamaged(storage, path, now);
+            table = g.highScores;
+        }
+        const int rank = rankFor(table, score);
+        if (rank == 0 && onDisk) return std::nullopt;  // the other copies' scores beat this one now
+        insertHighScore(table, rank, name, score);
+        return formatHighScores(table);
+    });
+    g.highScores = table;
+}
+
+}  // namespace
 
 Stage enterHighScore(Game& g) {
     const int rank = g.highScoreRank;
@@ -285,9 +288,7 @@ Stage enterHighScore(Game& g) {
         ++count;
     }
 
-    insertHighScore(g.highScores, rank, name, g.state.score);
-    saveHighScores(g.highScorePath, g.highScores);
-    g.host.fileSaved(g.highScorePath);
+    saveHighScore(g, name);
     clearScreen(s);
     return Stage::ShowHighScores;
 }

@@ -1,14 +1,19 @@
-// The five best scores with their players' names, and the file "HS" in the current directory that keeps them:
+// The five best scores with their players' names, and the file "HS" that keeps them:
 // ten lines ended by CR LF, a name line then a score line for each of the five.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "game/high_score_table.hpp"
+#include "platform/storage.hpp"
 
 namespace vorlane {
+
+// The table is about a hundred bytes; a file larger than this is no table.
+constexpr std::size_t highScoreFileMaxBytes = 64 * 1024;
 
 // Reads the ten fields of a file's bytes; nothing when the file is empty or ends before its tenth field.
 std::optional<HighScoreTable> parseHighScores(std::string_view bytes);
@@ -21,8 +26,8 @@ int rankFor(const HighScoreTable& table, float score);
 // Slot r takes the name and score; the entries from r on move down one slot.
 void insertHighScore(HighScoreTable& table, int rank, const std::string& name, float score);
 
-// Writes the table to `path` safely: a temporary file beside it, flushed, then renamed over it.
-// Throws GameFailure naming the file and the reason when it cannot.
-void saveHighScores(const std::string& path, const HighScoreTable& table);
+// Replaces the file `path` of `storage` by the table, whole. Throws GameFailure naming the file and the
+// reason when it cannot.
+void saveHighScores(Storage& storage, const std::string& path, const HighScoreTable& table);
 
 }  // namespace vorlane

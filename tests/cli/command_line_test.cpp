@@ -1,6 +1,10 @@
 // The command line and the replay reader, through the real executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,13 +26,16 @@ const char* const gapSceneAtOnce =
 
 TEST(CommandLine, HelpAndVersionSucceed) {
     const auto dir = scratchDir("help");
-    EXPECT_EQ(runGame(dir, "--help").status, 0);
+    const GameRun help = runGame(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"--replay FILE", "Keys in play", "Space      jump", "Keys of the window", "F12"})
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
     const GameRun version = runGame(dir, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.output.find("vorlane"), std::string::npos);
 }
 
-TEST(CommandLine, BadWordsGiveUsageAndStatusTwo) {
+TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {
     const auto dir = scratchDir("usage");
     for (const char* args :
          {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000", "--scale 0",
@@ -36,7 +43,9 @@ TEST(CommandLine, BadWordsGiveUsageAndStatusTwo) {
           "--headless --stop-at-ms 10 --replay=", "--headless --stop-at-ms 10 --dump-state ''"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
-        EXPECT_NE(run.output.find("usage"), std::string::npos) << args;
+        EXPECT_EQ(run.output.rfind("vorlane: ", 0), 0u) << run.output;
+        EXPECT_TRUE(run.output.ends_with(" (try --help)\n")) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     }
 }
 
@@ -65,6 +74,46 @@ TEST(CommandLine, MalformedReplayLineIsRefusedWithItsNumber) {
         EXPECT_EQ(run.status, 2) << c.replay;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.replay << " said: " << run.output;
     }
+}
+
+// Lines of any length and bytes of any kind: a line over 4 KiB is refused at its number without being read
+// whole, and a bad word is shown short, with control bytes escaped.
+TEST(CommandLine, LongLinesAndRawBytesAreRefusedReadably) {
+    const auto dir = scratchDir("longlines");
+    const std::string longest = "#" + std::string(4095, 'x') + "\r\n";
+    GameRun run = runGame(dir, "--headless --replay replay.txt --stop-at-ms 10", longest + "5 key a\n");
+    EXPECT_EQ(run.status, 0) << "a line of 4096 bytes is still a line: " << run.output.substr(0, 200);
+    run = runGame(dir, "--headless --replay replay.txt", longest + "5 key " + std::string(8'000'000, 'y'));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output.rfind("replay.txt:2: ", 0), 0u) << run.output.substr(0, 200);
+    EXPECT_LT(run.output.size(), 200u);
+
+    run = runGame(dir, "--headless --replay replay.txt",
+                  std::string("10 key a\0\x1b[2J", 13) + std::string(100, 'z') + "\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output.find('\0'), std::string::npos);
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+    EXPECT_NE(run.output.find("replay.txt:1: 'a\\x00\\x1b[2Jzzz"), std::string::npos) << run.output;
+    EXPECT_LT(run.output.size(), 200u) << run.output;
+}
+
+// A replay is a file or a pipe: a folder or a device is refused, a FIFO is read as the file would be.
+TEST(CommandLine, AReplayIsAFileOrAPipe) {
+    const auto dir = scratchDir("replaykinds");
+    std::filesystem::create_directory(dir / "folder");
+    for (const char* path : {"folder", "/dev/null", "missing.replay"}) {
+        const GameRun run = runGame(dir, std::string("--headless --replay ") + path);
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_NE(run.output.find(std::string("vorlane: ") + path + ": cannot be read: "), std::string::npos)
+            << run.output;
+    }
+    std::ofstream(dir / "replay.txt") << "300 quit\n";
+    const std::string writer =
+        "cd '" + dir.string() + "' && mkfifo pipe && (timeout 30 sh -c 'cat replay.txt > pipe' &)";
+    ASSERT_EQ(std::system(writer.c_str()), 0);
+    const GameRun run = runGame(dir, "--headless --replay pipe --dump-state state.json");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(field(run.read("state.json"), "clockMs"), "300");
 }
 
 TEST(CommandLine, AReplayStartsAsItsFirstLinesSay) {
@@ -106,6 +155,44 @@ TEST(CommandLine, RunWithoutInputEndsTenSecondsAfterStart) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.read("state.json").find("\"clockMs\": 10000,"), std::string::npos)
         << run.read("state.json");
+}
+
+// Runs with no player and a stop they can never reach end 10 s of game time after the game was last left
+// waiting, with status 3; times past a year of game time are refused before the run starts.
+TEST(CommandLine, EveryHeadlessRunEnds) {
+    const auto dir = scratchDir("runsend");
+    const struct {
+        const char* args;
+        const char* replay;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"--stop-after-passes 0", "", 3, "cannot reach its stop (--stop-after-passes 0)"},
+        {"--stop-after-scene-passes 0", "", 3, "cannot reach its stop (--stop-after-scene-passes 0)"},
+        {"--replay replay.txt --stop-after-passes 100", "100 key Enter\n200 key Space\np5 key x\n", 3,
+         "cannot reach its stop"},
+        {"--stop-at-ms 1125899906842624", "", 2, "a year of game time"},
+        {"--replay replay.txt", "100 key Enter\n1125899906842624 key x\n", 2, "replay.txt:2:"},
+        {"--replay replay.txt", "31536000001 quit\n", 2, "replay.txt:1:"},
+    };
+    for (const auto& c : cases) {
+        const GameRun run =
+            runGame(dir, std::string("--headless --dump-state state.json ") + c.args, c.replay);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << "\n" << run.output;
+        if (c.status == 3) {
+            EXPECT_EQ(field(run.read("state.json"), "passes"), "0") << c.args;
+            const double clockMs = std::stod(field(run.read("state.json"), "clockMs"));
+            EXPECT_GE(clockMs, 10000) << c.args;
+            EXPECT_LT(clockMs, 10400) << c.args;
+        }
+    }
+    // A stop that passes can reach is reached, however far off: the game, left alone in room 1, plays on.
+    const GameRun played =
+        runGame(dir, "--headless --replay replay.txt --stop-after-passes 2000 --dump-state state.json",
+                "100 key Enter\n200 key Space\n300 key p\n400 key 1\n");
+    EXPECT_EQ(played.status, 0) << played.output;
+    EXPECT_EQ(field(played.read("state.json"), "passes"), "2000");
 }
 
 TEST(CommandLine, StopAtMsAndQuitEndTheRun) {
@@ -170,8 +257,9 @@ TEST(CommandLine, KeyNamesGiveWhatThePcKeyboardGives) {
         std::string error;
         const auto replay = parseReplay(std::string("10 key ") + c.name + "\n", "r", error);
         ASSERT_TRUE(replay) << c.name << ": " << error;
-        ASSERT_EQ(replay->timed.size(), 1u) << c.name;
-        EXPECT_EQ(replay->timed[0].key.text(), c.bytes) << c.name;
+        ReplayCursor events(*replay, ReplayCursor::Events::All);
+        ASSERT_NE(events.peek(), nullptr) << c.name;
+        EXPECT_EQ(events.peek()->key().text(), c.bytes) << c.name;
     }
 }
 

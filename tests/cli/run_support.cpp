@@ -34,7 +34,9 @@ std::filesystem::path scratchDir(const std::string& name) {
 
 GameRun runGame(const std::filesystem::path& dir, const std::string& args, const std::string& replay) {
     if (!replay.empty()) std::ofstream(dir / "replay.txt") << replay;
-    const std::string command = "cd '" + dir.string() + "' && '" VORLANE_EXE "' " + args + " 2>&1";
+    // A run that never ends is ended from outside (status 124), so that a test fails instead of hanging.
+    const std::string command =
+        "cd '" + dir.string() + "' && timeout -k 5 45 '" VORLANE_EXE "' " + args + " 2>&1";
     GameRun run;
     run.dir = dir;
     FILE* pipe = popen(command.c_str(), "r");

@@ -19,7 +19,8 @@ std::filesystem::path scratchDir(const std::string& name);
 // The value of a top-level or state field in a state dump, as written ("<missing NAME>" when absent).
 std::string field(const std::string& json, const std::string& name);
 
-// Runs `vorlane ARGS` in `dir`; writes `replay` (if not empty) to dir/replay.txt first.
+// Runs `vorlane ARGS` in `dir`; writes `replay` (if not empty) to dir/replay.txt first. A run still going
+// after 45 s is ended with status 124.
 GameRun runGame(const std::filesystem::path& dir, const std::string& args, const std::string& replay = "");
 
 }  // namespace vorlane::test

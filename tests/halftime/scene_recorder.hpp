@@ -26,7 +26,9 @@ struct RecordingHost : Host {
     std::vector<SceneFrame> frames;  // frames[n - 1]: after scene pass n
     std::vector<Wait> waits;
     std::int64_t lastClockUs = 0;
+    MemoryStorage files;
 
+    Storage& storage() override { return files; }
     void waited(Game& g, WaitKind kind) override {
         waits.push_back({kind, g.clockUs - lastClockUs});
         lastClockUs = g.clockUs;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -280,6 +281,55 @@ TEST(Stamps, ClippedAtEveryEdgeAndRestoredByTheSecondStamp) {
     EXPECT_EQ(countColour(s, 0), screenWidth * screenHeight);
 }
 
+// A block moved in one sweep leaves exactly what erasing it and stamping it again leaves, wherever it goes:
+// near and off every edge, up, down and sideways, narrow and wide, and a block too small for a word.
+TEST(Stamps, AMoveIsTheSameAsAnEraseAndAStamp) {
+    SpriteBlock man{7, 12, {}};
+    for (int i = 0; i < 84; ++i) man.pixels.push_back(static_cast<std::uint8_t>((i * 7 + i / 5) % 4));
+    man.pixels[5] = 0xFE;  // only the colour bits of a pixel count
+    SpriteBlock wide{15, 2, std::vector<std::uint8_t>(30, 2)};
+    SpriteBlock eight{8, 3, std::vector<std::uint8_t>(24, 1)};
+    const SpriteBlock tiny{2, 2, {1, 2, 3, 1}};
+    const SpriteBlock* blocks[] = {&man, &wide, &eight, &tiny};
+    const int places[][2] = {{100, 50}, {0, 0},     {312, 188}, {313, 100}, {-3, 50},
+                             {100, -5}, {100, 195}, {-20, -20}, {400, 100}};
+    for (const SpriteBlock* b : blocks)
+        for (const auto& p : places)
+            for (const int dx : {-9, -8, -2, -1, 0, 1, 2, 8, 9})
+                for (int dy = -1; dy <= 1; ++dy) {
+                    SCOPED_TRACE(testing::Message() << b->width << " wide from " << p[0] << ", " << p[1]
+                                                    << " by " << dx << ", " << dy);
+                    Screen stamped = patterned();
+                    stampBlock(stamped, p[0], p[1], *b);
+                    Screen moved = stamped;
+                    stampBlock(stamped, p[0], p[1], *b);
+                    stampBlock(stamped, p[0] + dx, p[1] + dy, *b);
+                    moveBlock(moved, p[0], p[1], p[0] + dx, p[1] + dy, *b);
+                    ASSERT_EQ(moved.pixels, stamped.pixels);
+                    // What the man's step reads while he is lifted off is the screen without his stamp.
+                    Screen lifted = moved;
+                    stampBlock(lifted, p[0] + dx, p[1] + dy, *b);
+                    for (int y = p[1] + dy - 1; y <= p[1] + dy + b->height; ++y)
+                        for (int x = p[0] + dx - 1; x <= p[0] + dx + b->width; ++x)
+                            ASSERT_EQ(pixelColourWithout(moved, x, y, *b, p[0] + dx, p[1] + dy),
+                                      pixelColour(lifted, x, y))
+                                << x << ", " << y;
+                }
+}
+
+// Positions round halves away from zero, as the library's rounding does, for every kind of number.
+TEST(Stamps, PositionsRoundLikeTheLibrary) {
+    const float values[] = {0.0f,        -0.0f,       0.49999997f,  0.5f,          -0.5f,
+                            1.5f,        -1.5f,       2.5f,         -2.4999998f,   8388607.5f,
+                            -8388607.5f, 16777216.0f, 2147483520.f, -2147483648.f, 2147483648.f,
+                            1e12f,       -1e12f,      0.5000001f,   199.5f,        -7.5f};
+    for (const float v : values) EXPECT_EQ(toPixel(v), static_cast<int>(std::lround(v))) << v;
+    for (int i = -2000; i <= 2000; ++i) {
+        const float v = static_cast<float>(i) / 4.0f;
+        ASSERT_EQ(toPixel(v), static_cast<int>(std::lround(v))) << v;
+    }
+}
+
 TEST(Capture, TakesTheRectangleAndZeroBeyondTheScreen) {
     Screen s;
     setPixel(s, 0, 0, 2);
@@ -485,6 +535,13 @@ TEST(DirtyRects, EveryDrawingOperationRecordsWhatItChanged) {
              stampBlock(s, 101, 49, b);
          },
          8 * 13, false},
+        {"a robot's step in one sweep", false,
+         [](Screen& s, const SpriteBlock& b) {
+             stampBlock(s, 200, 80, b);
+             clearDirtyRects(s);
+             moveBlock(s, 200, 80, 202, 80, b);
+         },
+         9 * 12, false},
         {"printed text", false,
          [](Screen& s, const SpriteBlock&) {
              moveCursor(s, 25, 38);

@@ -2,6 +2,7 @@
 // Every test keeps its file in a fresh temporary directory; none ever touches an HS of the current directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -9,9 +10,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "driver/run.hpp"
+#include "hosts/desktop/desktop_storage.hpp"
 #include "scoring/scoring.hpp"
 
 namespace vorlane {
@@ -31,15 +34,54 @@ void writeAll(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+// The names of temporary files left in `dir`, none when every save cleaned up after itself.
+std::string temporaries(const fs::path& dir) {
+    std::string out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp") != std::string::npos)
+            out += e.path().filename().string() + " ";
+    return out;
+}
+
 const std::string defaultFile =
     "   \r\n 10000 \r\n   \r\n 8000 \r\n   \r\n 6000 \r\n   \r\n 5000 \r\n   \r\n 2000 \r\n";
+
+// The files on disk, each replace noted; a replace or a move can be made to fail as a full or read-only disk
+// would, leaving the file as it was.
+struct WatchedDisk : Storage {
+    DesktopStorage disk;
+    std::vector<std::string> replaced;
+    std::optional<StorageFailure::Step> failing;
+
+    std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) override {
+        return disk.load(name, maxBytes);
+    }
+    void replace(const std::string& name, std::string_view bytes) override {
+        if (failing) throw StorageFailure(*failing, "No space left on device");
+        disk.replace(name, bytes);
+        replaced.push_back(name);
+    }
+    bool moveAside(const std::string& name, const std::string& suffix) override {
+        if (failing) throw StorageFailure(*failing, "Read-only file system");
+        return disk.moveAside(name, suffix);
+    }
+    void update(const std::string& name, std::size_t maxBytes, const Change& change) override {
+        disk.update(name, maxBytes, [&](const std::optional<StoredFile>& now) {
+            std::optional<std::string> bytes = change(now);
+            if (bytes && failing) throw StorageFailure(*failing, "No space left on device");
+            if (bytes) replaced.push_back(name);
+            return bytes;
+        });
+    }
+};
 
 // Keys typed one at a time while the game waits; before each key the text row 15 is noted, so a test sees
 // what the name entry showed. Runs dry into RunStopped rather than hanging a test.
 struct TypingHost : Host {
     std::deque<Key> typed;
     std::vector<std::string> row15BeforeKey;
-    std::vector<std::string> saved;
+    WatchedDisk files;
+    std::vector<std::string>& saved = files.replaced;
     int idleWaits = 0;
 
     void waited(Game& g, WaitKind) override {
@@ -56,7 +98,7 @@ struct TypingHost : Host {
     void poll(Game&) override {}
     void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
-    void fileSaved(const std::string& path) override { saved.push_back(path); }
+    Storage& storage() override { return files; }
 
     void type(const std::string& text) {
         for (char c : text) typed.push_back(Key::character(c));
@@ -226,7 +268,7 @@ TEST_F(HighScoreFile, FirstRunWritesTheDefaultTableAndTheViewShowsIt) {
             << "row " << i + 8;
 }
 
-TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackup) {
+TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackupAndLaterOnesAreNumbered) {
     const std::string four = "A\r\n 900 \r\nB\r\n 800 \r\nC\r\n 700 \r\nD\r\n 600 \r\nE\r\n";
     writeAll(hs, four);
     load();
@@ -234,6 +276,16 @@ TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackup) {
     EXPECT_EQ(readAll(dir / "HS.bak"), four);
     EXPECT_EQ(game.highScores.slots[0].score, 10000);
     EXPECT_EQ(game.highScores.slots[0].name, "");
+
+    // Damaged again, twice: the first backup stays, the later ones take the next numbers.
+    for (const char* later : {"second", "third"}) {
+        writeAll(hs, later);
+        load();
+    }
+    EXPECT_EQ(readAll(dir / "HS.bak"), four);
+    EXPECT_EQ(readAll(dir / "HS.bak.2"), "second");
+    EXPECT_EQ(readAll(dir / "HS.bak.3"), "third");
+    EXPECT_EQ(readAll(hs), defaultFile);
 }
 
 TEST_F(HighScoreFile, AnEmptyFileIsReplacedWithoutABackup) {
@@ -284,6 +336,7 @@ TEST_F(HighScoreFile, NameEntryKeys) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         game.highScores = defaultHighScores();
+        fs::remove(hs);  // each entry into the default table
         EXPECT_EQ(enter(1, 20000, c.keys), Stage::ShowHighScores);
         EXPECT_EQ(game.highScores.slots[0].name, c.name);
         EXPECT_EQ(game.highScores.slots[0].score, 20000);
@@ -316,7 +369,7 @@ TEST_F(HighScoreFile, TheSavedFileHoldsTheNewTableAndLeadingBlanksGoOnTheNextRea
     EXPECT_EQ(game.highScores.slots[2].name, "  Zed");
     EXPECT_EQ(readAll(hs), "\r\n 10000 \r\n\r\n 8000 \r\n  Zed\r\n 7000 \r\n\r\n 6000 \r\n\r\n 5000 \r\n");
     EXPECT_EQ(host.saved.back(), hs.string());
-    EXPECT_FALSE(fs::exists(dir / "HS.tmp"));
+    EXPECT_EQ(temporaries(dir), "");
 
     // The next start of the program.
     TypingHost nextHost;
@@ -329,6 +382,37 @@ TEST_F(HighScoreFile, TheSavedFileHoldsTheNewTableAndLeadingBlanksGoOnTheNextRea
     EXPECT_EQ(next.highScores.slots[4].score, 5000);
 }
 
+// Another copy of the game changed the file between this game's start and its name entry.
+TEST_F(HighScoreFile, ASaveEntersTheScoreIntoTheTableAsTheFileHoldsItNow) {
+    const std::string byZed = "\r\n 10000 \r\nZed\r\n 9500 \r\n\r\n 8000 \r\n\r\n 6000 \r\n\r\n 5000 \r\n";
+    const std::string allBetter = "A\r\n 50 \r\nB\r\n 50 \r\nC\r\n 50 \r\nD\r\n 50 \r\nE\r\n 50 \r\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> fileNow;  // nothing: the file was removed
+        float score;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"the other copy's entry stays and the rank is counted again", byZed, 9000,
+         "\r\n 10000 \r\nZed\r\n 9500 \r\nKim\r\n 9000 \r\n\r\n 8000 \r\n\r\n 6000 \r\n"},
+        {"every entry now beats the score: the file stays as it is", allBetter, 40, allBetter},
+        {"a removed file gets the table this game showed", std::nullopt, 9000,
+         "\r\n 10000 \r\nKim\r\n 9000 \r\n\r\n 8000 \r\n\r\n 6000 \r\n\r\n 5000 \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(hs);
+        load();
+        if (c.fileNow)
+            writeAll(hs, *c.fileNow);
+        else
+            fs::remove(hs);
+        enter(2, c.score, keysOf("Kim\r"));
+        EXPECT_EQ(readAll(hs), c.saved);
+        EXPECT_EQ(formatHighScores(game.highScores), c.saved) << "the game shows what the file holds";
+    }
+}
+
 TEST_F(HighScoreFile, TheViewCutsLongNamesAndShowsWideScoresWhole) {
     game.highScores = tableOf({{"Bartholomew Q", 12345678}, {"Ann", 250}, {"", 0}, {"", 0}, {"", 0}});
     showHighScores(game);
@@ -336,30 +420,119 @@ TEST_F(HighScoreFile, TheViewCutsLongNamesAndShowsWideScoresWhole) {
     EXPECT_EQ(row(9).substr(7, 20), "Ann" + std::string(7, ' ') + " -     250");
 }
 
-TEST_F(HighScoreFile, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
-    writeAll(hs, defaultFile);
+TEST_F(HighScoreFile, ASaveThatFailsEndsTheGameWithTheReasonAndLeavesTheOldFileWhole) {
+    struct Case {
+        StorageFailure::Step step;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{StorageFailure::Step::Write, "cannot be written: No space left on device"},
+          Case{StorageFailure::Step::Replace, "cannot be replaced: No space left on device"}}) {
+        SCOPED_TRACE(c.message);
+        writeAll(hs, defaultFile);
+        host.files.failing.reset();
+        load();
+        host.files.failing = c.step;
+        try {
+            enter(1, 50000, keysOf("Winner\r"));
+            FAIL() << "the save should have failed";
+        } catch (const GameFailure& e) {
+            EXPECT_EQ(std::string(e.what()), "the high-score file \"" + hs.string() + "\" " + c.message);
+        }
+        EXPECT_EQ(readAll(hs), defaultFile);
+        EXPECT_EQ(temporaries(dir), "");
+    }
+}
+
+TEST_F(HighScoreFile, ADamagedFileThatCannotBeReplacedEndsTheGameAndStaysAsItWas) {
+    const std::string damaged = "A\r\n 1 \r\n";
+    writeAll(hs, damaged);
+    host.files.failing = StorageFailure::Step::Write;
+    EXPECT_THROW(load(), GameFailure);
+    EXPECT_EQ(readAll(hs), damaged);
+}
+
+TEST_F(HighScoreFile, ANameThatHoldsNoPlainTableIsReplacedWithoutWaitingOrReadingOnAndOn) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::function<void(const fs::path&)> checkKept;  // none: nothing kept aside
+    };
+    const Case cases[] = {
+        {"a pipe with no writer, which would block a plain open",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, nullptr},
+        {"a link to a device that never ends: the link is kept aside",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& bak) { EXPECT_EQ(fs::read_symlink(bak), "/dev/zero"); }},
+        {"a plain file beyond 64 KiB: kept aside whole",
+         [](const fs::path& p) { writeAll(p, std::string(70'000, 'x')); },
+         [](const fs::path& bak) { EXPECT_EQ(readAll(bak), std::string(70'000, 'x')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        c.make(hs);
+        load();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hs)));
+        EXPECT_EQ(readAll(hs), defaultFile);
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / "HS.bak")), c.checkKept != nullptr);
+        if (c.checkKept) c.checkKept(dir / "HS.bak");
+    }
+}
+
+TEST_F(HighScoreFile, AnHSThatIsALinkIsReadAndSavedThroughAndTheLinkStays) {
+    fs::create_directory(dir / "tables");
+    const fs::path table = dir / "tables" / "mine";
+    writeAll(table, defaultFile);
+    fs::create_symlink(table, hs);
     load();
-    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-    const bool permissionsBite = ::access(dir.c_str(), W_OK) != 0;
-    if (!permissionsBite) {
-        ::chmod(dir.c_str(), 0755);
-        GTEST_SKIP() << "running as a user that may write anywhere";
-    }
-    try {
-        enter(1, 50000, keysOf("Winner\r"));
-        FAIL() << "the save should have failed";
-    } catch (const GameFailure& e) {
-        EXPECT_NE(std::string(e.what()).find(hs.string()), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(readAll(hs), defaultFile);
-    EXPECT_FALSE(fs::exists(dir / "HS.tmp"));
+    enter(1, 50000, keysOf("Kim\r"));
+    EXPECT_TRUE(fs::is_symlink(hs));
+    EXPECT_EQ(readAll(table).substr(0, 14), "Kim\r\n 50000 \r\n");
+    EXPECT_TRUE(fs::exists(dir / "tables" / "mine.lock")) << "the lock is beside the table itself";
+
+    // A link to no file yet: the table is made where it points.
+    fs::remove(hs);
+    fs::create_symlink(dir / "tables" / "new", hs);
+    load();
+    EXPECT_TRUE(fs::is_symlink(hs));
+    EXPECT_EQ(readAll(dir / "tables" / "new"), defaultFile);
+}
+
+TEST_F(HighScoreFile, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {
+    writeAll(hs, defaultFile);
+    writeAll(dir / "victim", "precious");
+    const fs::path planted = hs.string() + ".tmp." + std::to_string(::getpid()) + ".0";
+    fs::create_symlink(dir / "victim", planted);
+    load();
+    enter(1, 50000, keysOf("Kim\r"));
+    EXPECT_EQ(readAll(dir / "victim"), "precious");
+    EXPECT_EQ(readAll(hs).substr(0, 14), "Kim\r\n 50000 \r\n");
+    EXPECT_TRUE(fs::is_symlink(planted)) << "not the game's to remove";
+}
+
+TEST_F(HighScoreFile, TemporariesOfSavesThatNeverFinishedAreClearedAtTheNextSave) {
+    // A process that has ended, as a copy of the game killed half-way through its save.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string abandoned = "HS.tmp." + std::to_string(ended) + ".0";
+    const std::string underWay = "HS.tmp." + std::to_string(::getpid()) + ".9";
+    writeAll(hs, defaultFile);
+    writeAll(dir / abandoned, "half a ta");
+    writeAll(dir / underWay, "a save under way");
+    load();
+    enter(1, 50000, keysOf("Kim\r"));
+    EXPECT_FALSE(fs::exists(dir / abandoned));
+    EXPECT_TRUE(fs::exists(dir / underWay)) << "its process is running";
 }
 
 TEST_F(HighScoreFile, APathThroughAPlainFileFailsWithItsName) {
     writeAll(dir / "plain", "not a directory");
     const std::string path = (dir / "plain" / "HS").string();
     try {
-        saveHighScores(path, defaultHighScores());
+        saveHighScores(host.storage(), path, defaultHighScores());
         FAIL() << "the save should have failed";
     } catch (const GameFailure& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -114,7 +114,6 @@ struct KeyPressingHost : test::TestHost {
 TEST(StartUp, LeavesTheCursorOnRoomOnesFloorFlagAndHandsOverToTheTitle) {
     KeyPressingHost host;
     Game g{host};
-    g.highScorePath = testing::TempDir() + "vorlane_startup_HS";
     const Stage next = startUp(g);
     EXPECT_EQ(next, Stage::ShowTitle);
     EXPECT_EQ(g.cursor.index, 163u);

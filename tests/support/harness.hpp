@@ -18,6 +18,7 @@ struct TestHost : Host {
     long stopBeforePass = -1;  // throw RunStopped just before this pass would begin
     long stopAfterScenePass = -1;
     long waits = 0;
+    MemoryStorage files;
     void waited(Game&, WaitKind) override { ++waits; }
     void poll(Game&) override {}
     void passBegins(Game&, long number) override {
@@ -26,6 +27,7 @@ struct TestHost : Host {
     void scenePassEnded(Game&, long number) override {
         if (stopAfterScenePass >= 0 && number >= stopAfterScenePass) throw RunStopped{};
     }
+    Storage& storage() override { return files; }
 };
 
 struct Harness {

@@ -3,6 +3,7 @@
 // run.
 #pragma once
 
+#include "hosts/desktop/desktop_storage.hpp"
 #include "platform/host.hpp"
 
 namespace vorlane {
@@ -13,6 +14,10 @@ class HeadlessHost final : public Host {
     void poll(Game&) override {}
     void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
+    Storage& storage() override { return storage_; }
+
+  private:
+    DesktopStorage storage_;
 };
 
 }  // namespace vorlane

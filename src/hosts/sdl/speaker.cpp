@@ -99,7 +99,7 @@ class QuietStderr {
 }  // namespace
 
 bool SpeakerDevice::open(bool softened, std::string& error) {
-    QuietStderr quiet;
+    [[maybe_unused]] QuietStderr quiet;  // nothing to hold on Windows
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
@@ -139,6 +139,12 @@ void SpeakerDevice::follow(const WallClock& clock, bool paused) {
     std::lock_guard lock(mutex_);
     clock_ = clock;
     paused_ = paused;
+}
+
+void SpeakerDevice::restart() {
+    std::lock_guard lock(mutex_);
+    synth_.schedule = ToneSchedule{};
+    started_ = false;
 }
 
 void SpeakerDevice::callback(void* self, Uint8* stream, int len) {

@@ -400,12 +400,13 @@ TEST(SdlHost, RecordsKeysAndStickChangesOnGameTimeAndTheClose) {
     const auto replay = parseReplay(text.str(), "recording", error);
     ASSERT_TRUE(replay) << error << "\n" << text.str();
     std::ostringstream events;
-    for (const ReplayEvent& e : replay->timed) {
-        events << e.whenMs << ' ';
-        if (e.kind == ReplayEvent::Kind::KeyPress) events << "key " << replayKeyName(e.key) << '\n';
-        if (e.kind == ReplayEvent::Kind::Stick)
-            events << "stick " << e.x << ' ' << e.y << ' ' << e.button << '\n';
-        if (e.kind == ReplayEvent::Kind::Quit) events << "quit\n";
+    ReplayCursor cursor(*replay, ReplayCursor::Events::All);
+    for (const ReplayEvent* e; (e = cursor.peek()) != nullptr; cursor.next()) {
+        events << e->when << ' ';
+        if (e->kind == ReplayEvent::Kind::KeyPress) events << "key " << replayKeyName(e->key()) << '\n';
+        if (e->kind == ReplayEvent::Kind::Stick)
+            events << "stick " << int{e->x} << ' ' << int{e->y} << ' ' << e->button << '\n';
+        if (e->kind == ReplayEvent::Kind::Quit) events << "quit\n";
     }
     EXPECT_EQ(events.str(), "60 key Left\n60 key p\n90 stick 140 70 0\n150 quit\n");
 }

@@ -1,0 +1,30 @@
+// Files kept in memory.
+#include "platform/storage.hpp"
+
+namespace vorlane {
+
+std::optional<StoredFile> MemoryStorage::load(const std::string& name, std::size_t maxBytes) {
+    const auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    if (it->second.size() > maxBytes) return StoredFile{it->second.substr(0, maxBytes), false};
+    return StoredFile{it->second, true};
+}
+
+void MemoryStorage::replace(const std::string& name, std::string_view bytes) {
+    files[name] = std::string(bytes);
+}
+
+bool MemoryStorage::moveAside(const std::string& name, const std::string& suffix) {
+    const auto it = files.find(name);
+    if (it == files.end()) return true;
+    if (files.count(name + suffix)) return false;
+    files[name + suffix] = std::move(it->second);
+    files.erase(name);
+    return true;
+}
+
+void MemoryStorage::update(const std::string& name, std::size_t maxBytes, const Change& change) {
+    if (const std::optional<std::string> bytes = change(load(name, maxBytes))) replace(name, *bytes);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,69 @@
+// Named files the game keeps between runs (the high-score table), kept for it by the host: a folder on a
+// desktop, the page's local storage in a browser, memory in a test. A file is only ever replaced whole.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vorlane {
+
+// What a load found under a name.
+struct StoredFile {
+    std::string bytes;
+    // False when the name holds something other than a plain file of at most the bound asked for (a device,
+    // a pipe, a file too large): `bytes` then holds at most the bound's bytes of it, perhaps none.
+    bool plain = true;
+};
+
+// A step of a load, a replace or an update that could not be done; what() is the reason, as the system
+// gives it ("Permission denied").
+struct StorageFailure : std::runtime_error {
+    enum class Step { Read, Write, Replace };
+    StorageFailure(Step s, const std::string& reason) : std::runtime_error(reason), step(s) {}
+    Step step;
+};
+
+class Storage {
+  public:
+    virtual ~Storage() = default;
+
+    // The file's bytes, reading at most `maxBytes` of them; nothing when no file has the name. Never waits
+    // for a writer (a name that is a pipe gives what is in it now). Throws StorageFailure (Read).
+    virtual std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) = 0;
+
+    // Replaces the file whole: whatever happens meanwhile (a crash, a full disk), it afterwards holds either
+    // its old bytes or all of `bytes`. Throws StorageFailure (Write or Replace), the old file left whole.
+    virtual void replace(const std::string& name, std::string_view bytes) = 0;
+
+    // The file moves, whole, to its name + `suffix`, unless that name is taken already: false then, nothing
+    // moved (a missing file moves nowhere and counts as moved). Used under an update, so that no other copy
+    // of the game takes the new name meanwhile. Throws StorageFailure (Replace).
+    virtual bool moveAside(const std::string& name, const std::string& suffix) = 0;
+
+    // What `change` makes of the file as it is now: nothing when it leaves the file as it is, else its new
+    // bytes.
+    using Change = std::function<std::optional<std::string>(const std::optional<StoredFile>& now)>;
+
+    // Loads the file, hands it to `change` and replaces it with what that returns, all under a lock that
+    // keeps out every other update of the same file (by another copy of the game too), so no change is lost
+    // between the load and the replace.
+    virtual void update(const std::string& name, std::size_t maxBytes, const Change& change) = 0;
+};
+
+// Files kept in memory: what a test or a replay's run uses, so nothing on the machine changes.
+class MemoryStorage : public Storage {
+  public:
+    std::map<std::string, std::string> files;
+
+    std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) override;
+    void replace(const std::string& name, std::string_view bytes) override;
+    bool moveAside(const std::string& name, const std::string& suffix) override;
+    void update(const std::string& name, std::size_t maxBytes, const Change& change) override;
+};
+
+}  // namespace vorlane
