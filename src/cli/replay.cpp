@@ -158,36 +158,50 @@ char lower(char c) {
 }
 
 // The named keys, found by a name's length and its first and last letters (no two share all three), then
-// checked letter by letter.
+// compared letter by letter with the name in lower case.
 class NamedKeys {
   public:
     NamedKeys() {
-        for (std::size_t i = 0; i < keyNames().size(); ++i) {
-            const std::string_view name = keyNames()[i].name;
+        for (const KeyName& k : keyNames()) {
+            const std::string_view name = k.name;
             std::size_t slot = hash(name);
-            while (slots_[slot] != 0) slot = (slot + 1) % slots_.size();
-            slots_[slot] = static_cast<std::uint8_t>(i + 1);
+            while (slots_[slot].length != 0) slot = (slot + 1) % slots_.size();
+            Slot& s = slots_[slot];
+            s.length = static_cast<std::uint8_t>(name.size());
+            for (std::size_t i = 0; i < name.size(); ++i) s.lowered[i] = lower(name[i]);
+            s.key = k.key;
         }
     }
 
+    // `name` has two letters or more.
     std::optional<Key> find(std::string_view name) const {
-        for (std::size_t slot = hash(name); slots_[slot] != 0; slot = (slot + 1) % slots_.size()) {
-            const KeyName& k = keyNames()[slots_[slot] - 1u];
+        if (name.size() > longest) return std::nullopt;
+        for (std::size_t slot = hash(name); slots_[slot].length != 0; slot = (slot + 1) % slots_.size()) {
+            const Slot& s = slots_[slot];
+            if (s.length != name.size()) continue;
             std::size_t i = 0;
-            while (i < name.size() && k.name[i] != 0 && lower(name[i]) == lower(k.name[i])) ++i;
-            if (i == name.size() && k.name[i] == 0) return k.key;
+            while (i < name.size() && lower(name[i]) == s.lowered[i]) ++i;
+            if (i == name.size()) return s.key;
         }
         return std::nullopt;
     }
 
   private:
+    static constexpr std::size_t longest = 12;
+    struct Slot {
+        char lowered[longest] = {};
+        std::uint8_t length = 0;  // 0: an empty slot
+        Key key;
+    };
     static std::size_t hash(std::string_view name) {
         const auto first = static_cast<unsigned char>(lower(name.front()));
         const auto last = static_cast<unsigned char>(lower(name.back()));
         return (name.size() * 37 + first * 11 + last) % 64;
     }
-    std::array<std::uint8_t, 64> slots_{};  // index + 1 into keyNames(), 0 for none
+    std::array<Slot, 64> slots_{};
 };
+
+const NamedKeys namedKeys;
 
 std::optional<Key> keyFromName(std::string_view name) {
     if (name.size() == 1) {
@@ -196,8 +210,7 @@ std::optional<Key> keyFromName(std::string_view name) {
         return std::nullopt;
     }
     if (name.empty()) return std::nullopt;
-    static const NamedKeys named;
-    return named.find(name);
+    return namedKeys.find(name);
 }
 
 // What one line says.
