@@ -2,9 +2,7 @@
 // reaches them, a piece of the file at a time; and the names of keys for recordings.
 #include "cli/replay.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,24 +41,34 @@ class MemorySource final : public ReplaySource {
     std::string text_;
 };
 
+// A file read by position through the C library, unbuffered: the cursors read it in pieces of their own.
 class FileSource final : public ReplaySource {
   public:
-    explicit FileSource(int fd) : fd_(fd) {}
-    ~FileSource() override { ::close(fd_); }
+    explicit FileSource(std::FILE* file) : file_(file) { std::setvbuf(file_, nullptr, _IONBF, 0); }
+    ~FileSource() override { std::fclose(file_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     long read(std::uint64_t offset, char* into, std::size_t size, std::string& error) const override {
-        for (;;) {
-            const ssize_t n = ::pread(fd_, into, size, static_cast<off_t>(offset));
-            if (n >= 0) return static_cast<long>(n);
-            if (errno == EINTR) continue;
+#ifdef _WIN32
+        const int seek = _fseeki64(file_, static_cast<long long>(offset), SEEK_SET);
+#else
+        const int seek = fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+#endif
+        if (seek != 0) {
             error = std::strerror(errno);
             return -1;
         }
+        const std::size_t n = std::fread(into, 1, size, file_);
+        if (n < size && std::ferror(file_)) {
+            error = std::strerror(errno);
+            std::clearerr(file_);
+            return -1;
+        }
+        return static_cast<long>(n);
     }
 
   private:
-    int fd_;
+    std::FILE* file_;
 };
 
 // The blanks that separate words: what the C library calls white space.
@@ -502,17 +510,17 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
         if (unreadable) *unreadable = true;
         return std::nullopt;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return cannot(std::strerror(errno));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return cannot(std::strerror(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fileno(file), &st) != 0) {
         const int e = errno;
-        ::close(fd);
+        std::fclose(file);
         return cannot(std::strerror(e));
     }
-    if (S_ISREG(st.st_mode)) return checkFile(std::make_shared<FileSource>(fd), path, error, unreadable);
+    if (S_ISREG(st.st_mode)) return checkFile(std::make_shared<FileSource>(file), path, error, unreadable);
     if (!S_ISFIFO(st.st_mode)) {
-        ::close(fd);
+        std::fclose(file);
         return cannot(S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file or a FIFO");
     }
     // A pipe can be read only once: what comes through it is kept in a temporary file (not in memory), which
@@ -520,28 +528,27 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
     std::FILE* spool = std::tmpfile();
     if (!spool) {
         const int e = errno;
-        ::close(fd);
+        std::fclose(file);
         return cannot(std::string("no temporary file for it: ") + std::strerror(e));
     }
     std::unique_ptr<char[]> piece(new char[pieceBytes]);
     for (;;) {
-        const ssize_t n = ::read(fd, piece.get(), pieceBytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (n > 0 && std::fwrite(piece.get(), 1, static_cast<std::size_t>(n), spool) !=
-                                   static_cast<std::size_t>(n))) {
+        const std::size_t n = std::fread(piece.get(), 1, pieceBytes, file);
+        if ((n < pieceBytes && std::ferror(file)) || std::fwrite(piece.get(), 1, n, spool) != n) {
             const int e = errno;
-            ::close(fd);
+            std::fclose(file);
             std::fclose(spool);
             return cannot(std::strerror(e));
         }
-        if (n == 0) break;
+        if (n < pieceBytes) break;
     }
-    ::close(fd);
-    const int copy = std::fflush(spool) == 0 ? ::dup(fileno(spool)) : -1;
-    const int e = errno;
-    std::fclose(spool);
-    if (copy < 0) return cannot(std::strerror(e));
-    return checkFile(std::make_shared<FileSource>(copy), path, error, unreadable);
+    std::fclose(file);
+    if (std::fflush(spool) != 0) {
+        const int e = errno;
+        std::fclose(spool);
+        return cannot(std::strerror(e));
+    }
+    return checkFile(std::make_shared<FileSource>(spool), path, error, unreadable);
 }
 
 ReplayCursor::ReplayCursor(const Replay& replay, Events which)
