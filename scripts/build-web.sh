@@ -19,7 +19,7 @@ cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 mkdir -p "$out"
 cp "$build/vorlane.js" "$build/vorlane.wasm" "$out/"
-cp web/index.html web/page.js web/keys.js "$out/"
+cp web/index.html web/*.js "$out/"
 
 # The one-file game: the page with its scripts written into it and the WebAssembly as base64, which the page
 # hands to the module instead of fetching it (a page opened from disk may fetch nothing).
@@ -32,13 +32,12 @@ def inline(name):
     # A script's text ends at the first "</script" whatever the JavaScript around it means.
     return "<script>\n" + text.replace("</script", "<\\/script") + "\n</script>"
 wasm = base64.b64encode((out / "vorlane.wasm").read_bytes()).decode()
-scripts = {
-    "keys.js": inline("keys.js"),
-    "vorlane.js": '<script>window.vorlaneWasm = "' + wasm + '";</script>\n' + inline("vorlane.js"),
-    "page.js": inline("page.js"),
-}
-page, count = re.subn(r'<script src="([\w.]+)"></script>', lambda m: scripts[m.group(1)], page)
-assert count == len(scripts), "index.html names the page's three scripts"
+def script(name):
+    if name == "vorlane.js":
+        return '<script>window.vorlaneWasm = "' + wasm + '";</script>\n' + inline(name)
+    return inline(name)
+page, count = re.subn(r'<script src="([\w.]+)"></script>', lambda m: script(m.group(1)), page)
+assert count >= 2 and "vorlaneWasm" in page, "index.html loads the module and the page's scripts"
 (out / "vorlane.html").write_text(page)
 PY
 echo "web-dist ready: $out (vorlane.html is the one-file game)"

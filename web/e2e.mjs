@@ -139,10 +139,12 @@ async function pressUntil(page, key, reached, { tries = 5, waitMs = 2000 } = {})
   throw new Failure(`pressing ${key} ${tries} times never brought the game where it should be`);
 }
 
-// From the story screen to room 1 of level 1: any key, then (for the keyboard) C, then P and the level digit.
+// From the story screen to room 1 of level 1: any key, then P and the level digit. Without a gamepad the run
+// is on keyboard control from the start, with one on joystick control.
 async function startGame(page, { keyboard }) {
   await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
-  if (keyboard) await pressUntil(page, "c", (s) => s.state.keyboardControl !== 0);
+  check((await state(page)).state.keyboardControl === (keyboard ? 1 : 0),
+        `a new run starts on ${keyboard ? "keyboard" : "joystick"} control`);
   for (let i = 0; ; i++) {
     await page.keyboard.press("p");
     await keysTaken(page);
@@ -412,6 +414,78 @@ test("a gamepad stands in for the joystick: pushed right, the man walks right", 
   check(pushed.state.playerX > start.state.playerX,
         `the man walks right with the stick pushed right (playerX ${start.state.playerX} -> ${pushed.state.playerX})`);
   check(pushed.state.stickX > 120, "the stick pushed all the way reads past the right threshold: " + pushed.state.stickX);
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
+test("a run played in the page is kept from its start and replays headless to the page's state; " +
+     "with hold-to-walk the man stops as the key is let go", async () => {
+  const { page, context, errors } = await openPage("", {
+    storage: { "vorlane.settings": JSON.stringify({ holdToWalk: true, control: "auto" }) },
+  });
+  const start = await startGame(page, { keyboard: true });
+  await page.keyboard.down("ArrowRight");
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX > x + 3, start.state.playerX,
+                             { timeout: 5000 });
+  await page.keyboard.up("ArrowRight");
+  await page.waitForFunction(() => window.vorlaneState().state.stepX === 0, null, { timeout: 3000 });
+  const stopped = (await state(page)).state.playerX;
+  await sleep(500);
+  const later = await state(page);
+  check(later.state.playerX === stopped && stopped > start.state.playerX,
+        `the man walked and stopped where the key was let go (${start.state.playerX} -> ${stopped} -> ` +
+        `${later.state.playerX})`);
+
+  // Held with the Pause key, the page says which key goes on; the run's recording is in the database.
+  await page.keyboard.press("Pause");
+  await page.waitForFunction(() => document.getElementById("notice").textContent.includes("goes on"));
+  const notice = await page.locator("#notice").textContent();
+  check(/Pause or P goes on/.test(notice), "the pause notice names the keys that go on: " + notice);
+  const held = await page.evaluate(() => window.vorlaneStateText());
+  const name = await page.evaluate(() => window.vorlaneRecording().name);
+  await page.waitForFunction(async (n) => {
+    const run = await window.vorlaneRuns.get(n);
+    return run && run.text === window.vorlaneRecording().text;
+  }, name, { timeout: 5000 });
+  const text = await page.evaluate((n) => window.vorlaneRuns.get(n).then((r) => r.text), name);
+  check(/^# vorlane recording\n/.test(text) && /\n0 control keyboard\n/.test(text),
+        "the recording says what it is and how the run started:\n" + text.slice(0, 300));
+  check(/\np\d+ key Ins\n/.test(text), "the stop typed by hold-to-walk is recorded before a pass:\n" + text);
+  const passes = JSON.parse(held).passes;
+  const expected = headlessState(text, `--stop-after-passes ${passes}`);
+  check(held === expected, "the recording replays headless to the page's state:\n" + differences(held, expected));
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
+test("a replay watched in the page seeks back and on to the next lost man, showing what the headless run shows",
+     async () => {
+  const file = "stick.replay";
+  const text = fs.readFileSync(path.join(replayDir, file), "utf8");
+  const { page, context, errors } = await openPage("?replay=replays/" + file);
+  const transport = (key) => page.keyboard.press(key);
+  await transport("4");  // x16
+  await page.waitForFunction(() => window.vorlaneState().passes > 600, null, { timeout: 20000 });
+  await transport("Space");  // held
+  await sleep(200);
+  const before = await state(page);
+  await transport("ArrowLeft");  // back 5 s of game time, run again from the start to there
+  await page.waitForFunction((t) => window.vorlaneState().clockMs < t, before.clockMs, { timeout: 10000 });
+  await sleep(300);
+  const there = await page.evaluate(() => window.vorlaneStateText());
+  const at = JSON.parse(there).clockMs;
+  check(at >= before.clockMs - 5000 && at < before.clockMs - 4900, `back 5 s from ${before.clockMs} lands at ${at}`);
+  const expected = headlessState(text, `--stop-at-ms ${before.clockMs - 5000}`);
+  check(there === expected, "after a seek back the page shows the headless run's state:\n" +
+        differences(there, expected));
+
+  // One pass forward, then on to the next lost man.
+  await transport(".");
+  await page.waitForFunction((p) => window.vorlaneState().passes === p + 1, JSON.parse(there).passes,
+                             { timeout: 5000 });
+  const men = JSON.parse(there).state.men;
+  await transport("l");
+  await page.waitForFunction((m) => window.vorlaneState().state.men === m - 1, men, { timeout: 20000 });
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
 });

@@ -33,5 +33,23 @@
     return null;
   }
 
+  // A key's name as the settings write it, from where the key lies on the keyboard (so Shift does not change
+  // it): "Left", "A", "1", "Keypad 4", "Space", "F9", ...
+  const codeNames = {
+    ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down", Enter: "Return",
+    NumpadEnter: "Keypad Enter", Backquote: "`", Minus: "-", Equal: "=", BracketLeft: "[", BracketRight: "]",
+    Backslash: "\\", Semicolon: ";", Quote: "'", Comma: ",", Period: ".", Slash: "/",
+  };
+  function keyNameOf(event) {
+    const code = event.code || "";
+    if (Object.prototype.hasOwnProperty.call(codeNames, code)) return codeNames[code];
+    let m = /^Key([A-Z])$/.exec(code) || /^Digit([0-9])$/.exec(code);
+    if (m) return m[1];
+    m = /^Numpad(.+)$/.exec(code);
+    if (m) return "Keypad " + m[1];
+    return code || event.key || "";
+  }
+
   root.pcKeyFor = pcKeyFor;
+  root.keyNameOf = keyNameOf;
 })(typeof window !== "undefined" ? window : globalThis);

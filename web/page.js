@@ -1,5 +1,7 @@
 // The page around the game: starts the WebAssembly module, hands it keys, the gamepad, the tab's visibility and
-// the stored high-score file, shows its frames on the canvas and plays its tone schedule as a square wave.
+// the stored high-score file, shows its frames on the canvas and plays its tone schedule as a square wave. It
+// keeps every run's recording (runs.js), the player's settings (settings.js), and plays replays from a file, a
+// dropped file or a shared link, with a transport to pause, step, speed up and seek.
 // window.vorlaneState(), vorlaneText() and vorlaneStatus() tell what the run is doing.
 (function () {
   "use strict";
@@ -16,7 +18,9 @@
 
   // --- Sound: one square-wave voice, its schedule laid on the audio clock. Game time and the audio clock are
   // tied at an anchor and re-tied only when they drift apart, so the notes of a tune keep their even lengths.
-  const volume = 0.08;
+  const { settings, actionOf, keysOf, typed, moving } = window.vorlaneSettings;
+  const fullVolume = 0.08;
+  const volume = () => (fullVolume * settings.volume) / 100;
   const leadS = 0.05;
   let audio = null, voice = null, level = null, anchor = null;
   const soundLog = [];  // the first entries laid on the audio clock, for a look from outside
@@ -65,7 +69,7 @@
     const from = Math.max(t, audio.currentTime);
     if (kind === 0) {
       voice.frequency.setValueAtTime(frequencyHz, from);
-      level.gain.setValueAtTime(volume, from);
+      level.gain.setValueAtTime(volume(), from);
       level.gain.setValueAtTime(0, end);
     } else {
       level.gain.setValueAtTime(0, from);
@@ -101,6 +105,7 @@
   const finished = new Promise((resolve) => (finish = resolve));
   const sharedPrefix = "#replay=";
   const replaying = params.has("replay") || params.has("picked") || location.hash.startsWith(sharedPrefix);
+  const watching = replaying && !params.has("fast");  // a replay played at its pace has the transport
 
   // How long the run took and how many frames it drew, for bench/web_pass.sh.
   const timing = { started: 0, finished: 0, presents: 0 };
@@ -125,9 +130,16 @@
     },
     gamepad,
     paused(isPaused) {
-      say(isPaused ? "Paused" + (heldByPlayer ? " (Pause goes on)" : "") : "");
+      say(isPaused ? (heldByPlayer ? "Paused: " + pauseKeys() + " goes on" : "Paused") : "");
       if (audio) isPaused ? audio.suspend() : audio.resume();
       anchor = null;
+    },
+    record(text) {
+      if (recorder) recorder.line(text);
+    },
+    recordFlush(scored) {
+      // A run that put a score in the table is kept however many runs follow.
+      if (recorder) scored ? recorder.scored() : recorder.flush();
     },
     sound,
     loadFile(name) {
@@ -153,6 +165,7 @@
     },
     finished(status) {
       timing.finished = performance.now();
+      if (recorder) recorder.flush();
       if (status.ending === "failure") say("The game stopped: " + status.message);
       else if (replaying) say("The replay has ended.");
       else say("Goodbye. Reload the page to play again.");
@@ -180,22 +193,46 @@
   });
   let game = null;
   let ready = false;  // the module's functions can be called
+  // The man is in play: the game says so in the module's memory.
+  const inPlay = () => ready && game.HEAP32[(game._vorlane_page_flags() >> 2) + 2] !== 0;
+  const pauseKeys = () => [...settings.keys.pause, ...settings.keys["pause-in-play"]].join(" or ");
+  const heldMoving = new Set();  // the walking and climbing keys held down, by where they lie
+  const inDialog = (event) => event.target instanceof Element && event.target.closest("dialog, #bar");
+
+  function setHeld(held) {
+    heldByPlayer = held;
+    tellGame();
+  }
+
   document.addEventListener("keydown", (event) => {
-    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLLabelElement) return;
-    if (event.key === "Pause") {
-      heldByPlayer = !heldByPlayer;
-      tellGame();
+    if (inDialog(event) || event.target instanceof HTMLInputElement) return;
+    if (watching && transportKey(event)) return;
+    const name = window.keyNameOf(event);
+    const modifiers = event.ctrlKey || event.altKey || event.metaKey;
+    const action = modifiers ? null : actionOf(name);
+    if (action === "pause" || (action === "pause-in-play" && (inPlay() || heldByPlayer))) {
+      if (!event.repeat) setHeld(!heldByPlayer);
       event.preventDefault();
       return;
     }
-    const key = window.pcKeyFor(event);
+    // In play the keys the settings give the game type the game's keys; elsewhere (the menu, the name entry)
+    // every key types itself.
+    const key = action && typed[action] && inPlay() ? typed[action] : window.pcKeyFor(event);
+    if (action && moving.includes(action)) heldMoving.add(event.code);
     if (!key) return;
     event.preventDefault();
     startAudio();
-    if (!ready) return;
+    if (!ready || heldByPlayer) return;
     game._vorlane_key(key[0], key[1]);
     keyLog.push(game.UTF8ToString(game._vorlane_key_name(key[0], key[1])));
   });
+  // With hold-to-walk, letting go of the last walking or climbing key stops the man.
+  function letGo(code) {
+    if (!heldMoving.delete(code) || heldMoving.size > 0) return;
+    if (settings.holdToWalk && ready && !replaying) game._vorlane_walk_released();
+  }
+  document.addEventListener("keyup", (event) => letGo(event.code));
+  window.addEventListener("blur", () => [...heldMoving].forEach(letGo));
   // Alt+Enter fills the screen with the game, as on the desktop; F11 is the browser's own.
   document.addEventListener("keydown", (event) => {
     if (event.altKey && event.key === "Enter" && canvas.requestFullscreen) {
@@ -208,16 +245,128 @@
     startAudio();
   });
 
-  // --- A replay: ?replay=NAME names a file beside the page; a picked file is carried over a reload.
-  document.getElementById("replay-file").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (!file) return;
-    sessionStorage.setItem(storagePrefix + "picked", await file.text());
+  // --- A replay: ?replay=NAME names a file beside the page; a picked, dropped or kept one is carried over a
+  // reload.
+  function watchText(name, text) {
+    sessionStorage.setItem(storagePrefix + "picked", text);
     const next = new URLSearchParams(params);
     next.delete("replay");
-    next.set("picked", file.name);
-    location.search = next.toString();
+    next.set("picked", name);
+    location.href = location.href.replace(/[?#].*$/, "") + "?" + next.toString();
+  }
+  document.getElementById("replay-file").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    if (file) watchText(file.name, await file.text());
   });
+  document.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    document.body.classList.add("dropping");
+  });
+  document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+  document.addEventListener("drop", async (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dropping");
+    const file = event.dataTransfer && event.dataTransfer.files[0];
+    if (file) watchText(file.name, await file.text());
+  });
+
+  // --- The panels.
+  const settingsPanel = document.getElementById("settings");
+  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, () => {});
+  document.getElementById("settings-button").addEventListener("click", () => {
+    showSettings();
+    settingsPanel.showModal();
+  });
+  const runsPanel = document.getElementById("runs");
+  document.getElementById("runs-button").addEventListener("click", async () => {
+    await window.vorlaneRuns.fillPanel(runsPanel, { watch: watchText, share: shareLink });
+    runsPanel.showModal();
+  });
+  for (const d of [settingsPanel, runsPanel]) d.addEventListener("close", () => canvas.focus());
+
+  // --- Watching a replay: buttons and keys to pause, step, change the pace and seek; a strip with the time.
+  let replayText = "";
+  let replayName = "";
+  let watchPaused = false;
+  let watchSpeed = 100;
+  const clock = document.getElementById("clock");
+  const speedButtons = [...document.querySelectorAll('#transport [data-do="speed"]')];
+
+  function watch(what) {
+    if (!ready) return;
+    const now = game._vorlane_clock_ms();
+    if (what === "pause") {
+      watchPaused = !watchPaused;
+      game._vorlane_watch(0, watchPaused ? 1 : 0);
+      if (audio) watchPaused ? audio.suspend() : audio.resume();
+    } else if (what === "step") {
+      if (!watchPaused) watch("pause");
+      game._vorlane_watch(2, 0);
+    } else if (what === "back") game._vorlane_watch(3, Math.max(0, now - 5000));
+    else if (what === "start") game._vorlane_watch(3, 0);
+    else if (what === "next-game") game._vorlane_watch(4, 0);
+    else if (what === "next-man") game._vorlane_watch(5, 0);
+    else if (what === "share") shareLink(replayText).then((link) => {
+      say("");
+      navigator.clipboard && navigator.clipboard.writeText(link).catch(() => {});
+      window.prompt(`A link of ${link.length} characters that plays this replay:`, link);
+    });
+    else if (what === "download") window.vorlaneRuns.download(replayName, replayText);
+    if (what === "back" || what === "start") {
+      // What was queued for the speaker belongs to the time left behind.
+      if (audio) sound(2, 0, 0, 0, 0, 1);
+    }
+    showTransport();
+  }
+
+  function setSpeed(percent) {
+    watchSpeed = percent;
+    if (ready) game._vorlane_watch(1, percent);
+    showTransport();
+  }
+
+  function showTransport() {
+    document.querySelector('#transport [data-do="pause"]').setAttribute("aria-pressed", String(watchPaused));
+    for (const b of speedButtons) b.setAttribute("aria-pressed", String(Number(b.dataset.speed) === watchSpeed));
+  }
+
+  // The transport's keys, the same as the window's; the player's keys do not reach a replay anyway.
+  function transportKey(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return false;
+    const keys = {
+      " ": () => watch("pause"), ".": () => watch("step"), ArrowLeft: () => watch("back"),
+      Home: () => watch("start"), n: () => watch("next-game"), l: () => watch("next-man"),
+      1: () => setSpeed(100), 2: () => setSpeed(200), 3: () => setSpeed(400), 4: () => setSpeed(1600),
+    };
+    const act = keys[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+    if (!act) return false;
+    event.preventDefault();
+    act();
+    return true;
+  }
+
+  function time(ms) {
+    const s = Math.floor(ms / 1000);
+    return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}.${String(Math.floor(ms % 1000 / 100))}`;
+  }
+
+  function startTransport() {
+    document.getElementById("transport").classList.add("on");
+    document.getElementById("help").style.display = "none";
+    document.getElementById("transport").addEventListener("click", (event) => {
+      const b = event.target.closest("button");
+      if (!b) return;
+      if (b.dataset.do === "speed") setSpeed(Number(b.dataset.speed));
+      else watch(b.dataset.do);
+      canvas.focus();
+    });
+    showTransport();
+    const tick = () => {
+      if (ready) clock.textContent = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}`;
+      requestAnimationFrame(tick);
+    };
+    tick();
+  }
 
   // --- Shared links: a replay travels in the link's fragment (never sent to a server), compressed with
   // deflate and written in base64url.
@@ -271,13 +420,30 @@
     return { name, text: await response.text() };
   }
 
+  let recorder = null;
+
+  // How a run of the player's own starts: control as set, or by the gamepads the browser shows now.
+  function startControl() {
+    if (settings.control === "keyboard") return 1;
+    if (settings.control === "joystick") return 0;
+    return gamepad() >= 0 ? 0 : 1;
+  }
+
   async function start() {
     const args = [];
     let replay = null;
     if (replaying) {
       replay = await replayFile();
+      replayText = replay.text;
+      replayName = replay.name;
       args.push("--replay", "/replays/" + replay.name);
-      if (params.has("fast")) args.push("--fast");
+      if (!watching) args.push("--fast");
+      else startTransport();
+    } else {
+      recorder = window.vorlaneRuns.recorder();
+      recorder.start();
+      window.addEventListener("pagehide", () => recorder.flush());
+      document.addEventListener("visibilitychange", () => document.hidden && recorder.flush());
     }
     for (const option of ["stop-at-ms", "stop-after-passes", "stop-after-scene-passes", "speed"])
       if (params.has(option)) args.push("--" + option, params.get(option));
@@ -300,6 +466,7 @@
         ready = true;
         gamepadSeen = gamepadSeen || gamepad() >= 0;
         tellGame();
+        if (!replaying) config._vorlane_start_settings(startControl(), -1);
         timing.started = performance.now();
       },
       print: (text) => console.log(text),
@@ -323,6 +490,7 @@
   window.vorlaneSoundLog = soundLog;
   window.vorlaneShareLink = shareLink;
   window.vorlaneTiming = timing;
+  window.vorlaneRecording = () => (recorder ? recorder.run : null);
 
   // A shared link opened in a tab that already shows the page starts its replay.
   window.addEventListener("hashchange", () => {

@@ -115,9 +115,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = whole(0, maxGameMs, n))) o.stopAtMs = n;
             if (!ok && error.find(" takes ") != std::string::npos) error += " (at most a year of game time)";
         } else if (word == "--stop-after-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterPasses = static_cast<std::int64_t>(n);
         } else if (word == "--stop-after-scene-passes") {
-            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<long>(n);
+            if ((ok = whole(0, 1LL << 40, n))) o.stopAfterScenePasses = static_cast<std::int64_t>(n);
         } else if (word == "--dump-state") {
             ok = value(o.dumpState);
         } else if (word == "--dump-screen") {

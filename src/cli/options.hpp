@@ -2,6 +2,7 @@
 // Bad words give a usage message and exit status 2.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,8 @@ struct Options {
     bool headless = false;
     std::string replayPath;  // input from a replay file instead of the keyboard and joystick
     std::optional<long long> stopAtMs;
-    std::optional<long> stopAfterPasses;
-    std::optional<long> stopAfterScenePasses;
+    std::optional<std::int64_t> stopAfterPasses;
+    std::optional<std::int64_t> stopAfterScenePasses;
     std::string dumpState, dumpScreen, dumpText, dumpSound;
     // The high-score file; by default HS in the current folder when headless, the player's own in a window.
     std::string scoresPath;

@@ -2,9 +2,6 @@
 // written as the run goes.
 #include "cli/recording.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/posix_io.hpp"
 #include "game/game.hpp"
 
 namespace vorlane {

@@ -24,7 +24,8 @@ namespace vorlane {
 
 struct Game;
 
-inline constexpr const char* versionText = "vorlane 1.0.0";
+// VORLANE_VERSION comes from the build: the project version in CMakeLists.txt.
+inline constexpr const char* versionText = "vorlane " VORLANE_VERSION;
 
 // How one game of a run ended.
 struct GameResult {

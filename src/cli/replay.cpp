@@ -2,8 +2,6 @@
 // reaches them, a piece of the file at a time; and the names of keys for recordings.
 #include "cli/replay.hpp"
 
-#include <sys/stat.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/posix_io.hpp"
 #include "platform/host.hpp"
 
 namespace vorlane {

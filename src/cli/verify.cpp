@@ -6,10 +6,10 @@
 #include <memory>
 #include <sstream>
 
+#include "driver/run.hpp"
+#include "game/game.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/replaying.hpp"
-#include "game/game.hpp"
-#include "driver/run.hpp"
 
 namespace vorlane {
 

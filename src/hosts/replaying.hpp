@@ -45,8 +45,8 @@ struct StopUnreachable : RunStopped {
 
 struct RunLimits {
     std::optional<std::int64_t> stopAtMs;
-    std::optional<long> stopAfterPasses;
-    std::optional<long> stopAfterScenePasses;
+    std::optional<std::int64_t> stopAfterPasses;
+    std::optional<std::int64_t> stopAfterScenePasses;
     // With no stop option, a run with no player ends this long after the replay's last delivered event.
     std::optional<std::int64_t> idleEndUs;
     // With only pass stops (no --stop-at-ms), a run with no player ends with StopUnreachable once it has been

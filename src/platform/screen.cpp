@@ -219,10 +219,6 @@ void setPixel(Screen& s, int x, int y, int colour) {
     ++s.version;
 }
 
-int pixelColour(const Screen& s, int x, int y) {
-    return inside(x, y) ? s.pixel(x, y) : -1;
-}
-
 void drawLine(Screen& s, int x1, int y1, int x2, int y2, int colour) {
     lineRaw(s, x1, y1, x2, y2, colour);
     // Every point of the line lies in the box of its ends.
@@ -425,7 +421,9 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
             xorRow(to, pattern);
         }
     }
-    markRaster(s, left, top, left + span, bottom);
+    // The rectangle lies on the screen already.
+    if (s.mode == ScreenMode::Graphics)
+        markDirty(s, left, static_cast<int>(top), left + static_cast<int>(span), static_cast<int>(bottom));
     ++s.version;
 }
 

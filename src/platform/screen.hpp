@@ -24,7 +24,7 @@ constexpr int textScreenColumns = 80;
 // Worked out inline, as std::lround gives it: the whole part is exact and so is what remains of v, and only
 // numbers beyond the range of int (and NaN) go to the library.
 inline int toPixel(float v) {
-    if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::lround(v));
+    if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
     const int whole = static_cast<int>(v);  // towards zero
     const float rest = v - static_cast<float>(whole);
     return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
@@ -115,7 +115,13 @@ void setGraphicsMode(Screen& s);
 void clearScreen(Screen& s);
 void setBackgroundColour(Screen& s, int colour16);
 void setPixel(Screen& s, int x, int y, int colour);
-int pixelColour(const Screen& s, int x, int y);  // -1 outside the screen
+// The colour at (x, y); -1 outside the screen. Play reads the screen through this many times a pass.
+inline int pixelColour(const Screen& s, int x, int y) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(screenWidth) &&
+                   static_cast<unsigned>(y) < static_cast<unsigned>(screenHeight)
+               ? s.pixel(x, y)
+               : -1;
+}
 void drawLine(Screen& s, int x1, int y1, int x2, int y2, int colour = 3);
 void drawBox(Screen& s, int x1, int y1, int x2, int y2, int colour);
 void fillBox(Screen& s, int x1, int y1, int x2, int y2, int colour);

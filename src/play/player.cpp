@@ -17,12 +17,11 @@ int colourAt(const Game& g, int dx, int dy) {
 bool ground(const Game& g) {
     return colourAt(g, 3, 12) == 3;
 }
-// After a sideways step from (fromX, fromY), the surface under the feet is one row higher. The screen is read
-// as it is with the man lifted off where he stood.
-bool stepUp(const Game& g, float fromX, float fromY) {
-    const auto colour = [&g, fromX, fromY](int dy) {
-        return pixelColourWithout(g.screen, toPixel(g.state.playerX) + 3, toPixel(g.state.playerY) + dy,
-                                  g.sprites.manSprite, toPixel(fromX), toPixel(fromY));
+// After a sideways step to the pixel (x, y) from (fromX, fromY), the surface under the feet is one row
+// higher. The screen is read as it is with the man lifted off where he stood.
+bool stepUp(const Game& g, int x, int y, int fromX, int fromY) {
+    const auto colour = [&g, x, y, fromX, fromY](int dy) {
+        return pixelColourWithout(g.screen, x + 3, y + dy, g.sprites.manSprite, fromX, fromY);
     };
     return colour(11) == 3 && colour(10) != 3;
 }
@@ -178,12 +177,13 @@ Key readLastKey(Game& g) {
 
 void walk(Game& g) {
     GameState& s = g.state;
-    const float fromX = s.playerX, fromY = s.playerY;
+    const int fromX = toPixel(s.playerX), fromY = toPixel(s.playerY);
     turnAtEdge(s);
     s.playerX += s.stepX;
+    const int x = toPixel(s.playerX);
     // A rise of one pixel is climbed; two or more are walked through at the same height: there are no walls.
-    if (stepUp(g, fromX, fromY)) s.playerY -= 1;
-    moveMan(g, fromX, fromY);
+    if (stepUp(g, x, fromY, fromX, fromY)) s.playerY -= 1;
+    moveBlock(g.screen, fromX, fromY, x, toPixel(s.playerY), g.sprites.manSprite);
     if (soundsThisPass(g) && s.stepX != 0) playTone(g, 40, 0.1);
 }
 

@@ -34,9 +34,9 @@ Stage robotStep(Game& g) {
         // The surface one pixel ahead of the middle column, even at two pixels a step: slides count as
         // ground, ladders, keys and empty space do not.
         if (pixelColour(g.screen, toPixel(x + dir + 3), toPixel(y + 12)) < 2) dir = -dir;
-        const float fromX = x;
+        const int fromX = toPixel(x), row = toPixel(y);
         x += dir * static_cast<float>(s.robotSpeed);
-        moveBlock(g.screen, fromX, y, x, y, g.sprites.robotSprite);
+        moveBlock(g.screen, fromX, row, toPixel(x), row, g.sprites.robotSprite);
         return Stage::None;
     }
 

@@ -232,7 +232,8 @@ void saveHighScore(Game& g, const std::string& name) {
     const float score = g.state.score;
     HighScoreTable table = g.highScores;
     updateFile(storage, path, [&](const std::optional<StoredFile>& now) -> std::optional<std::string> {
-        if (std::optional<HighScoreTable> onDisk = tableIn(now)) {
+        const std::optional<HighScoreTable> onDisk = tableIn(now);
+        if (onDisk) {
             table = *onDisk;
         } else {
             // Gone or damaged since start-up: the table this game showed takes its place.
@@ -240,7 +241,7 @@ void saveHighScore(Game& g, const std::string& name) {
             table = g.highScores;
         }
         const int rank = rankFor(table, score);
-        if (rank == 0) return std::nullopt;
+        if (rank == 0 && onDisk) return std::nullopt;  // the other copies' scores beat this one now
         insertHighScore(table, rank, name, score);
         return formatHighScores(table);
     });

@@ -382,6 +382,37 @@ TEST_F(HighScoreFile, TheSavedFileHoldsTheNewTableAndLeadingBlanksGoOnTheNextRea
     EXPECT_EQ(next.highScores.slots[4].score, 5000);
 }
 
+// Another copy of the game changed the file between this game's start and its name entry.
+TEST_F(HighScoreFile, ASaveEntersTheScoreIntoTheTableAsTheFileHoldsItNow) {
+    const std::string byZed = "\r\n 10000 \r\nZed\r\n 9500 \r\n\r\n 8000 \r\n\r\n 6000 \r\n\r\n 5000 \r\n";
+    const std::string allBetter = "A\r\n 50 \r\nB\r\n 50 \r\nC\r\n 50 \r\nD\r\n 50 \r\nE\r\n 50 \r\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> fileNow;  // nothing: the file was removed
+        float score;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"the other copy's entry stays and the rank is counted again", byZed, 9000,
+         "\r\n 10000 \r\nZed\r\n 9500 \r\nKim\r\n 9000 \r\n\r\n 8000 \r\n\r\n 6000 \r\n"},
+        {"every entry now beats the score: the file stays as it is", allBetter, 40, allBetter},
+        {"a removed file gets the table this game showed", std::nullopt, 9000,
+         "\r\n 10000 \r\nKim\r\n 9000 \r\n\r\n 8000 \r\n\r\n 6000 \r\n\r\n 5000 \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(hs);
+        load();
+        if (c.fileNow)
+            writeAll(hs, *c.fileNow);
+        else
+            fs::remove(hs);
+        enter(2, c.score, keysOf("Kim\r"));
+        EXPECT_EQ(readAll(hs), c.saved);
+        EXPECT_EQ(formatHighScores(game.highScores), c.saved) << "the game shows what the file holds";
+    }
+}
+
 TEST_F(HighScoreFile, TheViewCutsLongNamesAndShowsWideScoresWhole) {
     game.highScores = tableOf({{"Bartholomew Q", 12345678}, {"Ann", 250}, {"", 0}, {"", 0}, {"", 0}});
     showHighScores(game);

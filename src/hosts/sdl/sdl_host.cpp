@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "hosts/desktop/desktop_storage.hpp"
 #include "game/game.hpp"
+#include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"

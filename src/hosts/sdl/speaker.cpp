@@ -99,7 +99,7 @@ class QuietStderr {
 }  // namespace
 
 bool SpeakerDevice::open(bool softened, std::string& error) {
-    QuietStderr quiet;
+    [[maybe_unused]] QuietStderr quiet;  // nothing to hold on Windows
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

@@ -6,9 +6,12 @@
 
 #include <cmath>
 
+#include "cli/recording.hpp"
+#include "cli/replay.hpp"
 #include "platform/picture.hpp"
 #include "game/game.hpp"
 
+// clang-format off
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
     Module.page.present(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
@@ -18,8 +21,12 @@ EM_JS(void, js_sound, (int kind, double startUs, double durationUs, double frequ
     Module.page.sound(kind, startUs, durationUs, frequencyHz, nowUs, speed);
 });
 EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
+// A line of the run's recording, which the page keeps in the browser's database as the run goes.
+EM_JS(void, js_record, (const char* line), { Module.page.record(UTF8ToString(line)); });
+EM_JS(void, js_record_flush, (int scored), { Module.page.recordFlush(scored != 0); });
 // Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
 EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
+// clang-format on
 
 namespace vorlane {
 
@@ -46,16 +53,60 @@ PageFlags& pageFlags() {
     return flags;
 }
 
-WebHost::WebHost(WebSettings settings, bool replaying)
-    : settings_(settings), replaying_(replaying), frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
+Watch& watch() {
+    static Watch w;
+    return w;
+}
+
+WebHost::WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs)
+    : settings_(settings),
+      replaying_(replaying),
+      seekToUs_(catchUpToUs),
+      frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
     if (settings_.speedPercent > 400) settings_.speedPercent = 400;
 }
 
+namespace {
+
+// The first whole millisecond of game time at or after `us`.
+std::int64_t dueMs(std::int64_t us) { return (us + 999) / 1000; }
+
+}  // namespace
+
 void WebHost::keyTyped(Key key) {
     if (replaying_) return;  // a replay is the only input of its run
-    pending_.push_back(key);
+    Typed t;
+    t.whenMs = dueMs(clockUs_);
+    t.key = key;
+    pending_.push_back(t);
+}
+
+void WebHost::walkReleased() {
+    if (!replaying_ && inPlay_) stopWanted_ = true;
+}
+
+void WebHost::record(const std::string& line) {
+    if (!replaying_) js_record(line.c_str());
+}
+
+void WebHost::deliverDue(Game& g) {
+    while (!pending_.empty() && pending_.front().whenMs * 1000 <= g.clockUs) {
+        const Typed t = pending_.front();
+        pending_.pop_front();
+        const std::string when = std::to_string(t.whenMs);
+        if (t.stick) {
+            g.input.stick.x = t.x;
+            g.input.stick.y = t.y;
+            g.input.stick.button = t.button;
+            record(when + " stick " + std::to_string(t.x) + " " + std::to_string(t.y) + (t.button ? " 1" : " 0"));
+        } else {
+            g.input.keys.push(t.key);  // a key that finds the buffer full is dropped, in a replay of it too
+            const std::string name = replayKeyName(t.key);
+            record(name.empty() ? "# " + when + " a key the replay format cannot name" : when + " key " + name);
+        }
+    }
 }
 
 bool WebHost::cursorShown(const Screen& s) const {
@@ -76,24 +127,69 @@ void WebHost::presentIfChanged(const Game& g) {
     if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_) present(g);
 }
 
+void WebHost::takeWatchRequests(const Game& g) {
+    Watch& w = watch();
+    if (w.seekToUs) {
+        const std::int64_t to = *w.seekToUs;
+        w.seekToUs.reset();
+        if (to < g.clockUs) throw SeekBack{to};
+        seekToUs_ = to;
+    }
+    if (w.next >= 0) {
+        seekNext_ = w.next;
+        gamesFrom_ = gamesStarted_;
+        menFrom_ = menLost_;
+        w.next = -1;
+    }
+    if (w.stepAsked) {
+        w.stepAsked = false;
+        stepUntilPass_ = g.passes + 1;
+    }
+}
+
+bool WebHost::seeking(const Game& g) const {
+    return (seekToUs_ && g.clockUs < *seekToUs_) || seekNext_ >= 0;
+}
+
+bool WebHost::heldByWatcher(const Game& g) const {
+    return replaying_ && watch().paused && !seeking(g) && !(stepUntilPass_ >= 0 && g.passes < stepUntilPass_);
+}
+
 void WebHost::keepPace(const Game& g) {
-    if (settings_.fast && wallBaseMs_ >= 0 && !pageFlags().held) {
+    if (replaying_) {
+        takeWatchRequests(g);
+        if (seekToUs_ && g.clockUs >= *seekToUs_) {
+            // At the seek's target: from here the replay shows itself again, at its pace.
+            seekToUs_.reset();
+            wallBaseMs_ = -1;
+        }
+    }
+    const bool fast = settings_.fast || seeking(g);
+    if (fast && wallBaseMs_ >= 0 && !pageFlags().held) {
         if (++waitsUnclocked_ < fastWaitsPerClockRead) return;
         waitsUnclocked_ = 0;
     }
-    const double speed = settings_.speedPercent / 100.0;
+    const int percent = replaying_ && !settings_.fast ? watch().speedPercent : settings_.speedPercent;
+    const double speed = percent / 100.0;
     double now = emscripten_get_now();
-    if (wallBaseMs_ < 0) {
+    if (wallBaseMs_ < 0 || percent != pacedPercent_) {
         wallBaseMs_ = now;
         gameBaseUs_ = g.clockUs;
         lastYieldMs_ = now;
+        pacedPercent_ = percent;
     }
-    // A hidden tab pauses the game: game time stands still until the page is shown again.
-    if (pageFlags().held) {
+    // A hidden tab pauses the game: game time stands still until the page is shown again. The watcher of a
+    // replay holds it the same way, and may seek or step from there.
+    if (pageFlags().held || heldByWatcher(g)) {
         presentIfChanged(g);
-        js_paused(1);
-        while (pageFlags().held) emscripten_sleep(100);
-        js_paused(0);
+        const bool tab = pageFlags().held != 0;
+        if (tab) js_paused(1);
+        while (pageFlags().held || heldByWatcher(g)) {
+            emscripten_sleep(tab ? 100 : 20);
+            if (replaying_) takeWatchRequests(g);
+            presentIfChanged(g);
+        }
+        if (tab) js_paused(0);
         now = emscripten_get_now();
         wallBaseMs_ = now;
         gameBaseUs_ = g.clockUs;
@@ -101,7 +197,7 @@ void WebHost::keepPace(const Game& g) {
         return;
     }
     double sleepMs = -1;  // below 0: carry on without giving the browser a turn
-    if (settings_.fast) {
+    if (fast) {
         if (now - lastYieldMs_ >= yieldEveryMs) sleepMs = 0;
     } else {
         const double targetMs = wallBaseMs_ + static_cast<double>(g.clockUs - gameBaseUs_) / 1000.0 / speed;
@@ -116,8 +212,9 @@ void WebHost::keepPace(const Game& g) {
     }
     if (sleepMs < 0) return;
     // The frame goes to the page just before the browser gets its turn, so that it paints the game as it
-    // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen.
-    presentIfChanged(g);
+    // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen. A seek
+    // shows only where it arrives.
+    if (!seeking(g)) presentIfChanged(g);
     if (sleepMs > 0)
         emscripten_sleep(static_cast<unsigned>(sleepMs));
     else
@@ -129,32 +226,79 @@ void WebHost::takeInput(Game& g) {
     if (replaying_ || !pageFlags().gamepads) return;
     // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
     const int pad = js_gamepad();
-    if (pad >= 0) {
-        g.input.stick.x = pad & 0xFF;
-        g.input.stick.y = (pad >> 8) & 0xFF;
-        g.input.stick.button = ((pad >> 16) & 1) != 0;
-    }
+    if (pad < 0) return;
+    Typed t;
+    t.stick = true;
+    t.x = pad & 0xFF;
+    t.y = (pad >> 8) & 0xFF;
+    t.button = ((pad >> 16) & 1) != 0;
+    if (t.x == stickX_ && t.y == stickY_ && t.button == stickButton_) return;
+    stickX_ = t.x;
+    stickY_ = t.y;
+    stickButton_ = t.button;
+    t.whenMs = dueMs(g.clockUs);
+    pending_.push_back(t);
 }
 
-void WebHost::waited(Game& g, WaitKind) {
+void WebHost::waited(Game& g, WaitKind kind) {
+    clockUs_ = g.clockUs;
+    if (kind == WaitKind::Poll) keyWaitSincePass_ = true;
+    // A key wait (the menu, the level prompt, the name entry) or a halftime scene: the man is out of play.
+    if ((kind == WaitKind::Poll || kind == WaitKind::ScenePass) && inPlay_) {
+        inPlay_ = false;
+        stopWanted_ = false;
+        pageFlags().inPlay = 0;
+    }
     keepPace(g);
     nowUs_ = g.clockUs;
     takeInput(g);
+    deliverDue(g);
 }
 
-void WebHost::poll(Game& g) {
-    for (const Key& k : pending_) g.input.keys.push(k);  // a key that finds the buffer full is dropped
-    pending_.clear();
-}
+void WebHost::poll(Game& g) { deliverDue(g); }
 
-void WebHost::passBegins(Game&, long) {}
+void WebHost::passBegins(Game& g, long number) {
+    if (replaying_) {
+        // A pass after a key wait begins a game (the level prompt waits for its digit); fewer men than in the
+        // pass before means one was lost.
+        if (keyWaitSincePass_) ++gamesStarted_;
+        if (lastMen_ >= 0 && g.state.men < lastMen_ && !keyWaitSincePass_) ++menLost_;
+        keyWaitSincePass_ = false;
+        lastMen_ = g.state.men;
+        // On to the next lost man stops at the next game too, where the run has no man left to lose.
+        if (seekNext_ >= 0 && (gamesStarted_ > gamesFrom_ || (seekNext_ == 1 && menLost_ > menFrom_))) {
+            seekNext_ = -1;
+            wallBaseMs_ = -1;
+            present(g);
+        }
+    }
+    if (!inPlay_) {
+        inPlay_ = true;
+        pageFlags().inPlay = 1;
+    }
+    // The stop goes in after every key typed before the walking key was let go, so that it stops the walk
+    // those keys began.
+    if (stopWanted_ && pending_.empty()) {
+        stopWanted_ = false;
+        g.input.keys.push(holdToWalkStopKey);
+        record("p" + std::to_string(number) + " key " + replayKeyName(holdToWalkStopKey));
+    }
+}
 
 void WebHost::scenePassEnded(Game&, long) {}
 
 void WebHost::scheduled(const SoundEntry& entry) {
-    if (settings_.silent) return;
+    if (settings_.silent || seekToUs_ || seekNext_ >= 0) return;
     js_sound(static_cast<int>(entry.kind), entry.startUs, entry.durationUs, entry.frequencyHz,
              static_cast<double>(nowUs_), settings_.speedPercent / 100.0);
+}
+
+void WebHost::gameEnded(Game& g, GameEnd how, int rank) {
+    if (replaying_) return;
+    std::string line = resultComment(resultOf(g, ++gamesEnded_, how, rank));
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    record(line);
+    js_record_flush(rank > 0 ? 1 : 0);
 }
 
 }  // namespace vorlane

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hosts/web/web_storage.hpp"
@@ -21,8 +23,34 @@ namespace vorlane {
 struct PageFlags {
     std::int32_t held = 0;      // the tab is hidden or the player paused the game
     std::int32_t gamepads = 0;  // the page has seen a gamepad, so it is worth asking for its readings
+    // Written by the game for the page: main-loop passes are running, the man is in play. The page's keys for
+    // pausing in play and its own key bindings act only then, so the menu and the name entry get every key.
+    std::int32_t inPlay = 0;
 };
 PageFlags& pageFlags();
+
+// With hold-to-walk, letting go of the last walking or climbing key types Ins, which the game reads in play
+// only as "stop": an extended key that no handler or device gives a meaning of its own. It is typed only
+// while main-loop passes run, just before a pass begins, so it never reaches the menu, the level prompt or
+// the name entry, and it is recorded like any key.
+inline const Key holdToWalkStopKey = Key::extended('R');
+
+// What the watcher of a replay asks for with the page's transport buttons and keys; the host acts on it at
+// the game's next wait.
+struct Watch {
+    bool paused = false;
+    int speedPercent = 100;                // x1, x2, x4, x16
+    bool stepAsked = false;                // one main-loop pass forward while paused
+    std::optional<std::int64_t> seekToUs;  // a game time to go to, back or forward
+    int next = -1;                         // on to the next game (0) or the next lost man (1)
+};
+Watch& watch();
+
+// Going back in a replay: the run begins again from program start and runs without showing itself up to the
+// game time asked for, so that what shows there is exactly what the headless run stopped there shows.
+struct SeekBack {
+    std::int64_t toUs = 0;
+};
 
 struct WebSettings {
     int speedPercent = 100;  // how fast game time runs against the wall clock
@@ -33,8 +61,9 @@ struct WebSettings {
 class WebHost : public Host, public SoundSink {
 public:
     // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys and
-    // gamepad are ignored and the run's scores stay out of the browser's storage.
-    WebHost(WebSettings settings, bool replaying);
+    // gamepad are ignored and the run's scores stay out of the browser's storage. `catchUpToUs`: the run
+    // begins again after a seek back, and runs unseen and silent up to that game time.
+    WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs = std::nullopt);
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
@@ -43,11 +72,17 @@ public:
     SoundSink* soundSink() override { return this; }
     // The player's files stay in the browser; a replay's run keeps its scores to itself, in memory.
     Storage& storage() override { return replaying_ ? static_cast<Storage&>(replayFiles_) : browserFiles_; }
+    // The recording notes how each game ended and reaches the browser's database at once.
+    void gameEnded(Game& g, GameEnd how, int rank) override;
 
     void scheduled(const SoundEntry& entry) override;
 
-    // A key typed in the page (while the game sleeps in a wait); kept until the game next polls.
+    // A key typed in the page (while the game sleeps in a wait). It reaches the game from the first whole
+    // millisecond of game time at or after this moment, which is what its recorded line says, so that the
+    // recording replays exactly.
     void keyTyped(Key key);
+    // The player let go of the last walking or climbing key (the page sends this only with hold-to-walk on).
+    void walkReleased();
     int pendingKeys() const { return static_cast<int>(pending_.size()); }
     bool replaying() const { return replaying_; }
 
@@ -59,12 +94,42 @@ private:
     void presentIfChanged(const Game& g);
     void keepPace(const Game& g);
     void takeInput(Game& g);
+    void deliverDue(Game& g);
+    void record(const std::string& line);
+    // The watcher's requests, taken at a wait; true while the replay is being run through unseen to a target.
+    void takeWatchRequests(const Game& g);
+    bool seeking(const Game& g) const;
+    bool heldByWatcher(const Game& g) const;
+
+    // A key or a gamepad reading on its way to the game, stamped with the game time (ms) it is due at.
+    struct Typed {
+        std::int64_t whenMs = 0;
+        bool stick = false;
+        Key key;
+        int x = 70, y = 70;
+        bool button = false;
+    };
 
     WebSettings settings_;
     bool replaying_;
     WebStorage browserFiles_;
     MemoryStorage replayFiles_;
-    std::vector<Key> pending_;
+    std::deque<Typed> pending_;
+    std::int64_t clockUs_ = 0;  // game time of the wait the game sleeps in
+    int stickX_ = 70, stickY_ = 70;
+    bool stickButton_ = false;  // the gamepad as last read
+    bool inPlay_ = false;       // main-loop passes are running (no key wait or halftime since the last began)
+    bool stopWanted_ = false;
+    // Watching a replay: where a seek runs to, and how games and lost men are counted for "on to the next".
+    std::optional<std::int64_t> seekToUs_;
+    int seekNext_ = -1;
+    int gamesFrom_ = 0, menFrom_ = 0;  // the counts when "on to the next" was asked
+    long stepUntilPass_ = -1;
+    int gamesStarted_ = 0;
+    int menLost_ = 0;
+    int lastMen_ = -1;
+    bool keyWaitSincePass_ = false;
+    int gamesEnded_ = 0;
     Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint8_t> frame_;  // 640 x 400 RGBA, what the canvas shows
     std::uint64_t presentedVersion_ = ~std::uint64_t{0};
@@ -74,6 +139,7 @@ private:
     std::int64_t gameBaseUs_ = 0;
     double lastYieldMs_ = 0;
     int waitsUnclocked_ = 0;  // waits of a fast run since it last read the wall clock
+    int pacedPercent_ = 100;  // the speed the wall clock and game time were tied at
     std::int64_t nowUs_ = 0;  // game time as last seen at a wait, for the sound schedule
 };
 

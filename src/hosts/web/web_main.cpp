@@ -3,6 +3,7 @@
 // about the run (its state, the text grid, whether it has ended).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,12 +11,26 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "cli/recording.hpp"
 #include "cli/replay.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
 #include "driver/run.hpp"
 
+// clang-format off
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
+// The page's clock as the player reads it ("2026-12-23 21:40:05"), for the recording's first lines.
+EM_JS(char*, js_local_time, (), {
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    const s = d.getFullYear() + "-" + two(d.getMonth() + 1) + "-" + two(d.getDate()) + " " + two(d.getHours()) +
+              ":" + two(d.getMinutes()) + ":" + two(d.getSeconds());
+    const p = _malloc(s.length + 1);
+    stringToUTF8(s, p, s.length + 1);
+    return p;
+});
+EM_JS(void, js_record_text, (const char* text), { Module.page.record(UTF8ToString(text)); });
+// clang-format on
 
 namespace {
 
@@ -31,6 +46,37 @@ struct Run {
     std::string answer;  // the text last handed to the page
 };
 Run run_;
+
+// How the page wants a run of the player's own to start (from its settings and the gamepads it sees), given
+// before the program starts; a replay's run starts as the replay says.
+StartSettings pageStart_;
+
+// The table the run finds in the browser: what is stored, or the default table that replaces a missing or
+// damaged one at start-up.
+HighScoreTable tableInStorage(Game& g) {
+    std::optional<HighScoreTable> table;
+    try {
+        if (const auto file = g.host.storage().load(g.highScorePath, highScoreFileMaxBytes))
+            table = parseHighScores(file->bytes);
+    } catch (const StorageFailure&) {
+        // Start-up says so itself; the recording notes the table the game will make.
+    }
+    return table ? *table : *parseHighScores(formatHighScores(defaultHighScores()));
+}
+
+// The first lines of the run's recording: what the run is, the table it found, and how it started, this last
+// also in the lines a replay reads.
+std::string recordingStart(Game& g) {
+    const bool keyboard = g.start.keyboardControl.value_or(0) == 1;
+    const bool sound = g.start.soundOn.value_or(1) == 1;
+    char* started = js_local_time();
+    const std::string control = keyboard ? "keyboard" : "joystick";
+    const std::string soundWord = sound ? "on" : "off";
+    std::string h =
+        recordingHeader(started, "sound=" + soundWord + " control=" + control, tableInStorage(g));
+    std::free(started);
+    return h + "0 control " + control + "\n0 sound " + soundWord;
+}
 
 std::string statusJson() {
     std::string o = "{\"ending\": " + jsonString(run_.ending) + ", \"message\": " + jsonString(run_.message);
@@ -77,6 +123,37 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
     return run_.answer.c_str();
 }
 
+// The watcher's transport: 0 pause (value 1) or go on (0), 1 speed in percent, 2 one pass forward, 3 go to
+// the game time `value` ms, 4 on to the next game, 5 on to the next lost man.
+EMSCRIPTEN_KEEPALIVE void vorlane_watch(int command, double value) {
+    Watch& w = watch();
+    switch (command) {
+        case 0: w.paused = value != 0; break;
+        case 1: w.speedPercent = std::clamp(static_cast<int>(value), 25, 1600); break;
+        case 2: w.stepAsked = true; break;
+        case 3: w.seekToUs = static_cast<std::int64_t>(std::max(0.0, value)) * 1000; break;
+        case 4: w.next = 0; break;
+        case 5: w.next = 1; break;
+        default: break;
+    }
+}
+
+// Game time (ms) and main-loop passes so far, for the watcher's strip.
+EMSCRIPTEN_KEEPALIVE double vorlane_clock_ms() { return run_.game ? static_cast<double>(run_.game->clockUs / 1000) : 0; }
+EMSCRIPTEN_KEEPALIVE double vorlane_passes() { return run_.game ? static_cast<double>(run_.game->passes) : 0; }
+
+// The player let go of the last walking or climbing key, with hold-to-walk on.
+EMSCRIPTEN_KEEPALIVE void vorlane_walk_released() {
+    if (run_.host) run_.host->walkReleased();
+}
+
+// How a run of the player's own starts: `keyboardControl` 1 keyboard, 0 joystick; `soundOn` 1 on, 0 off;
+// -1 leaves the game's own default. Called before the program starts.
+EMSCRIPTEN_KEEPALIVE void vorlane_start_settings(int keyboardControl, int soundOn) {
+    if (keyboardControl >= 0) pageStart_.keyboardControl = keyboardControl;
+    if (soundOn >= 0) pageStart_.soundOn = soundOn == 1 ? 1 : -2;
+}
+
 // Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
 EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
 
@@ -112,22 +189,47 @@ int main(int argc, char** argv) {
     settings.speedPercent = options->speedPercent;
     settings.fast = options->fast;
     settings.silent = options->mute;
-    run_.host = std::make_unique<WebHost>(settings, replaying);
-    run_.replaying = std::make_unique<ReplayingHost>(*run_.host, std::move(replay), limits);
-    run_.game = std::make_unique<Game>(*run_.replaying);
-    if (const auto start = run_.replaying->start()) run_.game->start = *start;
 
-    try {
-        vorlane::run(*run_.game);
-        finish("exit");
-    } catch (const QuitRequested&) {
-        finish("quit");
-    } catch (const StopUnreachable& stop) {
-        finish("unreachable", stop.message);
-    } catch (const RunStopped&) {
-        finish("stopped");
-    } catch (const std::exception& e) {
-        finish("failure", e.what());
+    // A watched replay runs again from program start for every seek back, to the game time asked for.
+    std::optional<std::int64_t> catchUpToUs;
+    for (;;) {
+        run_.game.reset();
+        run_.replaying.reset();
+        run_.host = std::make_unique<WebHost>(settings, replaying, catchUpToUs);
+        run_.replaying = std::make_unique<ReplayingHost>(*run_.host, replay, limits);
+        run_.game = std::make_unique<Game>(*run_.replaying);
+        if (const auto start = run_.replaying->start()) run_.game->start = *start;
+        // Each run of a replay starts as a fresh headless run does, without a high-score table: the host
+        // made again for it keeps the run's files in a memory of its own.
+        if (!replaying) {
+            run_.game->start = pageStart_;
+            js_record_text(recordingStart(*run_.game).c_str());
+        }
+
+        std::string ending;
+        try {
+            vorlane::run(*run_.game);
+            ending = "exit";
+        } catch (const SeekBack& seek) {
+            catchUpToUs = seek.toUs;
+            continue;
+        } catch (const QuitRequested&) {
+            ending = "quit";
+        } catch (const StopUnreachable& stop) {
+            finish("unreachable", stop.message);
+            return 0;
+        } catch (const RunStopped&) {
+            ending = "stopped";
+        } catch (const std::exception& e) {
+            finish("failure", e.what());
+            return 0;
+        }
+        finish(ending);
+        if (!replaying || settings.fast) return 0;
+        // A watched replay that has ended stays on its last picture; a seek plays it again from there.
+        while (!watch().seekToUs) emscripten_sleep(50);
+        catchUpToUs = *watch().seekToUs;
+        watch().seekToUs.reset();
+        run_.ending = "running";
     }
-    return 0;
 }

@@ -1,0 +1,156 @@
+// The player's settings, kept in the browser's local storage, and the small panel that changes them: how a run
+// is steered at start, hold-to-walk, the loudness and the keys. The same settings as the desktop's config file,
+// with the same names and defaults.
+(function (root) {
+  "use strict";
+  const storageKey = "vorlane.settings";
+
+  // The game's keys and the page's own, each with the keys that give it (by the names keyNameOf gives).
+  const keyActions = [
+    ["walk-left", "Walk left", "Left"],
+    ["walk-right", "Walk right", "Right"],
+    ["climb-up", "Climb up", "Up"],
+    ["climb-down", "Climb down", "Down"],
+    ["jump", "Jump", "Space"],
+    ["step-left", "One step left", "End"],
+    ["step-right", "One step right", "PageDown"],
+    ["menu", "Leave play for the menu", "Escape"],
+    ["pause", "Pause (at any time)", "Pause"],
+    ["pause-in-play", "Pause (while the man is in play)", "P"],
+  ];
+  // What each game key types into the game: the PC keyboard's [character, scan code].
+  const typed = {
+    "walk-left": [0, 0x4b], "walk-right": [0, 0x4d], "climb-up": [0, 0x48], "climb-down": [0, 0x50],
+    jump: [32, 0], "step-left": [0, 0x4f], "step-right": [0, 0x51], menu: [27, 0],
+  };
+  // The keys whose release ends a walk or a climb with hold-to-walk.
+  const moving = ["walk-left", "walk-right", "climb-up", "climb-down"];
+
+  function defaults() {
+    const keys = {};
+    for (const [name, , key] of keyActions) keys[name] = [key];
+    return { control: "auto", holdToWalk: false, volume: 100, keys };
+  }
+
+  function load() {
+    const s = defaults();
+    try {
+      const stored = JSON.parse(localStorage.getItem(storageKey) || "{}");
+      if (["auto", "keyboard", "joystick"].includes(stored.control)) s.control = stored.control;
+      if (typeof stored.holdToWalk === "boolean") s.holdToWalk = stored.holdToWalk;
+      if (Number.isFinite(stored.volume)) s.volume = Math.max(0, Math.min(100, Math.round(stored.volume)));
+      for (const [name] of keyActions)
+        if (stored.keys && Array.isArray(stored.keys[name])) s.keys[name] = stored.keys[name].map(String);
+    } catch (e) {
+      // Settings that cannot be read leave the defaults in force.
+    }
+    return s;
+  }
+
+  function save(s) {
+    try {
+      localStorage.setItem(storageKey, JSON.stringify(s));
+    } catch (e) {
+      console.warn("vorlane: the settings cannot be kept in this browser", e);
+    }
+  }
+
+  const settings = load();
+
+  // The action a key gives, or null.
+  function actionOf(keyName) {
+    for (const [name] of keyActions) if (settings.keys[name].includes(keyName)) return name;
+    return null;
+  }
+
+  // "Pause or P": the keys of an action, for notices.
+  function keysOf(action) {
+    return settings.keys[action].join(" or ");
+  }
+
+  // --- The panel: a form over the page; a key field takes the next key pressed in it.
+  function buildPanel(panel, onChange) {
+    const form = document.createElement("form");
+    form.method = "dialog";
+    const row = (label, input) => {
+      const l = document.createElement("label");
+      l.textContent = label;
+      l.appendChild(input);
+      form.appendChild(l);
+      return input;
+    };
+    const control = document.createElement("select");
+    for (const [value, text] of [["auto", "auto (joystick when a gamepad is there at start)"],
+                                 ["keyboard", "keyboard"], ["joystick", "joystick"]]) {
+      const o = document.createElement("option");
+      o.value = value;
+      o.textContent = text;
+      control.appendChild(o);
+    }
+    row("Control at start", control);
+    const hold = row("Hold-to-walk (the man stops when the key is let go)", document.createElement("input"));
+    hold.type = "checkbox";
+    const volume = row("Volume", document.createElement("input"));
+    volume.type = "range";
+    volume.min = 0;
+    volume.max = 100;
+    const keyFields = {};
+    for (const [name, label] of keyActions) {
+      const field = row(label, document.createElement("input"));
+      field.readOnly = true;
+      field.dataset.action = name;
+      field.title = "Press a key to add it; Backspace clears";
+      field.addEventListener("keydown", (event) => {
+        event.preventDefault();
+        event.stopPropagation();
+        if (event.key === "Tab") return;
+        const key = root.keyNameOf(event);
+        if (event.key === "Backspace") settings.keys[name] = [];
+        else if (key && !settings.keys[name].includes(key)) {
+          // A key gives one action only.
+          for (const [other] of keyActions) settings.keys[other] = settings.keys[other].filter((k) => k !== key);
+          settings.keys[name].push(key);
+        }
+        changed();
+      });
+      keyFields[name] = field;
+    }
+    const buttons = document.createElement("div");
+    const reset = document.createElement("button");
+    reset.type = "button";
+    reset.textContent = "Defaults";
+    const close = document.createElement("button");
+    close.textContent = "Close";
+    buttons.append(reset, close);
+    form.appendChild(buttons);
+    panel.appendChild(form);
+
+    function show() {
+      control.value = settings.control;
+      hold.checked = settings.holdToWalk;
+      volume.value = settings.volume;
+      for (const [name] of keyActions) keyFields[name].value = settings.keys[name].join(", ");
+    }
+    function changed() {
+      settings.control = control.value;
+      settings.holdToWalk = hold.checked;
+      settings.volume = Number(volume.value);
+      save(settings);
+      show();
+      onChange(settings);
+    }
+    control.addEventListener("change", changed);
+    hold.addEventListener("change", changed);
+    volume.addEventListener("input", changed);
+    reset.addEventListener("click", () => {
+      Object.assign(settings, defaults());
+      save(settings);
+      show();
+      onChange(settings);
+    });
+    show();
+    return show;
+  }
+
+  root.vorlaneSettings = { settings, actionOf, keysOf, typed, moving, buildPanel };
+})(typeof window !== "undefined" ? window : globalThis);
