@@ -559,7 +559,6 @@ ReplayCursor::~ReplayCursor() = default;
 const ReplayEvent* ReplayCursor::peek() {
     if (loaded_) return &event_;
     if (atEnd_) return nullptr;
-    ParsedLine parsed;
     std::string why;
     for (std::string_view line;;) {
         switch (lines_->next(line, why)) {
@@ -579,6 +578,11 @@ const ReplayEvent* ReplayCursor::peek() {
         if (i == line.size() || line[i] == '#') continue;
         if (which_ == Events::Timed && line[i] == 'p') continue;
         if (which_ == Events::ByPass && line[i] != 'p') continue;
+        if (i == 0 && quickEvent(line, event_)) {
+            loaded_ = true;
+            return &event_;
+        }
+        ParsedLine parsed;
         parseLine(line, false, parsed);
         if (parsed.kind == LineKind::Bad)
             throw GameFailure(lines_->at() + parsed.problem + " (the replay changed while it played)");
