@@ -11,6 +11,7 @@ const { chromium } = require("playwright-core");
 const text = fs.readFileSync(process.env.VORLANE_BENCH_REPLAY, "utf8");
 const native = JSON.parse(fs.readFileSync(process.env.NATIVE_STATE, "utf8"));
 const nativeS = Number(process.env.NATIVE_S);
+const pacedSeconds = 8;
 const link = "file://" + process.env.VORLANE_PAGE + "?fast&mute#replay=" +
   zlib.deflateRawSync(Buffer.from(text)).toString("base64url");
 
@@ -22,6 +23,18 @@ const page = await browser.newPage();
 await page.goto(link);
 await page.evaluate(() => window.vorlaneFinished);
 const [timing, state] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
+
+// The same replay watched at the game's pace for a few seconds: how busy the page's main thread is.
+const paced = await browser.newPage();
+await paced.goto(link.replace("?fast&mute", "?mute"));
+await paced.waitForFunction(() => window.vorlaneState && window.vorlaneState() && window.vorlaneState().passes > 0,
+                            null, { timeout: 20000 });
+const cdp = await paced.context().newCDPSession(paced);
+await cdp.send("Performance.enable");
+const busy = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+const busy0 = await busy(), wall0 = Date.now();
+await new Promise((r) => setTimeout(r, pacedSeconds * 1000));
+const busyShare = ((await busy()) - busy0) / ((Date.now() - wall0) / 1000);
 await browser.close();
 
 if (state.passes !== native.passes || state.clockMs !== native.clockMs) {
@@ -33,4 +46,5 @@ const ns = (s) => ((s * 1e9) / state.passes).toFixed(0);
 console.log(`passes ${state.passes}, game time ${(state.clockMs / 1000).toFixed(0)} s`);
 console.log(`native  ${nativeS.toFixed(3)} s  ${ns(nativeS)} ns/pass`);
 console.log(`browser ${pageS.toFixed(3)} s  ${ns(pageS)} ns/pass  (${(pageS / nativeS).toFixed(2)} x native)`);
-console.log(`browser: ${timing.presents} frames drawn`);
+console.log(`browser: ${timing.presents} frames drawn in the fast run`);
+console.log(`browser at the game's pace: main thread busy ${(busyShare * 100).toFixed(1)} % of ${pacedSeconds} s`);

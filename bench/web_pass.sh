@@ -2,7 +2,8 @@
 # What a main-loop pass costs in the browser against the native game: one long replay (a hundred games of
 # level 2, the man walking right on the keyboard, about 900,000 passes) played headless natively and in the
 # page in headless Chromium without waiting; prints the passes, the seconds and the nanoseconds a pass of each,
-# and their ratio. Both times are for the whole run, start-up and replay reading included.
+# and their ratio (both times are for the whole run, start-up and replay reading included); then how busy the
+# page keeps the browser's main thread while it plays the same replay at the game's own pace.
 #
 #   bench/web_pass.sh [PATH-TO-VORLANE] [PAGE]
 #

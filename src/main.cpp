@@ -91,32 +91,41 @@ int main(int argc, char** argv) {
         return usageError("this build has no window (SDL2 was not found when it was built); use --headless");
 #endif
     }
-    auto host = std::make_unique<ReplayingHost>(*inner, std::move(replay), limits);
-
-    SoundLog soundLog;
-    auto game = std::make_unique<Game>(*host);
-    if (const auto start = host->start()) game->start = *start;
-    if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
-
+    std::unique_ptr<ReplayingHost> host;
+    std::unique_ptr<Game> game;
+    auto soundLog = std::make_unique<SoundLog>();
     int status = 0;
-    try {
-        // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window keeps
-        // it among the player's files.
-        if (!o.scoresPath.empty())
-            game->highScorePath = o.scoresPath;
-        else if (!o.headless)
-            game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
-        run(*game);
-    } catch (const QuitRequested&) {
-    } catch (const StopUnreachable& stop) {
-        std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
-        status = 3;
-    } catch (const RunStopped&) {
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vorlane: %s\n", e.what());
-        host->failed(e.what());
-        status = 1;
+    // A window that goes back in time (a seek back in a replay, a rewind while playing) begins the run again
+    // from program start with a fresh game, which catches up on the input before it is shown again.
+    for (bool again = true; again;) {
+        again = false;
+        game.reset();
+        host = std::make_unique<ReplayingHost>(*inner, replay, limits);
+        soundLog = std::make_unique<SoundLog>();
+        game = std::make_unique<Game>(*host);
+        if (const auto start = host->start()) game->start = *start;
+        if (!o.dumpSound.empty()) game->sound.sinks.push_back(soundLog.get());
+        try {
+            // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window
+            // keeps it among the player's files.
+            if (!o.scoresPath.empty())
+                game->highScorePath = o.scoresPath;
+            else if (!o.headless)
+                game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
+            run(*game);
+        } catch (const RunRestart&) {
+            again = true;
+        } catch (const QuitRequested&) {
+        } catch (const StopUnreachable& stop) {
+            std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+            status = 3;
+        } catch (const RunStopped&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vorlane: %s\n", e.what());
+            host->failed(e.what());
+            status = 1;
+        }
     }
-    if (!writeDumps(o, *game, soundLog) && status == 0) status = 1;
+    if (!writeDumps(o, *game, *soundLog) && status == 0) status = 1;
     return status;
 }

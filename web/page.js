@@ -120,13 +120,17 @@
       waking.push(wakeUp);
       turns.port2.postMessage(0);
     },
-    present(pixels, width, height) {
+    // The game's own picture (320 x 200, or 640 x 200 for the text screen), of which only the rectangles that
+    // changed are put on the canvas; the page scales it to the monitor's 4:3.
+    present(pixels, width, height, rects) {
       timing.presents++;
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
       }
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      const image = new ImageData(pixels, width, height);
+      for (let i = 0; i < rects.length; i += 4)
+        context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
     },
     gamepad,
     paused(isPaused) {
@@ -195,7 +199,7 @@
   let ready = false;  // the module's functions can be called
   // The man is in play: the game says so in the module's memory.
   const inPlay = () => ready && game.HEAP32[(game._vorlane_page_flags() >> 2) + 2] !== 0;
-  const pauseKeys = () => [...settings.keys.pause, ...settings.keys["pause-in-play"]].join(" or ");
+  const pauseKeys = () => keysOf("pause");
   const heldMoving = new Set();  // the walking and climbing keys held down, by where they lie
   const inDialog = (event) => event.target instanceof Element && event.target.closest("dialog, #bar");
 
@@ -209,15 +213,18 @@
     if (watching && transportKey(event)) return;
     const name = window.keyNameOf(event);
     const modifiers = event.ctrlKey || event.altKey || event.metaKey;
-    const action = modifiers ? null : actionOf(name);
-    if (action === "pause" || (action === "pause-in-play" && (inPlay() || heldByPlayer))) {
+    // A key that types a character (a letter, a digit, Space) does what it is bound to only while the man is
+    // in play, so that P still plays at the menu and a name takes every letter; other keys do it always.
+    const typesCharacter = event.key.length === 1;
+    const action = modifiers || (typesCharacter && !inPlay() && !heldByPlayer) ? null : actionOf(name);
+    if (action === "pause") {
       if (!event.repeat) setHeld(!heldByPlayer);
       event.preventDefault();
       return;
     }
     // In play the keys the settings give the game type the game's keys; elsewhere (the menu, the name entry)
     // every key types itself.
-    const key = action && typed[action] && inPlay() ? typed[action] : window.pcKeyFor(event);
+    const key = action && typed[action] ? typed[action] : window.pcKeyFor(event);
     if (action && moving.includes(action)) heldMoving.add(event.code);
     if (!key) return;
     event.preventDefault();
@@ -275,14 +282,26 @@
   const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, () => {});
   document.getElementById("settings-button").addEventListener("click", () => {
     showSettings();
-    settingsPanel.showModal();
+    openPanel(settingsPanel);
   });
   const runsPanel = document.getElementById("runs");
   document.getElementById("runs-button").addEventListener("click", async () => {
     await window.vorlaneRuns.fillPanel(runsPanel, { watch: watchText, share: shareLink });
-    runsPanel.showModal();
+    openPanel(runsPanel);
   });
-  for (const d of [settingsPanel, runsPanel]) d.addEventListener("close", () => canvas.focus());
+  // A panel holds the game while it is open, as the Pause key does.
+  let heldForPanel = false;
+  function openPanel(panel) {
+    heldForPanel = !heldByPlayer;
+    if (heldForPanel) setHeld(true);
+    panel.showModal();
+  }
+  for (const d of [settingsPanel, runsPanel])
+    d.addEventListener("close", () => {
+      if (heldForPanel) setHeld(false);
+      heldForPanel = false;
+      canvas.focus();
+    });
 
   // --- Watching a replay: buttons and keys to pause, step, change the pace and seek; a strip with the time.
   let replayText = "";
@@ -361,11 +380,12 @@
       canvas.focus();
     });
     showTransport();
-    const tick = () => {
-      if (ready) clock.textContent = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}`;
-      requestAnimationFrame(tick);
-    };
-    tick();
+    // Ten times a second is enough for the eye, and keeps the page from drawing the strip at every frame.
+    setInterval(() => {
+      if (!ready) return;
+      const text = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}`;
+      if (clock.textContent !== text) clock.textContent = text;
+    }, 100);
   }
 
   // --- Shared links: a replay travels in the link's fragment (never sent to a server), compressed with

@@ -113,7 +113,7 @@
       const item = document.createElement("li");
       const label = document.createElement("span");
       const lines = run.text.split("\n").filter((l) => l && !l.startsWith("#")).length;
-      label.textContent = `${run.name.replace(/^vorlane-|\.replay$/g, "")} (${lines} lines${run.scored ? ", scored" : ""})`;
+      label.textContent = `${run.name.replace(/^vorlane-|\.replay$/g, "")} (${lines} events${run.scored ? ", scored" : ""})`;
       item.append(label);
       const act = (text, fn) => {
         const b = document.createElement("button");

@@ -15,8 +15,7 @@
     ["step-left", "One step left", "End"],
     ["step-right", "One step right", "PageDown"],
     ["menu", "Leave play for the menu", "Escape"],
-    ["pause", "Pause (at any time)", "Pause"],
-    ["pause-in-play", "Pause (while the man is in play)", "P"],
+    ["pause", "Pause and go on", "Pause, P"],
   ];
   // What each game key types into the game: the PC keyboard's [character, scan code].
   const typed = {
@@ -28,7 +27,7 @@
 
   function defaults() {
     const keys = {};
-    for (const [name, , key] of keyActions) keys[name] = [key];
+    for (const [name, , key] of keyActions) keys[name] = key.split(", ");
     return { control: "auto", holdToWalk: false, volume: 100, keys };
   }
 

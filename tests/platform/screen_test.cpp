@@ -295,7 +295,7 @@ TEST(Stamps, AMoveIsTheSameAsAnEraseAndAStamp) {
                              {100, -5}, {100, 195}, {-20, -20}, {400, 100}};
     for (const SpriteBlock* b : blocks)
         for (const auto& p : places)
-            for (int dx = -2; dx <= 2; ++dx)
+            for (const int dx : {-9, -8, -2, -1, 0, 1, 2, 8, 9})
                 for (int dy = -1; dy <= 1; ++dy) {
                     SCOPED_TRACE(testing::Message() << b->width << " wide from " << p[0] << ", " << p[1]
                                                     << " by " << dx << ", " << dy);

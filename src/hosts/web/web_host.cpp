@@ -13,8 +13,10 @@
 
 // clang-format off
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
-EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height), {
-    Module.page.present(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
+// The picture's pixels are handed over in place, with the rectangles (x, y, w, h) that changed.
+EM_JS(void, js_present, (const std::uint32_t* rgba, int width, int height, const int* rects, int count), {
+    Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height,
+                        HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count));
 });
 EM_JS(int, js_gamepad, (), { return Module.page.gamepad(); });
 EM_JS(void, js_sound, (int kind, double startUs, double durationUs, double frequencyHz, double nowUs, double speed), {
@@ -31,10 +33,6 @@ EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Modul
 namespace vorlane {
 
 namespace {
-
-// The canvas is always 640 x 400: a graphics pixel is 2 x 2 of it, a text-screen pixel 1 x 2.
-constexpr int frameWidth = 640;
-constexpr int frameHeight = 400;
 
 // The text cursor blinks as the PC's did: about four times a second on, four times off.
 constexpr double blinkHalfMs = 266;
@@ -61,8 +59,8 @@ Watch& watch() {
 WebHost::WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs)
     : settings_(settings),
       replaying_(replaying),
-      seekToUs_(catchUpToUs),
-      frame_(static_cast<std::size_t>(frameWidth * frameHeight * 4), 0) {
+      seekToUs_(catchUpToUs) {
+    rects_.reserve(4 * (DirtyRegion::capacity + 2));
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
     if (settings_.speedPercent > 400) settings_.speedPercent = 400;
@@ -113,17 +111,50 @@ bool WebHost::cursorShown(const Screen& s) const {
     return s.cursorVisible && static_cast<long long>(emscripten_get_now() / blinkHalfMs) % 2 == 0;
 }
 
-void WebHost::present(const Game& g) {
-    const Screen& s = g.screen;
-    const bool cursorOn = cursorShown(s);
-    composeFrame(s, Overlay{cursorOn, false, {}}, picture_);
-    scaledBytes(picture_, frameWidth / picture_.width, frameHeight / picture_.height, 4, frame_);
-    presentedVersion_ = s.version;
-    presentedCursor_ = cursorOn;
-    js_present(frame_.data(), frameWidth, frameHeight);
+void WebHost::sendArea(const Rect& r) {
+    if (r.empty()) return;
+    // 0xAARRGGBB becomes the canvas's bytes R, G, B, A.
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y * picture_.width);
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            const std::uint32_t p = picture_.pixels[row + static_cast<std::size_t>(x)];
+            rgba_[row + static_cast<std::size_t>(x)] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+        }
+    }
+    rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
 }
 
-void WebHost::presentIfChanged(const Game& g) {
+void WebHost::present(Game& g) {
+    Screen& s = g.screen;
+    const bool cursorOn = cursorShown(s);
+    const Overlay overlay{cursorOn, false, {}};
+    const int width = pictureWidth(s);
+    rects_.clear();
+    if (!presentedOnce_ || wholePictureDirty(s) || picture_.width != width || picture_.height != pictureHeight) {
+        composeFrame(s, overlay, picture_);
+        rgba_.resize(picture_.pixels.size());
+        sendArea(Rect{0, 0, picture_.width, picture_.height});
+    } else {
+        // Only what drawing changed, and the cursor where it was and where it is now.
+        auto redraw = [&](const Rect& r) {
+            if (r.empty()) return;
+            composeArea(s, overlay, picture_, r);
+            sendArea(r);
+        };
+        for (const DirtyRect& d : dirtyRects(s)) redraw(Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+        redraw(cursorShownAt_);
+        redraw(cursorArea(s, overlay));
+    }
+    cursorShownAt_ = cursorArea(s, overlay);
+    clearDirtyRects(s);
+    presentedOnce_ = true;
+    presentedVersion_ = s.version;
+    presentedCursor_ = cursorOn;
+    if (!rects_.empty())
+        js_present(rgba_.data(), picture_.width, picture_.height, rects_.data(), static_cast<int>(rects_.size() / 4));
+}
+
+void WebHost::presentIfChanged(Game& g) {
     if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_) present(g);
 }
 
@@ -155,7 +186,7 @@ bool WebHost::heldByWatcher(const Game& g) const {
     return replaying_ && watch().paused && !seeking(g) && !(stepUntilPass_ >= 0 && g.passes < stepUntilPass_);
 }
 
-void WebHost::keepPace(const Game& g) {
+void WebHost::keepPace(Game& g) {
     if (replaying_) {
         takeWatchRequests(g);
         if (seekToUs_ && g.clockUs >= *seekToUs_) {

@@ -87,12 +87,13 @@ public:
     bool replaying() const { return replaying_; }
 
     // Shows the screen as it stands now, whatever its version.
-    void present(const Game& g);
+    void present(Game& g);
 
 private:
     bool cursorShown(const Screen& s) const;
-    void presentIfChanged(const Game& g);
-    void keepPace(const Game& g);
+    void presentIfChanged(Game& g);
+    void sendArea(const Rect& r);
+    void keepPace(Game& g);
     void takeInput(Game& g);
     void deliverDue(Game& g);
     void record(const std::string& line);
@@ -131,7 +132,10 @@ private:
     bool keyWaitSincePass_ = false;
     int gamesEnded_ = 0;
     Frame picture_;                    // the screen as the monitor shows it
-    std::vector<std::uint8_t> frame_;  // 640 x 400 RGBA, what the canvas shows
+    std::vector<std::uint32_t> rgba_;  // the picture in the canvas's byte order
+    std::vector<int> rects_;           // the areas sent to the canvas by the last present: x, y, w, h each
+    Rect cursorShownAt_;               // where the cursor was drawn
+    bool presentedOnce_ = false;
     std::uint64_t presentedVersion_ = ~std::uint64_t{0};
     bool presentedCursor_ = false;
     // The wall clock (ms) and game time (us) that were last known to agree.
