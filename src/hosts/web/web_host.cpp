@@ -8,8 +8,8 @@
 
 #include "cli/recording.hpp"
 #include "cli/replay.hpp"
-#include "platform/picture.hpp"
 #include "game/game.hpp"
+#include "platform/picture.hpp"
 
 // clang-format off
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.

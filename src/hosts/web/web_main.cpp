@@ -13,9 +13,9 @@
 #include "cli/options.hpp"
 #include "cli/recording.hpp"
 #include "cli/replay.hpp"
+#include "driver/run.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "driver/run.hpp"
 
 // clang-format off
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
