@@ -508,6 +508,29 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
     // sideways, and the words lie whole on the screen's width; rows above or below the screen are left out.
     // Otherwise (or on a machine that keeps words the other way round) it is two stamps.
     if (oldX == newX && oldY == newY) return;  // erased and drawn in the same place: nothing changes
+    if (oldY == newY && oldY >= 0 && oldY <= screenHeight - block.height && readsAsWords(block)) {
+        // The common step: along a row by a pixel or two, the whole block on the screen, in one word.
+        const int left = std::min(oldX, newX);
+        if (left >= 0 && left <= screenWidth - 8 && std::max(oldX, newX) - left <= 8 - block.width) {
+            const int apart = std::max(oldX, newX) - left;
+            const RowWords rowWord(block);
+            const unsigned bits = 8 * static_cast<unsigned>(apart);
+            std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(oldY * screenWidth + left);
+            const std::uint8_t* row = rowWord.from;
+            for (std::int64_t r = 0; r < rowWord.lastRow; ++r, row += rowWord.width, to += screenWidth) {
+                std::uint64_t w;
+                std::memcpy(&w, row, 8);
+                w &= rowWord.colourBits;
+                xorRow<false>(to, {w ^ (w << bits), 0});
+            }
+            const std::uint64_t w = rowWord(rowWord.lastRow);
+            xorRow<false>(to, {w ^ (w << bits), 0});
+            if (s.mode == ScreenMode::Graphics)
+                markDirty(s, left, oldY, left + apart + block.width, oldY + block.height);
+            ++s.version;
+            return;
+        }
+    }
     const int left = std::min(oldX, newX);
     const std::int64_t apart = std::int64_t{std::max(oldX, newX)} - left;
     const std::int64_t span = apart + block.width;
