@@ -503,6 +503,38 @@ void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction a
     ++s.version;
 }
 
+namespace {
+
+// moveBlock for every other move; kept apart so that the common step stays short.
+[[gnu::noinline]] void moveAnyBlock(Screen& s, int oldX, int oldY, int newX, int newY,
+                                    const SpriteBlock& block) {
+    const int left = std::min(oldX, newX);
+    const std::int64_t apart = std::int64_t{std::max(oldX, newX)} - left;
+    const std::int64_t span = apart + block.width;
+    const int words = span <= 8 ? 1 : 2;
+    const bool inWords =
+        apart <= 8 && span <= 16 && left >= 0 && left <= screenWidth - 8 * words && readsAsWords(block);
+    if (!inWords) {
+        stampBlock(s, oldX, oldY, block);
+        stampBlock(s, newX, newY, block);
+        return;
+    }
+    const std::int64_t top = std::max<std::int64_t>(0, std::min(oldY, newY));
+    const std::int64_t bottom =
+        std::min<std::int64_t>(screenHeight, std::int64_t{std::max(oldY, newY)} + block.height);
+    if (top >= bottom) return;
+    if (words == 1)
+        moveRows<false>(s, oldX, oldY, newX, newY, block, left, top, bottom);
+    else
+        moveRows<true>(s, oldX, oldY, newX, newY, block, left, top, bottom);
+    // The rectangle lies on the screen already.
+    if (s.mode == ScreenMode::Graphics)
+        markDirty(s, left, static_cast<int>(top), left + static_cast<int>(span), static_cast<int>(bottom));
+    ++s.version;
+}
+
+}  // namespace
+
 void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block) {
     // One word of 8 pixels a row, or two, cover both stamps when the block is narrow and moves little
     // sideways, and the words lie whole on the screen's width; rows above or below the screen are left out.
@@ -531,29 +563,7 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
             return;
         }
     }
-    const int left = std::min(oldX, newX);
-    const std::int64_t apart = std::int64_t{std::max(oldX, newX)} - left;
-    const std::int64_t span = apart + block.width;
-    const int words = span <= 8 ? 1 : 2;
-    const bool inWords =
-        apart <= 8 && span <= 16 && left >= 0 && left <= screenWidth - 8 * words && readsAsWords(block);
-    if (!inWords) {
-        stampBlock(s, oldX, oldY, block);
-        stampBlock(s, newX, newY, block);
-        return;
-    }
-    const std::int64_t top = std::max<std::int64_t>(0, std::min(oldY, newY));
-    const std::int64_t bottom =
-        std::min<std::int64_t>(screenHeight, std::int64_t{std::max(oldY, newY)} + block.height);
-    if (top >= bottom) return;
-    if (words == 1)
-        moveRows<false>(s, oldX, oldY, newX, newY, block, left, top, bottom);
-    else
-        moveRows<true>(s, oldX, oldY, newX, newY, block, left, top, bottom);
-    // The rectangle lies on the screen already.
-    if (s.mode == ScreenMode::Graphics)
-        markDirty(s, left, static_cast<int>(top), left + static_cast<int>(span), static_cast<int>(bottom));
-    ++s.version;
+    moveAnyBlock(s, oldX, oldY, newX, newY, block);
 }
 
 void moveCursor(Screen& s, int row, int column, Cursor visible) {
