@@ -20,6 +20,9 @@ cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 mkdir -p "$out"
 cp "$build/vorlane.js" "$build/vorlane.wasm" "$out/"
 cp web/index.html web/*.js "$out/"
+# The page names the project version CMake was given.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+sed -i "s|<title>vorlane</title>|&\\n<meta name=\"version\" content=\"$version\">|" "$out/index.html"
 
 # The one-file game: the page with its scripts written into it and the WebAssembly as base64, which the page
 # hands to the module instead of fetching it (a page opened from disk may fetch nothing).

@@ -140,6 +140,8 @@ step "Windows game under Wine and Xvfb: a window for a short replay"
   fail "the window under Wine: $(cat "$work/windows/window.txt")"
 cmp -s "$work/windows/window.json" "$work/windows/room1/state.json" ||
   fail "the window under Wine did not reach the headless state"
+compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/vorlane/HS" >/dev/null ||
+  fail "the window kept no high-score file in %APPDATA%\\vorlane"
 step
 
 if [ "$failures" -gt 0 ]; then

@@ -68,7 +68,8 @@ web() {
   scripts/build-web.sh
   local page="${VORLANE_WEB_DIST:-$root/web-dist}/vorlane.html"
   [ -f "$page" ] || { echo "package.sh: scripts/build-web.sh made no $page" >&2; exit 1; }
-  grep -q "$version" "$page" || echo "package.sh: warning: $page does not name version $version" >&2
+  grep -qF "<meta name=\"version\" content=\"$version\">" "$page" ||
+    { echo "package.sh: $page does not name version $version" >&2; exit 1; }
   mkdir -p "$out"
   cp "$page" "$out/vorlane.html"
   echo "package.sh: $out/vorlane.html"

@@ -18,7 +18,23 @@
 #include "hosts/sdl/sdl_host.hpp"
 #endif
 
+#ifdef _WIN32
+// From kernel32, declared as <windows.h> declares them, without all that it brings with it.
+extern "C" __declspec(dllimport) unsigned long __stdcall GetConsoleProcessList(unsigned long* ids,
+                                                                               unsigned long count);
+extern "C" __declspec(dllimport) int __stdcall FreeConsole();
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// Started from Explorer, the game has a console of its own that nobody reads: it closes and the window stays.
+// Started from a command prompt, the console is the prompt's too and stays.
+void releaseOwnConsole() {
+    unsigned long ids[2];
+    if (GetConsoleProcessList(ids, 2) == 1) FreeConsole();
+}
+#endif
 
 // A bad command line: what is wrong, on one line, and where to read more.
 int usageError(const std::string& what) {
@@ -75,49 +91,60 @@ int main(int argc, char** argv) {
 
     // A headless run has no player: it ends by itself once its input ran out.
     const RunLimits limits = RunLimits::from(o, o.headless);
-    const bool replaying = replay.has_value();
 
     std::unique_ptr<Host> inner;
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
     } else {
 #ifdef VORLANE_HAVE_SDL
-        inner = makeSdlHost(o, replaying, error);
+        inner = makeSdlHost(o, replay.has_value(), error);
         if (!inner) {
             std::fprintf(stderr, "vorlane: no window can be opened (%s); --headless runs without one\n",
                          error.c_str());
             return 1;
         }
+#ifdef _WIN32
+        releaseOwnConsole();
+#endif
 #else
         return usageError("this build has no window (SDL2 was not found when it was built); use --headless");
 #endif
     }
-    auto host = std::make_unique<ReplayingHost>(*inner, std::move(replay), limits);
-
-    SoundLog soundLog;
-    auto game = std::make_unique<Game>(*host);
-    if (const auto start = host->start()) game->start = *start;
-    if (!o.dumpSound.empty()) game->sound.sinks.push_back(&soundLog);
-
+    std::unique_ptr<ReplayingHost> host;
+    std::unique_ptr<Game> game;
+    auto soundLog = std::make_unique<SoundLog>();
     int status = 0;
-    try {
-        // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window keeps
-        // it among the player's files.
-        if (!o.scoresPath.empty())
-            game->highScorePath = o.scoresPath;
-        else if (!o.headless)
-            game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
-        run(*game);
-    } catch (const QuitRequested&) {
-    } catch (const StopUnreachable& stop) {
-        std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
-        status = 3;
-    } catch (const RunStopped&) {
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vorlane: %s\n", e.what());
-        host->failed(e.what());
-        status = 1;
+    // A window that goes back in time (a seek back in a replay, a rewind while playing) begins the run again
+    // from program start with a fresh game, which catches up on the input before it is shown again.
+    for (bool again = true; again;) {
+        again = false;
+        game.reset();
+        host = std::make_unique<ReplayingHost>(*inner, replay, limits);
+        soundLog = std::make_unique<SoundLog>();
+        game = std::make_unique<Game>(*host);
+        if (const auto start = host->start()) game->start = *start;
+        if (!o.dumpSound.empty()) game->sound.sinks.push_back(soundLog.get());
+        try {
+            // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window
+            // keeps it among the player's files.
+            if (!o.scoresPath.empty())
+                game->highScorePath = o.scoresPath;
+            else if (!o.headless)
+                game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
+            run(*game);
+        } catch (const RunRestart&) {
+            again = true;
+        } catch (const QuitRequested&) {
+        } catch (const StopUnreachable& stop) {
+            std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+            status = 3;
+        } catch (const RunStopped&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vorlane: %s\n", e.what());
+            host->failed(e.what());
+            status = 1;
+        }
     }
-    if (!writeDumps(o, *game, soundLog) && status == 0) status = 1;
+    if (!writeDumps(o, *game, *soundLog) && status == 0) status = 1;
     return status;
 }

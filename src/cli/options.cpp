@@ -28,7 +28,7 @@ std::string usageText() {
            "  --mute                     no sound\n"
            "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
-           "  --record FILE              write every key and joystick change to FILE as a replay\n"
+           "  --record FILE              record the run to FILE instead of the player's folder of runs\n"
            "  --scores FILE              the high-score file (default: HS among the player's files in a\n"
            "                             window, HS in the current folder with --headless)\n"
            "\n"
@@ -58,7 +58,12 @@ std::string usageText() {
            "  A joystick's stick walks and climbs; its button jumps.\n"
            "Keys of the window (they never reach the game):\n"
            "  Alt+Enter, F11  full screen on or off    F12  a screenshot\n"
-           "  Pause           hold the game; Pause again goes on\n";
+           "  Pause           hold the game; Pause again goes on\n"
+           "  F9              rewind 5 s of game time (the run becomes a practice run)\n"
+           "Keys while a recording is watched (--replay in a window):\n"
+           "  Space  pause, go on     . or Right  one pass forward    F  fast forward x2, x4, x16\n"
+           "  Left   back 5 s         Home        back to the start\n"
+           "  N      the next game    M           the next lost man\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {

@@ -1,5 +1,4 @@
-// The comment lines of run recordings, the high-score sandbox of a run played again, and the recording file
-// written as the run goes.
+// The comment lines of run recordings, and the recording file written as the run goes.
 #include "cli/recording.hpp"
 
 #include <cerrno>
@@ -224,6 +223,11 @@ std::optional<HighScoreTable> tableFromComments(std::string_view text) {
     return table;
 }
 
+HighScoreTable startingTable(std::string_view text) {
+    if (auto table = tableFromComments(text)) return *table;
+    return *parseHighScores(formatHighScores(defaultHighScores()));
+}
+
 std::vector<GameResult> resultsFromComments(std::string_view text) {
     std::vector<GameResult> out;
     eachLine(text, [&](std::string_view line) {
@@ -236,37 +240,6 @@ std::string recordingHeader(const std::string& started, const std::string& setti
                             const HighScoreTable& table) {
     return std::string("# vorlane recording\n# version ") + versionText + "\n# started " + started +
            "\n# settings " + settings + "\n" + tableComments(table);
-}
-
-HighScoreTable tableAtStart(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::optional<HighScoreTable> table;
-    if (in) {
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        table = parseHighScores(bytes.str());
-    }
-    // A missing or damaged file is replaced by the default table, which the game reads back from its bytes.
-    return table ? *table : *parseHighScores(formatHighScores(defaultHighScores()));
-}
-
-TableSandbox::TableSandbox(const HighScoreTable& table) : bytes_(formatHighScores(table)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlane-table-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw GameFailure("no temporary directory for a replayed run's table");
-    dir_ = pattern;
-    path_ = dir_ + "/HS";
-    reset();
-}
-
-TableSandbox::~TableSandbox() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
-void TableSandbox::reset() {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out << bytes_;
-    if (!out.flush()) throw GameFailure(path_ + ": a replayed run's table cannot be written");
 }
 
 RecordingFile::~RecordingFile() {

@@ -57,34 +57,15 @@ std::string resultJson(const GameResult& r);
 // The five "# table" lines, and the table read back from a recording's text (nothing when it has none).
 std::string tableComments(const HighScoreTable& table);
 std::optional<HighScoreTable> tableFromComments(std::string_view text);
+// The table a recording's run started with: its "# table" lines, or the default table (as the game reads it
+// back from a new file) when it has none.
+HighScoreTable startingTable(std::string_view text);
 // Every "# result" line of a recording's text, in file order.
 std::vector<GameResult> resultsFromComments(std::string_view text);
 
 // The leading comment lines of a run's recording.
 std::string recordingHeader(const std::string& started, const std::string& settings,
                             const HighScoreTable& table);
-
-// The table a game loads at start-up from the file at `path`: what is there, or the default table that
-// replaces a missing or damaged one.
-HighScoreTable tableAtStart(const std::string& path);
-
-// A high-score file of its own for a run played again: a directory under the system's temporary directory
-// holding HS with the table the recording started from, removed when this goes. The player's own file is
-// never read or written by such a run.
-class TableSandbox {
-  public:
-    explicit TableSandbox(const HighScoreTable& table);
-    ~TableSandbox();
-    TableSandbox(const TableSandbox&) = delete;
-    TableSandbox& operator=(const TableSandbox&) = delete;
-    const std::string& path() const { return path_; }  // the HS file
-    // Puts the table back as it was, for the next run played again in the same sandbox.
-    void reset();
-
-  private:
-    std::string dir_, path_;
-    std::string bytes_;
-};
 
 // A recording written as the run goes: every line reaches the file at once, so a crash or a closed window
 // leaves a valid replay up to that moment. A write that fails is said once on standard error with its

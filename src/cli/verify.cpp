@@ -6,9 +6,9 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/dumps.hpp"
 #include "driver/run.hpp"
 #include "game/game.hpp"
-#include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/replaying.hpp"
 
 namespace vorlane {
@@ -27,37 +27,19 @@ class ResultHost final : public Host {
         results.push_back(resultOf(g, static_cast<int>(results.size()) + 1, how, rank));
     }
     std::vector<GameResult> results;
-    DesktopStorage files;  // the sandbox's table
+    MemoryStorage files;  // the table the run started with: the player's own file is never touched
 };
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 32) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
 
 }  // namespace
 
 std::vector<GameResult> replayResults(const Replay& replay, const HighScoreTable& table) {
-    TableSandbox sandbox(table);
     ResultHost results;
+    results.files.files["HS"] = formatHighScores(table);
     RunLimits limits;
     limits.idleEndUs = 10'000'000;  // as a headless run: 10 s of game time after the input ran out
     ReplayingHost host(results, replay, limits);
     auto game = std::make_unique<Game>(host);
-    game->highScorePath = sandbox.path();
+    game->highScorePath = "HS";
     try {
         run(*game);
     } catch (const QuitRequested&) {
@@ -88,12 +70,10 @@ int verifyRecordings(const std::vector<std::string>& paths, bool json, std::FILE
                        ", \"error\": " + jsonString(error) + "}";
             continue;
         }
-        const auto table = tableFromComments(text);
         const std::vector<GameResult> claims = resultsFromComments(text);
         std::vector<GameResult> played;
         try {
-            played = replayResults(*replay,
-                                   table ? *table : *parseHighScores(formatHighScores(defaultHighScores())));
+            played = replayResults(*replay, startingTable(text));
         } catch (const std::exception& e) {
             std::fprintf(err, "%s: the run fails: %s\n", path.c_str(), e.what());
             if (status == 0) status = 1;

@@ -90,6 +90,13 @@ void composeRaster(const Screen& s, Frame& f, Rect r) {
 void drawMarks(const Screen& s, const Overlay& overlay, Frame& f, Rect clip) {
     const Rect cursor = intersect(cursorArea(s, overlay), clip);
     if (!cursor.empty()) fill(f, cursor, cursor, s.mode == ScreenMode::Text ? textInk : white);
+    const Rect strip = stripArea(f, overlay);
+    if (!strip.empty() && !intersect(strip, clip).empty()) {
+        fill(f, strip, clip, black);
+        for (std::size_t i = 0; i < overlay.strip.size(); ++i)
+            drawText(f, 4, 1 + static_cast<int>(i) * 8,
+                     overlay.strip[i].substr(0, static_cast<std::size_t>(f.width / 8 - 1)), clip);
+    }
     const Rect box = noticeArea(f, overlay);
     if (box.empty() || intersect(box, clip).empty()) return;
     fill(f, box, clip, white);
@@ -116,6 +123,11 @@ Rect noticeArea(const Frame& f, const Overlay& overlay) {
     const int w = std::max(6, hintChars) * 8 + 16;
     const int h = overlay.resumeHint.empty() ? 24 : 40;
     return {(f.width - w) / 2, (f.height - h) / 2, w, h};
+}
+
+Rect stripArea(const Frame& f, const Overlay& overlay) {
+    if (overlay.strip.empty()) return {};
+    return {0, 0, f.width, static_cast<int>(overlay.strip.size()) * 8 + 2};
 }
 
 void composeFrame(const Screen& s, const Overlay& overlay, Frame& f) {

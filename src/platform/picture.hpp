@@ -36,6 +36,8 @@ struct Overlay {
     bool cursorOn = false;  // the blinking cursor is in its lit phase (and the game shows the cursor)
     bool paused = false;
     std::string resumeHint;  // under PAUSED, the key that goes on ("P or Pause goes on"); empty for none
+    // A strip along the top while a recording is watched or rewound: lines of text, none for no strip.
+    std::vector<std::string> strip = {};
 };
 
 // The whole picture.
@@ -46,6 +48,7 @@ void composeArea(const Screen& screen, const Overlay& overlay, Frame& out, Rect 
 // Where the host's marks stand: the cursor's underscore and the pause notice's box (empty when not shown).
 Rect cursorArea(const Screen& screen, const Overlay& overlay);
 Rect noticeArea(const Frame& frame, const Overlay& overlay);
+Rect stripArea(const Frame& frame, const Overlay& overlay);
 
 // The picture repeated `sx` times across and `sy` times down, as bytes: 3 a pixel (R, G, B) or 4 (with A).
 void scaledBytes(const Frame& frame, int sx, int sy, int channels, std::vector<std::uint8_t>& out);

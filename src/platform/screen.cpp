@@ -88,6 +88,15 @@ void lineRaw(Screen& s, int x1, int y1, int x2, int y2, int colour) {
         plot(s, x1, y1, colour);
         return;
     }
+    if (dy == 0) {
+        // Along a row (platforms, beams): every step lands on the row itself.
+        if (y1 < 0 || y1 >= screenHeight) return;
+        const int from = std::max(0, std::min(x1, x2)), to = std::min(screenWidth - 1, std::max(x1, x2));
+        if (from <= to)
+            std::memset(s.pixels.data() + static_cast<std::size_t>(y1 * screenWidth + from), colour & 3,
+                        static_cast<std::size_t>(to - from + 1));
+        return;
+    }
     const std::int64_t majorStart = alongX ? x1 : y1, minorStart = alongX ? y1 : x1;
     const std::int64_t majorSign = (alongX ? dx : dy) > 0 ? 1 : -1, minorDelta = alongX ? dy : dx;
     const std::int64_t majorLimit = alongX ? screenWidth : screenHeight;
@@ -345,26 +354,43 @@ void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction a
     ++s.version;
 }
 
-void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block) {
-    // One word of 8 pixels a row covers both stamps when the block is narrow and moves little sideways, and
-    // the word lies whole on the screen's width; rows above or below the screen are left out. Otherwise (or
-    // on a machine that keeps words the other way round) it is two stamps.
-    const int left = std::min(oldX, newX);
-    const std::int64_t span = std::int64_t{std::max(oldX, newX)} - left + block.width;
-    const std::size_t area = static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
-    const bool oneWord = std::endian::native == std::endian::little && block.width >= 4 && block.height > 0 &&
-                         span <= 8 && left >= 0 && left <= screenWidth - 8 && area >= 8 &&
-                         block.pixels.size() >= area;
-    if (!oneWord) {
-        stampBlock(s, oldX, oldY, block);
-        stampBlock(s, newX, newY, block);
-        return;
-    }
-    const std::int64_t top = std::max<std::int64_t>(0, std::min(oldY, newY));
-    const std::int64_t bottom =
-        std::min<std::int64_t>(screenHeight, std::int64_t{std::max(oldY, newY)} + block.height);
-    if (top >= bottom) return;
+namespace {
 
+// The pixels a block's move changes on one row, as the bytes of one or two words (the first pixel in the
+// lowest byte of the first word).
+struct RowPattern {
+    std::uint64_t low = 0, high = 0;
+};
+
+// A row word moved `bytes` pixels to the right: 0 to 7 within one word, or with `wide` 0 to 8 into two.
+template <bool wide>
+RowPattern movedRight(std::uint64_t w, unsigned bytes) {
+    const unsigned bits = 8 * bytes;
+    if constexpr (wide)
+        return {bits < 64 ? w << bits : 0, bits > 0 ? w >> (64 - bits) : 0};
+    else
+        return {w << bits, 0};
+}
+
+// Exclusive-ors the pattern into the row at `to`: one word, or with `wide` two.
+template <bool wide>
+void xorRow(std::uint8_t* to, RowPattern p) {
+    std::uint64_t pixels8;
+    std::memcpy(&pixels8, to, 8);
+    pixels8 ^= p.low;
+    std::memcpy(to, &pixels8, 8);
+    if constexpr (wide) {
+        std::memcpy(&pixels8, to + 8, 8);
+        pixels8 ^= p.high;
+        std::memcpy(to + 8, &pixels8, 8);
+    }
+}
+
+// moveBlock's rows top..bottom (on the screen), with the block at least 4 and at most 8 wide, holding at
+// least 8 pixels, and the one or two words from `left` whole on each row.
+template <bool wide>
+void moveRows(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block, int left,
+              std::int64_t top, std::int64_t bottom) {
     // A row of the block as the bytes of a word, its first pixel in the lowest byte, each colour cut to 0..3
     // and the bytes beyond its width 0. A row before the last is read as the 8 bytes from its start (they lie
     // in the block, which is at least 4 wide), the last row as the 8 that end it (the block has 8 pixels).
@@ -383,19 +409,17 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
         }
         return w & colourBits;
     };
-    const auto xorRow = [](std::uint8_t* to, std::uint64_t pattern) {
-        std::uint64_t pixels8;
-        std::memcpy(&pixels8, to, 8);
-        pixels8 ^= pattern;
-        std::memcpy(to, &pixels8, 8);
-    };
 
     std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(top * screenWidth + left);
     if (oldY == newY) {
         // Along a row (walking, a robot's step): each row of the block meets itself moved sideways, whichever
         // way it goes.
-        if (oldX == newX) return;  // erased and drawn in the same place: nothing changes
-        const unsigned apart = 8u * static_cast<unsigned>(std::max(oldX, newX) - left);
+        const auto apart = static_cast<unsigned>(std::max(oldX, newX) - left);
+        const auto both = [apart](std::uint64_t w) {
+            RowPattern p = movedRight<wide>(w, apart);
+            p.low ^= w;
+            return p;
+        };
         std::int64_t r = top - oldY;
         const std::int64_t end = bottom - oldY;
         const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
@@ -403,37 +427,57 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
              ++r, row += width, to += screenWidth) {
             std::uint64_t w;
             std::memcpy(&w, row, 8);
-            w &= colourBits;
-            xorRow(to, w ^ (w << apart));
+            xorRow<wide>(to, both(w & colourBits));
         }
-        if (r < end) {
-            const std::uint64_t w = rowWord(r);
-            xorRow(to, w ^ (w << apart));
-        }
-    } else {
-        const unsigned oldShift = 8u * static_cast<unsigned>(oldX - left);
-        const unsigned newShift = 8u * static_cast<unsigned>(newX - left);
-        const auto height = static_cast<std::uint64_t>(block.height);
-        for (std::int64_t y = top; y < bottom; ++y, to += screenWidth) {
-            std::uint64_t pattern = 0;
-            if (static_cast<std::uint64_t>(y - oldY) < height) pattern = rowWord(y - oldY) << oldShift;
-            if (static_cast<std::uint64_t>(y - newY) < height) pattern ^= rowWord(y - newY) << newShift;
-            xorRow(to, pattern);
-        }
+        if (r < end) xorRow<wide>(to, both(rowWord(r)));
+        return;
     }
+    const auto oldShift = static_cast<unsigned>(oldX - left), newShift = static_cast<unsigned>(newX - left);
+    const auto height = static_cast<std::uint64_t>(block.height);
+    for (std::int64_t y = top; y < bottom; ++y, to += screenWidth) {
+        RowPattern p;
+        if (static_cast<std::uint64_t>(y - oldY) < height) p = movedRight<wide>(rowWord(y - oldY), oldShift);
+        if (static_cast<std::uint64_t>(y - newY) < height) {
+            const RowPattern q = movedRight<wide>(rowWord(y - newY), newShift);
+            p.low ^= q.low;
+            p.high ^= q.high;
+        }
+        xorRow<wide>(to, p);
+    }
+}
+
+}  // namespace
+
+void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block) {
+    // One word of 8 pixels a row, or two, cover both stamps when the block is narrow and moves little
+    // sideways, and the words lie whole on the screen's width; rows above or below the screen are left out.
+    // Otherwise (or on a machine that keeps words the other way round) it is two stamps.
+    if (oldX == newX && oldY == newY) return;  // erased and drawn in the same place: nothing changes
+    const int left = std::min(oldX, newX);
+    const std::int64_t apart = std::int64_t{std::max(oldX, newX)} - left;
+    const std::int64_t span = apart + block.width;
+    const std::size_t area = static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
+    const int words = span <= 8 ? 1 : 2;
+    const bool inWords = std::endian::native == std::endian::little && block.width >= 4 && block.width <= 8 &&
+                         block.height > 0 && apart <= 8 && span <= 16 && left >= 0 &&
+                         left <= screenWidth - 8 * words && area >= 8 && block.pixels.size() >= area;
+    if (!inWords) {
+        stampBlock(s, oldX, oldY, block);
+        stampBlock(s, newX, newY, block);
+        return;
+    }
+    const std::int64_t top = std::max<std::int64_t>(0, std::min(oldY, newY));
+    const std::int64_t bottom =
+        std::min<std::int64_t>(screenHeight, std::int64_t{std::max(oldY, newY)} + block.height);
+    if (top >= bottom) return;
+    if (words == 1)
+        moveRows<false>(s, oldX, oldY, newX, newY, block, left, top, bottom);
+    else
+        moveRows<true>(s, oldX, oldY, newX, newY, block, left, top, bottom);
     // The rectangle lies on the screen already.
     if (s.mode == ScreenMode::Graphics)
         markDirty(s, left, static_cast<int>(top), left + static_cast<int>(span), static_cast<int>(bottom));
     ++s.version;
-}
-
-int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX, int blockY) {
-    const int c = pixelColour(s, x, y);
-    const std::int64_t bx = std::int64_t{x} - blockX, by = std::int64_t{y} - blockY;
-    if (c < 0 || bx < 0 || bx >= block.width || by < 0 || by >= block.height ||
-        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
-        return c;
-    return c ^ (block.at(static_cast<int>(bx), static_cast<int>(by)) & 3);
 }
 
 void moveCursor(Screen& s, int row, int column, Cursor visible) {

@@ -295,7 +295,7 @@ TEST(Stamps, AMoveIsTheSameAsAnEraseAndAStamp) {
                              {100, -5}, {100, 195}, {-20, -20}, {400, 100}};
     for (const SpriteBlock* b : blocks)
         for (const auto& p : places)
-            for (int dx = -2; dx <= 2; ++dx)
+            for (const int dx : {-9, -8, -2, -1, 0, 1, 2, 8, 9})
                 for (int dy = -1; dy <= 1; ++dy) {
                     SCOPED_TRACE(testing::Message() << b->width << " wide from " << p[0] << ", " << p[1]
                                                     << " by " << dx << ", " << dy);
@@ -323,10 +323,10 @@ TEST(Stamps, PositionsRoundLikeTheLibrary) {
                             1.5f,        -1.5f,       2.5f,         -2.4999998f,   8388607.5f,
                             -8388607.5f, 16777216.0f, 2147483520.f, -2147483648.f, 2147483648.f,
                             1e12f,       -1e12f,      0.5000001f,   199.5f,        -7.5f};
-    for (const float v : values) EXPECT_EQ(toPixel(v), static_cast<int>(std::lround(v))) << v;
+    for (const float v : values) EXPECT_EQ(toPixel(v), static_cast<int>(std::llround(v))) << v;
     for (int i = -2000; i <= 2000; ++i) {
         const float v = static_cast<float>(i) / 4.0f;
-        ASSERT_EQ(toPixel(v), static_cast<int>(std::lround(v))) << v;
+        ASSERT_EQ(toPixel(v), static_cast<int>(std::llround(v))) << v;
     }
 }
 

@@ -258,6 +258,32 @@ bool missing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// The temporary files of saves that never finished: those whose process is no longer running.
+void removeAbandonedTemporaries(const std::string& target) {
+    namespace fs = std::filesystem;
+    const fs::path path(wide(target));
+    const std::wstring prefix = path.filename().wstring() + L".tmp.";
+    const fs::path folder = path.parent_path().empty() ? fs::path(L".") : path.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::wstring file = it->path().filename().wstring();
+        if (file.rfind(prefix, 0) != 0) continue;
+        const wchar_t* number = file.c_str() + prefix.size();
+        wchar_t* after = nullptr;
+        const unsigned long process = std::wcstoul(number, &after, 10);
+        if (process == 0 || after == number || *after != L'.') continue;
+        if (const HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)) {
+            DWORD code = 0;
+            const bool running = ::GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+            ::CloseHandle(h);
+            if (running) continue;
+        } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+            continue;  // running, only not ours to look at
+        }
+        ::DeleteFileW(it->path().c_str());
+    }
+}
+
 }  // namespace
 
 DesktopStorage::DesktopStorage() = default;
@@ -354,6 +380,7 @@ void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const
         ::CloseHandle(lock);
         fail(Step::Write, error);
     }
+    removeAbandonedTemporaries(name);
     try {
         if (const std::optional<std::string> bytes = change(load(name, maxBytes))) replace(name, *bytes);
     } catch (...) {

@@ -1,7 +1,8 @@
 // The game's files in the desktop's file system, names being paths. A file is replaced through a temporary
 // file of its own beside it (a fresh name, never an existing file or a link), flushed to the disk, renamed
 // over the file and its folder flushed; an update holds an exclusive lock on a file beside it ("HS.lock")
-// from its load to its replace, so two copies of the game saving at once both keep their change.
+// from its load to its replace, so two copies of the game saving at once both keep their change. Under that
+// lock, temporary files left by a save that never finished (its process gone) are removed.
 //
 // A name that is a link to a plain file (or to no file yet) is read and written through: the file it points
 // to is the one replaced and the link stays. A link to anything else is itself what gets replaced.

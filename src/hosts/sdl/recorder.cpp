@@ -1,58 +1,181 @@
-// Replay lines as the window host writes them while the player plays.
+// The window's recording of a run: input stamped, kept, written and handed to the game; the player's folder
+// of kept runs.
 #include "hosts/sdl/recorder.hpp"
 
-#include "cli/replay.hpp"
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/game.hpp"
+#include "hosts/desktop/folders.hpp"
 
 namespace vorlane {
 
+namespace {
+
+std::int64_t dueMs(const Game& g) {
+    return (g.clockUs + 999) / 1000;
+}
+
+}  // namespace
+
 bool Recorder::open(const std::string& path, std::string& error) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    out_ << "# vorlane recording: game time in ms, then what the player did\n";
-    out_.flush();
-    return true;
+    return file_.open(path, error);
 }
 
-bool Recorder::startSettings(bool keyboardControl, bool soundOn) {
-    if (eventWritten_) return false;
-    if (!out_.is_open()) return true;
-    out_ << "0 control " << (keyboardControl ? "keyboard" : "joystick") << '\n'
-         << "0 sound " << (soundOn ? "on" : "off") << '\n';
-    out_.flush();
-    return true;
+void Recorder::begin(const Game& g, const std::string& started) {
+    if (begun_) return;
+    begun_ = true;
+    const bool soundOn = g.start.soundOn.value_or(1) == 1;
+    const bool keyboard = g.start.keyboardControl.value_or(0) == 1;
+    const std::string settings =
+        std::string("sound=") + (soundOn ? "on" : "off") + " control=" + (keyboard ? "keyboard" : "joystick");
+    file_.write(recordingHeader(started, settings, g.highScores));
+    file_.write(std::string("0 control ") + (keyboard ? "keyboard" : "joystick") + "\n0 sound " +
+                (soundOn ? "on" : "off") + "\n# game time in ms, then what the player did\n");
+    headerEnd_ = file_.size();
 }
 
-void Recorder::line(std::int64_t gameUs, const std::string& what) {
-    if (!out_.is_open()) return;
-    eventWritten_ = true;
-    // Every line is flushed: the recording survives the program however it ends.
-    out_ << gameUs / 1000 << ' ' << what << '\n';
-    out_.flush();
+void Recorder::line(std::int64_t dueUs, const std::string& text) {
+    file_.write(text);
+    lines_.push_back({dueUs, file_.size(), text});
 }
 
-void Recorder::key(std::int64_t gameUs, const Key& key) {
+void Recorder::add(const Game& g, ReplayEvent e, const std::string& what) {
+    e.when = dueMs(g);
+    events_.push_back(e);
+    line(e.when * 1000, std::to_string(e.when) + " " + what + "\n");
+}
+
+void Recorder::key(const Game& g, const Key& key) {
     const std::string name = replayKeyName(key);
     if (name.empty()) {
-        // A key the file cannot name (a letter beyond ASCII) is noted, so the gap in the recording is plain.
-        if (out_.is_open()) out_ << "# " << gameUs / 1000 << " a key the replay format cannot name\n";
+        // A key the file cannot name (a letter beyond ASCII) is left out, and the gap in the recording is
+        // plain; the game does not get it either, so the recording still replays exactly.
+        line(g.clockUs, "# " + std::to_string(dueMs(g)) + " a key the replay format cannot name\n");
         return;
     }
-    line(gameUs, "key " + name);
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::KeyPress;
+    e.keyFirst = key.first;
+    e.keySecond = key.second;
+    e.keyLength = static_cast<std::uint8_t>(key.length);
+    add(g, e, "key " + name);
 }
 
-void Recorder::stick(std::int64_t gameUs, int x, int y, bool button) {
+void Recorder::stick(const Game& g, int x, int y, bool button) {
     if (x == x_ && y == y_ && button == button_) return;
     x_ = x;
     y_ = y;
     button_ = button;
-    line(gameUs, "stick " + std::to_string(x) + " " + std::to_string(y) + " " + (button ? "1" : "0"));
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Stick;
+    e.x = static_cast<std::uint8_t>(x);
+    e.y = static_cast<std::uint8_t>(y);
+    e.button = button;
+    add(g, e, "stick " + std::to_string(x) + " " + std::to_string(y) + " " + (button ? "1" : "0"));
 }
 
-void Recorder::quit(std::int64_t gameUs) {
-    line(gameUs, "quit");
+void Recorder::practice(const Game& g) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Practice;
+    add(g, e, "practice");
+}
+
+void Recorder::quit(const Game& g) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Quit;
+    add(g, e, "quit");
+    file_.sync();
+}
+
+void Recorder::result(const GameResult& r, std::int64_t gameUs) {
+    if (r.rank > 0 && !r.practice) ranked_ = true;
+    line(gameUs, resultComment(r));
+    file_.sync();
+}
+
+void Recorder::deliverDue(Game& g) {
+    while (next_ < events_.size() && events_[next_].when * 1000 <= g.clockUs) {
+        const ReplayEvent& e = events_[next_++];
+        switch (e.kind) {
+            case ReplayEvent::Kind::KeyPress:
+                g.input.keys.push(e.key());
+                break;
+            case ReplayEvent::Kind::Stick:
+                g.input.stick.x = e.x;
+                g.input.stick.y = e.y;
+                g.input.stick.button = e.button;
+                break;
+            case ReplayEvent::Kind::Practice:
+                g.practice = true;
+                break;
+            case ReplayEvent::Kind::Quit:
+                throw QuitRequested{};
+        }
+    }
+}
+
+void Recorder::cutAfter(const Game& g) {
+    events_.resize(next_);
+    x_ = g.input.stick.x;
+    y_ = g.input.stick.y;
+    button_ = g.input.stick.button;
+    // Lines are in the order written, which is the order of game time but for a result noted just before an
+    // event stamped a little later; those are written again after the cut.
+    std::size_t first = 0;
+    while (first < lines_.size() && lines_[first].dueUs <= g.clockUs) ++first;
+    if (first == lines_.size()) return;
+    std::vector<Line> later(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.end());
+    file_.truncate(first == 0 ? headerEnd_ : lines_[first - 1].endOffset);
+    lines_.resize(first);
+    for (const Line& l : later)
+        if (l.dueUs <= g.clockUs) line(l.dueUs, l.text);
+    file_.sync();
+}
+
+std::string replaysFolder(std::string& why) {
+    const auto folders = playerFolders(systemEnvironment, programFolder(), why);
+    if (!folders) return "";
+    const std::filesystem::path folder = folders->replays();
+    why = readyFolder(folder, "recordings");
+    return why.empty() ? utf8(folder) : "";
+}
+
+std::string newRunPath(const std::string& folder) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    for (int n = 1;; ++n) {
+        const std::string name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".replay";
+        const auto path = std::filesystem::path(folder) / name;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return path.string();
+    }
+}
+
+void pruneRuns(const std::string& folder, std::size_t kept) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> runs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".replay") runs.push_back(entry.path());
+    if (runs.size() <= kept) return;
+    // Names are dates and times: the newest sort last.
+    std::sort(runs.begin(), runs.end());
+    for (std::size_t i = 0; i + kept < runs.size(); ++i) {
+        std::ifstream in(runs[i], std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        bool ranked = false;
+        for (const GameResult& r : resultsFromComments(text.str()))
+            if (r.rank > 0 && !r.practice) ranked = true;
+        if (!ranked) std::filesystem::remove(runs[i], ec);
+    }
 }
 
 }  // namespace vorlane

@@ -1,34 +1,81 @@
-// Writing what the player did as a replay file: every key and every change of the joystick, stamped with the
-// game time (whole milliseconds) at which the game could first read it, and the moment the window was closed.
+// The run as the window records it: every key and change of the joystick the player gives, kept in memory
+// and written to the recording as it comes, with the comment lines that say what the run started from and how
+// each game ended. The game reads the player's input from here as well, by the rule any replay of the
+// recording follows, so the recording replays exactly; and after a rewind the run is played again from here.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+#include <vector>
 
+#include "cli/recording.hpp"
+#include "cli/replay.hpp"
 #include "platform/input.hpp"
 
 namespace vorlane {
 
+struct Game;
+
 class Recorder {
   public:
-    // Creates the file; false with `error` when it cannot be written.
+    // Creates the file; false with `error` when it cannot be written. Without a file the run is still kept
+    // in memory (a rewind needs it).
     bool open(const std::string& path, std::string& error);
-    bool active() const { return out_.is_open(); }
-    // Writes how the run starts (`0 control ...`, `0 sound ...`), which a replay must say before any event;
-    // false, writing nothing, once an event has been written.
-    bool startSettings(bool keyboardControl, bool soundOn);
-    void key(std::int64_t gameUs, const Key& key);
-    // Writes a line only when the readings differ from the last ones written (centred, button up at start).
-    void stick(std::int64_t gameUs, int x, int y, bool button);
-    void quit(std::int64_t gameUs);
+    bool active() const { return file_.active(); }
+    const std::string& path() const { return file_.path(); }
+
+    // The leading comment lines and the start-setting lines, written once, at the first moment the game has
+    // loaded its table (before any input is read).
+    void begin(const Game& g, const std::string& started);
+    bool begun() const { return begun_; }
+
+    // Input from the player, stamped with the first whole millisecond of game time at or after now: the game
+    // reads it there, in the window as in every replay of the recording.
+    void key(const Game& g, const Key& key);
+    // Recorded only when the readings differ from the last ones recorded (centred, button up at start).
+    void stick(const Game& g, int x, int y, bool button);
+    void practice(const Game& g);
+    // The window was closed: the run ends once the game reaches the quit's time.
+    void quit(const Game& g);
+    void result(const GameResult& r, std::int64_t gameUs);
+
+    // Hands the game what has come due; a quit that has come due throws QuitRequested.
+    void deliverDue(Game& g);
+
+    // The run begins again from program start: the input is given again from the first event.
+    void restart() { next_ = 0; }
+    // The run played again has reached its target at the game's present time: what was recorded after it is
+    // dropped, and the stick's readings are what the game holds now.
+    void cutAfter(const Game& g);
+
+    bool anyResultRanked() const { return ranked_; }
 
   private:
-    void line(std::int64_t gameUs, const std::string& what);
-    std::ofstream out_;
-    bool eventWritten_ = false;
+    void add(const Game& g, ReplayEvent e, const std::string& what);
+    void line(std::int64_t dueUs, const std::string& text);
+
+    struct Line {
+        std::int64_t dueUs;
+        std::uint64_t endOffset;  // the file's size after the line
+        std::string text;
+    };
+    RecordingFile file_;
+    bool begun_ = false;
+    bool ranked_ = false;
+    std::vector<ReplayEvent> events_;  // time-stamped, in order
+    std::size_t next_ = 0;             // the next event to hand the game
+    std::vector<Line> lines_;          // after the leading lines
+    std::uint64_t headerEnd_ = 0;
     int x_ = 70, y_ = 70;
     bool button_ = false;
 };
+
+// The folder that keeps the player's runs (made when missing), and the name of a new run's recording in it
+// (the local date and time, "2026-12-23_21-40-05.replay", with "-2", "-3" ... after it when taken). Empty,
+// with `why`, when there is no such folder to be had.
+std::string replaysFolder(std::string& why);
+std::string newRunPath(const std::string& folder);
+// Removes the oldest recordings beyond the newest `keep`, except those of runs that put a score in the table.
+void pruneRuns(const std::string& folder, std::size_t kept);
 
 }  // namespace vorlane

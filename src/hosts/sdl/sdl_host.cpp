@@ -8,14 +8,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "game/game.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
-#include "hosts/sdl/recorder.hpp"
 #include "hosts/sdl/speaker.hpp"
+#include "hosts/sdl/transport.hpp"
 #include "hosts/sdl/wall_clock.hpp"
 
 namespace vorlane {
@@ -55,15 +57,24 @@ class SdlHost final : public Host {
     bool open(std::string& error);
 
     void waited(Game& g, WaitKind kind) override;
-    void poll(Game&) override {}
-    void passBegins(Game&, long) override {}
-    void scenePassEnded(Game&, long) override {}
+    void poll(Game& g) override { transport_.at(g, Moment::Poll); }
+    void passBegins(Game& g, long) override { rest(g, Moment::PassBegin); }
+    void scenePassEnded(Game& g, long) override { rest(g, Moment::ScenePassEnd); }
+    void gameEnded(Game& g, GameEnd how, int rank) override { transport_.gameEnded(g, how, rank); }
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
-    Storage& storage() override { return storage_; }
+    Storage& storage() override {
+        Storage* run = transport_.storage();
+        return run ? *run : storage_;
+    }
     void failed(const std::string& message) override;
 
   private:
-    bool paused() const { return userPaused_ || focusPaused_; }
+    bool paused() const { return userPaused_ || focusPaused_ || heldByTransport_; }
+    // The transport's hook points: true while the run catches up (nothing is slept, shown or sounded).
+    bool arrive(Game& g, Moment moment);
+    void rest(Game& g, Moment moment);
+    bool transportKey(Game& g, const SDL_KeyboardEvent& key);
+    void restarting();
     void sleepUntilDue(Game& g);
     void waitForEvents(Game& g, std::int64_t us);
     void drainEvents(Game& g);
@@ -72,7 +83,7 @@ class SdlHost final : public Host {
     void takeStick(Game& g);
     void presentIfChanged(const Game& g);
     void adoptIcon(const Game& g);
-    [[noreturn]] void quit(const Game& g);
+    void quit(Game& g);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
 
     std::int64_t now() const { return time_->nowUs(); }
@@ -84,7 +95,10 @@ class SdlHost final : public Host {
     Gamepad gamepad_;
     SpeakerDevice speaker_;
     bool speakerOpen_ = false;
-    Recorder recorder_;
+    Transport transport_;
+    bool heldByTransport_ = false;  // watching: Space or a finished step holds the game
+    bool quitting_ = false;         // closed: the run ends at the close's recorded time
+    std::vector<std::string> presentedStrip_;
     WallClock clock_;
     DesktopStorage storage_;
     WindowTime realTime_;
@@ -129,18 +143,31 @@ bool SdlHost::open(std::string& error) {
         speakerOpen_ = speaker_.open(!options_.rawSpeaker, why);
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
     }
-    if (!options_.recordPath.empty() && !replaying_) {
+    Transport::Setup setup;
+    setup.watching = replaying_;
+    if (replaying_) {
+        // How far a search for the next game or lost man may look: up to the end of the recording's input.
         std::string why;
-        if (!recorder_.open(options_.recordPath, why))
-            std::fprintf(stderr, "vorlane: not recording: %s\n", why.c_str());
+        // The table it started with, from its comment lines, or the default table when it says none.
+        std::ifstream in(options_.replayPath, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        setup.table = startingTable(text.str());
+        if (const auto replay = readReplay(options_.replayPath, why)) {
+            ReplayCursor events(*replay, ReplayCursor::Events::Timed);
+            for (; events.peek(); events.next()) setup.replayEndMs = events.peek()->when;
+        }
     }
+    setup.recordPath = options_.recordPath;
+    transport_.start(setup);
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
     clock_.anchor(0, now());
     speaker_.follow(clock_, false);
     return true;
 }
 
-void SdlHost::waited(Game& g, WaitKind) {
+void SdlHost::waited(Game& g, WaitKind kind) {
+    if (arrive(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait) || quitting_) return;
     adoptIcon(g);
     // What the game has just drawn is shown at once and stays up while its wait runs out.
     presentIfChanged(g);
@@ -151,6 +178,7 @@ void SdlHost::waited(Game& g, WaitKind) {
 void SdlHost::sleepUntilDue(Game& g) {
     for (;;) {
         drainEvents(g);
+        if (transport_.catchingUp() || quitting_) return;
         const std::int64_t t = now();
         if (paused()) {
             presentIfChanged(g);
@@ -179,9 +207,77 @@ void SdlHost::drainEvents(Game& g) {
     while (SDL_PollEvent(&e)) handle(g, e);
 }
 
-void SdlHost::quit(const Game& g) {
-    recorder_.quit(g.clockUs);
-    throw QuitRequested{};
+void SdlHost::quit(Game& g) {
+    if (replaying_) throw QuitRequested{};
+    // The close is recorded at the next whole millisecond of game time, and the run ends when the game gets
+    // there, just as the recording replays it.
+    transport_.quit(g);
+    quitting_ = true;
+}
+
+bool SdlHost::arrive(Game& g, Moment moment) {
+    bool landed = false;
+    try {
+        landed = transport_.at(g, moment);
+    } catch (const RunRestart&) {
+        restarting();
+        throw;
+    }
+    if (landed) {
+        // Caught up: the wall clock takes up the game's time from here, and the picture and the sound with
+        // it.
+        const std::int64_t t = now();
+        clock_.anchor(g.clockUs, t);
+        pauseStartUs_ = t;
+        speaker_.follow(clock_, paused());
+        redraw_ = true;
+    }
+    if (transport_.catchingUp()) return true;
+    if (transport_.stepDone(g, moment)) setPause(heldByTransport_, true);
+    return false;
+}
+
+void SdlHost::rest(Game& g, Moment moment) {
+    if (arrive(g, moment) || quitting_) return;
+    // A step just done holds the game right here.
+    if (heldByTransport_) sleepUntilDue(g);
+}
+
+void SdlHost::restarting() {
+    // The run goes back to its start: what the speaker still had to play is of a time that is gone.
+    speaker_.restart();
+    speaker_.follow(clock_, true);
+}
+
+bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
+    std::optional<Transport::Action> action;
+    try {
+        action = transport_.key(g, key.keysym.scancode, key.repeat != 0);
+    } catch (const RunRestart&) {
+        restarting();
+        throw;
+    }
+    if (!action) return false;
+    switch (*action) {
+        case Transport::Action::TogglePause:
+            setPause(heldByTransport_, !heldByTransport_);
+            break;
+        case Transport::Action::Step:
+            if (heldByTransport_) setPause(heldByTransport_, false);
+            break;
+        case Transport::Action::Speed: {
+            const std::int64_t t = now();
+            clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400) * transport_.speedFactor();
+            clock_.anchor(g.clockUs, t);
+            pauseStartUs_ = t;
+            speaker_.follow(clock_, paused());
+            break;
+        }
+        case Transport::Action::None:
+            break;
+    }
+    redraw_ = true;
+    return true;
 }
 
 void SdlHost::setPause(bool& which, bool on) {
@@ -197,10 +293,12 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             quit(g);
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     quit(g);
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     focusGained_ = true;
                     if (focusPaused_) setPause(focusPaused_, false);
@@ -224,6 +322,7 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
             }
             break;
         case SDL_KEYDOWN: {
+            if (quitting_ || transportKey(g, e.key)) break;
             const KeyPress press = mapKeyDown(e.key.keysym.scancode, e.key.keysym.mod);
             if (press.host != HostKey::None) {
                 if (e.key.repeat) break;
@@ -232,17 +331,13 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                 if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
                 redraw_ = true;
             } else if (press.key && !replaying_ && !paused()) {
-                recorder_.key(g.clockUs, *press.key);
-                g.input.keys.push(*press.key);
+                transport_.recorder().key(g, *press.key);
             }
             break;
         }
         case SDL_TEXTINPUT:
-            if (replaying_ || paused()) break;
-            for (const Key& k : mapTypedText(e.text.text)) {
-                recorder_.key(g.clockUs, k);
-                g.input.keys.push(k);
-            }
+            if (replaying_ || paused() || quitting_) break;
+            for (const Key& k : mapTypedText(e.text.text)) transport_.recorder().key(g, k);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -257,10 +352,8 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
 void SdlHost::takeStick(Game& g) {
     if (replaying_) return;
     const StickReading r = gamepad_.read();
-    g.input.stick.x = r.x;
-    g.input.stick.y = r.y;
-    g.input.stick.button = r.button;
-    recorder_.stick(g.clockUs, r.x, r.y, r.button);
+    // The game reads it from the recording, when it comes due.
+    transport_.recorder().stick(g, r.x, r.y, r.button);
 }
 
 std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
@@ -271,19 +364,22 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
 void SdlHost::presentIfChanged(const Game& g) {
     if (minimised_ && !screenshotWanted_) return;
     const std::int64_t t = now();
-    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, paused(), resumeHint_};
+    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, userPaused_ || focusPaused_, resumeHint_,
+                          transport_.strip(g, heldByTransport_, t)};
     const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
     const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
-                      presentedCursor_ == cursorShown && presentedPause_ == overlay.paused;
+                      presentedCursor_ == cursorShown && presentedPause_ == overlay.paused &&
+                      presentedStrip_ == overlay.strip;
     if (same && !redraw_ && !screenshotWanted_) return;
-    if (screenshotWanted_ && overlay.paused) {
-        // The shot is of the game: the pause notice is taken out of it, and put back at once.
+    const bool marked = overlay.paused || !overlay.strip.empty();
+    if (screenshotWanted_ && marked) {
+        // The shot is of the game: the pause notice and the strip are taken out of it, and put back at once.
         composeFrame(g.screen, Overlay{overlay.cursorOn, false, {}}, frame_);
         display_.present(frame_, redraw_, &shot_);
         redraw_ = false;
     }
     composeFrame(g.screen, overlay, frame_);
-    display_.present(frame_, redraw_, screenshotWanted_ && !overlay.paused ? &shot_ : nullptr);
+    display_.present(frame_, redraw_, screenshotWanted_ && !marked ? &shot_ : nullptr);
     if (screenshotWanted_) {
         screenshotWanted_ = false;
         const std::string name = nextScreenshotName();
@@ -296,6 +392,7 @@ void SdlHost::presentIfChanged(const Game& g) {
     presentedVersion_ = g.screen.version;
     presentedCursor_ = cursorShown;
     presentedPause_ = overlay.paused;
+    presentedStrip_ = overlay.strip;
     redraw_ = false;
 }
 

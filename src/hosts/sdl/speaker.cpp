@@ -141,6 +141,12 @@ void SpeakerDevice::follow(const WallClock& clock, bool paused) {
     paused_ = paused;
 }
 
+void SpeakerDevice::restart() {
+    std::lock_guard lock(mutex_);
+    synth_.schedule = ToneSchedule{};
+    started_ = false;
+}
+
 void SpeakerDevice::callback(void* self, Uint8* stream, int len) {
     static_cast<SpeakerDevice*>(self)->fill(reinterpret_cast<Sint16*>(stream), len / 2);
 }

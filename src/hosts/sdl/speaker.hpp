@@ -70,6 +70,8 @@ class SpeakerDevice : public SoundSink {
     void scheduled(const SoundEntry& entry) override;
     // The clock the stream follows; while paused the stream is silent and stands still.
     void follow(const WallClock& clock, bool paused);
+    // The run begins again from program start: everything scheduled so far is forgotten.
+    void restart();
     int sampleRate() const { return rate_; }
 
   private:

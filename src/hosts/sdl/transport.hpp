@@ -1,0 +1,123 @@
+// The window's hold on game time over a recorded run. Watching a replay: pause and go on, one pass forward,
+// fast-forward x2, x4, x16, back 5 s, back to the start, on to the next game or the next lost man. Playing:
+// the rewind key takes the run back 5 s of game time, as often as wanted, and marks the run as practice.
+//
+// Nothing is snapshotted. A jump back is a fresh run from program start (RunRestart) that catches up on the
+// recording without sleeping, presenting or sounding until it reaches its target; a jump forward is the same
+// catching up from where the run stands. A catch-up lands only where the game rests between steps: at the
+// start of a main-loop pass, the end of a halftime scene pass, or an idle poll (a key wait, the still menu),
+// the first one at or after the target.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/sdl/recorder.hpp"
+#include "platform/host.hpp"
+#include "platform/storage.hpp"
+
+namespace vorlane {
+
+struct Game;
+
+// The high-score file of a run played again: it holds the table the run started with under whatever name the
+// game asks for, and keeps what the game saves in memory. The player's own file is never read or written.
+class RunStorage final : public Storage {
+  public:
+    void seed(std::string bytes);
+    void reset() { files_.files.clear(); }
+    std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) override;
+    void replace(const std::string& name, std::string_view bytes) override { files_.replace(name, bytes); }
+    bool moveAside(const std::string& name, const std::string& suffix) override;
+    void update(const std::string& name, std::size_t maxBytes, const Change& change) override;
+
+  private:
+    void seedName(const std::string& name);
+    std::string seed_;
+    MemoryStorage files_;
+};
+
+// Where the game stands when it calls the window.
+enum class Moment { PassBegin, ScenePassEnd, IdlePoll, OtherWait, Poll };
+
+class Transport {
+  public:
+    struct Setup {
+        bool watching = false;         // --replay: the window shows a recording and takes no input
+        std::int64_t replayEndMs = 0;  // watching: the time of the recording's last event
+        bool keep = true;              // playing: the run is recorded
+        std::string recordPath;        // playing: where (empty: a new file in the player's folder)
+        SDL_Scancode rewindKey = SDL_SCANCODE_F9;
+        HighScoreTable table;  // watching: the table the recording started with
+    };
+
+    // What the window does after a key the transport took.
+    enum class Action { None, TogglePause, Step, Speed };
+
+    void start(const Setup& setup);
+    bool watching() const { return setup_.watching; }
+    // Where the game's files are kept just now: a watched recording's or a run played again's own, or
+    // nothing for the player's.
+    Storage* storage() { return setup_.watching || catchingUp() ? &runStorage_ : nullptr; }
+    Recorder& recorder() { return recorder_; }
+
+    // True while catching up: the window neither sleeps, presents nor sounds, and takes no input.
+    bool catchingUp() const { return target_.has_value() || scout_ != Scout::None; }
+
+    // Called at each moment the game gives the window; gives the recorded input that has come due when
+    // playing. True when a catch-up has just landed here (the window then takes up the wall clock again). A
+    // forward search that found a lost man throws RunRestart to go back a little before it.
+    bool at(Game& g, Moment moment);
+    // A step asked for has run its pass (or, outside play, moved on to the next resting moment): the window
+    // holds the game here.
+    bool stepDone(const Game& g, Moment moment);
+
+    // A key the transport keeps for itself: what the window must do then; nothing for a key that is not the
+    // transport's. May throw RunRestart.
+    std::optional<Action> key(const Game& g, SDL_Scancode scancode, bool repeat);
+    // Playing: the window was closed; throws QuitRequested when the close's recorded time is now.
+    void quit(Game& g);
+    int speedFactor() const { return speed_; }
+    bool practice() const { return practice_; }
+
+    void gameEnded(const Game& g, GameEnd how, int rank);
+
+    // The strip over the picture, a line or two: game time, the pass and the keys; none when not shown.
+    std::vector<std::string> strip(const Game& g, bool held, std::int64_t wallUs);
+
+  private:
+    enum class Scout { None, NextGame, NextMan };
+    [[noreturn]] void jumpBack(std::int64_t targetUs);
+    bool resting(Moment m) const {
+        return m == Moment::PassBegin || m == Moment::ScenePassEnd || m == Moment::IdlePoll;
+    }
+
+    Setup setup_;
+    Recorder recorder_;
+    RunStorage runStorage_;
+    std::optional<std::int64_t> target_;  // catching up to this game time
+    Scout scout_ = Scout::None;
+    bool rewindPending_ = false;  // a rewind's catch-up: the run turns to practice where it lands
+    bool practice_ = false;
+    bool stepping_ = false;
+    long stepFromPasses_ = 0;
+    std::int64_t stepFromUs_ = 0;
+    int speed_ = 1;
+    // Counted through the run, again from the start after each jump back.
+    int gamesStarted_ = 0;
+    int gamesEnded_ = 0;
+    bool wasPlaying_ = false;
+    int lastMen_ = 0;
+    int scoutFrom_ = 0;  // games started when a search for the next game began
+    std::int64_t scoutFromUs_ = 0;
+    bool notFound_ = false;  // the last search found nothing: said in the strip until the next key
+    std::int64_t noticeUntilWallUs_ = 0;  // playing: the strip tells of a rewind until then
+    bool noticeStarted_ = false;
+    std::int64_t landedUs_ = 0;  // where the last catch-up landed
+};
+
+}  // namespace vorlane
