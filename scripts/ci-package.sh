@@ -28,7 +28,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth
+scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth file unzip
 
 # The native game the Windows one is compared with.
 exe="${VORLANE_EXE:-$root/build/dev/vorlane}"
@@ -140,8 +140,9 @@ step "Windows game under Wine and Xvfb: a window for a short replay"
   fail "the window under Wine: $(cat "$work/windows/window.txt")"
 cmp -s "$work/windows/window.json" "$work/windows/room1/state.json" ||
   fail "the window under Wine did not reach the headless state"
-compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/vorlane/HS" >/dev/null ||
-  fail "the window kept no high-score file in %APPDATA%\\vorlane"
+# A replayed run plays on a copy of the table, but the window makes the player's folder for it.
+compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/vorlane" >/dev/null ||
+  fail "the window made no folder %APPDATA%\\vorlane"
 step
 
 if [ "$failures" -gt 0 ]; then
