@@ -91,14 +91,13 @@ int main(int argc, char** argv) {
 
     // A headless run has no player: it ends by itself once its input ran out.
     const RunLimits limits = RunLimits::from(o, o.headless);
-    const bool replaying = replay.has_value();
 
     std::unique_ptr<Host> inner;
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
     } else {
 #ifdef VORLANE_HAVE_SDL
-        inner = makeSdlHost(o, replaying, error);
+        inner = makeSdlHost(o, replay.has_value(), error);
         if (!inner) {
             std::fprintf(stderr, "vorlane: no window can be opened (%s); --headless runs without one\n",
                          error.c_str());
