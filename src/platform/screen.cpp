@@ -480,15 +480,6 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
     ++s.version;
 }
 
-int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX, int blockY) {
-    const int c = pixelColour(s, x, y);
-    const std::int64_t bx = std::int64_t{x} - blockX, by = std::int64_t{y} - blockY;
-    if (c < 0 || bx < 0 || bx >= block.width || by < 0 || by >= block.height ||
-        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
-        return c;
-    return c ^ (block.at(static_cast<int>(bx), static_cast<int>(by)) & 3);
-}
-
 void moveCursor(Screen& s, int row, int column, Cursor visible) {
     if (row != keep) s.cursorRow = std::clamp(row, 1, textRows);
     if (column != keep) s.cursorColumn = std::clamp(column, 1, s.columns());

@@ -323,10 +323,10 @@ TEST(Stamps, PositionsRoundLikeTheLibrary) {
                             1.5f,        -1.5f,       2.5f,         -2.4999998f,   8388607.5f,
                             -8388607.5f, 16777216.0f, 2147483520.f, -2147483648.f, 2147483648.f,
                             1e12f,       -1e12f,      0.5000001f,   199.5f,        -7.5f};
-    for (const float v : values) EXPECT_EQ(toPixel(v), static_cast<int>(std::lround(v))) << v;
+    for (const float v : values) EXPECT_EQ(toPixel(v), static_cast<int>(std::llround(v))) << v;
     for (int i = -2000; i <= 2000; ++i) {
         const float v = static_cast<float>(i) / 4.0f;
-        ASSERT_EQ(toPixel(v), static_cast<int>(std::lround(v))) << v;
+        ASSERT_EQ(toPixel(v), static_cast<int>(std::llround(v))) << v;
     }
 }
 

@@ -119,8 +119,8 @@ bool Transport::at(Game& g, Moment moment) {
         land = moment == Moment::PassBegin && gamesStarted_ > scoutFrom_;
     } else if (scout_ == Scout::NextMan && g.playing && g.state.men < lastMen_ &&
                g.clockUs > scoutFromUs_ + beforeLossUs + 500'000) {
-        // (A man lost so soon after the search began is the one being shown, or as good as: the next it is.)
-        // Found: go back to a little before it, so that the man is seen being lost.
+        // Found: go back to a little before it, so that the man is seen being lost. (One lost within 3.5 s of
+        // the search's start is the one just shown, and is passed over.)
         jumpBack(std::max<std::int64_t>(0, g.clockUs - beforeLossUs) / 1000 * 1000);
     }
     // A search that outruns the recording found nothing: the run goes back to where the search began.

@@ -160,6 +160,17 @@ EMSCRIPTEN_KEEPALIVE double vorlane_passes() {
     return run_.game ? static_cast<double>(run_.game->passes) : 0;
 }
 
+// What the watcher's strip shows of the game's input: the last key the game read and the joystick.
+EMSCRIPTEN_KEEPALIVE const char* vorlane_input_text() {
+    if (!run_.game) return "";
+    const Game& g = *run_.game;
+    std::string key;
+    for (const char c : g.state.lastKey) key += (c >= 32 && c < 127) ? std::string(1, c) : "^" + std::to_string(c);
+    run_.answer = "key " + (key.empty() ? std::string("-") : key) + "  stick " + std::to_string(g.input.stick.x) +
+                  " " + std::to_string(g.input.stick.y) + (g.input.stick.button ? " fire" : "");
+    return run_.answer.c_str();
+}
+
 // The player let go of the last walking or climbing key, with hold-to-walk on.
 EMSCRIPTEN_KEEPALIVE void vorlane_walk_released() {
     if (run_.host) run_.host->walkReleased();
