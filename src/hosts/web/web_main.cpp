@@ -165,9 +165,11 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_input_text() {
     if (!run_.game) return "";
     const Game& g = *run_.game;
     std::string key;
-    for (const char c : g.state.lastKey) key += (c >= 32 && c < 127) ? std::string(1, c) : "^" + std::to_string(c);
-    run_.answer = "key " + (key.empty() ? std::string("-") : key) + "  stick " + std::to_string(g.input.stick.x) +
-                  " " + std::to_string(g.input.stick.y) + (g.input.stick.button ? " fire" : "");
+    for (const char c : g.state.lastKey)
+        key += (c >= 32 && c < 127) ? std::string(1, c) : "^" + std::to_string(c);
+    run_.answer = "key " + (key.empty() ? std::string("-") : key) + "  stick " +
+                  std::to_string(g.input.stick.x) + " " + std::to_string(g.input.stick.y) +
+                  (g.input.stick.button ? " fire" : "");
     return run_.answer.c_str();
 }
 
