@@ -22,7 +22,23 @@
 #include "hosts/sdl/sdl_host.hpp"
 #endif
 
+#ifdef _WIN32
+// From kernel32, declared as <windows.h> declares them, without all that it brings with it.
+extern "C" __declspec(dllimport) unsigned long __stdcall GetConsoleProcessList(unsigned long* ids,
+                                                                               unsigned long count);
+extern "C" __declspec(dllimport) int __stdcall FreeConsole();
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// Started from Explorer, the game has a console of its own that nobody reads: it closes and the window stays.
+// Started from a command prompt, the console is the prompt's too and stays.
+void releaseOwnConsole() {
+    unsigned long ids[2];
+    if (GetConsoleProcessList(ids, 2) == 1) FreeConsole();
+}
+#endif
 
 // A bad command line: what is wrong, on one line, and where to read more.
 int usageError(const std::string& what) {
@@ -102,7 +118,6 @@ int main(int argc, char** argv) {
 
     // A headless run has no player: it ends by itself once its input ran out.
     const RunLimits limits = RunLimits::from(o, o.headless);
-    const bool replaying = replay.has_value();
 
     std::unique_ptr<Host> inner;
     std::optional<StartSettings> windowStart;
@@ -112,7 +127,7 @@ int main(int argc, char** argv) {
 #ifdef VORLANE_HAVE_SDL
         std::string configFile;
         const Settings settings = loadSettings(o, names, true, configFile);
-        auto window = makeSdlHost(o, settings, replaying, error);
+        auto window = makeSdlHost(o, settings, replay.has_value(), error);
         if (window) windowStart = window->startSettings();
         inner = std::move(window);
         if (!inner) {
@@ -120,6 +135,9 @@ int main(int argc, char** argv) {
                          error.c_str());
             return 1;
         }
+#ifdef _WIN32
+        releaseOwnConsole();
+#endif
 #else
         return usageError("this build has no window (SDL2 was not found when it was built); use --headless");
 #endif

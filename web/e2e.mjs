@@ -464,7 +464,7 @@ test("a replay watched in the page seeks back and on to the next lost man, showi
   const text = fs.readFileSync(path.join(replayDir, file), "utf8");
   const { page, context, errors } = await openPage("?replay=replays/" + file);
   const transport = (key) => page.keyboard.press(key);
-  await transport("4");  // x16
+  for (const f of ["f", "f", "f"]) await transport(f);  // x2, x4, x16
   await page.waitForFunction(() => window.vorlaneState().passes > 600, null, { timeout: 20000 });
   await transport("Space");  // held
   await sleep(200);
@@ -484,7 +484,7 @@ test("a replay watched in the page seeks back and on to the next lost man, showi
   await page.waitForFunction((p) => window.vorlaneState().passes === p + 1, JSON.parse(there).passes,
                              { timeout: 5000 });
   const men = JSON.parse(there).state.men;
-  await transport("l");
+  await transport("m");
   await page.waitForFunction((m) => window.vorlaneState().state.men === m - 1, men, { timeout: 20000 });
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();

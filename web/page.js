@@ -352,10 +352,11 @@
   // The transport's keys, the same as the window's; the player's keys do not reach a replay anyway.
   function transportKey(event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return false;
+    const faster = { 100: 200, 200: 400, 400: 1600, 1600: 100 };
     const keys = {
-      " ": () => watch("pause"), ".": () => watch("step"), ArrowLeft: () => watch("back"),
-      Home: () => watch("start"), n: () => watch("next-game"), l: () => watch("next-man"),
-      1: () => setSpeed(100), 2: () => setSpeed(200), 3: () => setSpeed(400), 4: () => setSpeed(1600),
+      " ": () => watch("pause"), ".": () => watch("step"), ArrowRight: () => watch("step"),
+      f: () => setSpeed(faster[watchSpeed] || 100), ArrowLeft: () => watch("back"), Backspace: () => watch("back"),
+      Home: () => watch("start"), n: () => watch("next-game"), m: () => watch("next-man"),
     };
     const act = keys[event.key.length === 1 ? event.key.toLowerCase() : event.key];
     if (!act) return false;
@@ -383,7 +384,8 @@
     // Ten times a second is enough for the eye, and keeps the page from drawing the strip at every frame.
     setInterval(() => {
       if (!ready) return;
-      const text = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}`;
+      const text = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}  ` +
+                   game.UTF8ToString(game._vorlane_input_text());
       if (clock.textContent !== text) clock.textContent = text;
     }, 100);
   }
@@ -459,7 +461,7 @@
       args.push("--replay", "/replays/" + replay.name);
       if (!watching) args.push("--fast");
       else startTransport();
-    } else {
+    } else if (settings.keepRuns) {
       recorder = window.vorlaneRuns.recorder();
       recorder.start();
       window.addEventListener("pagehide", () => recorder.flush());

@@ -40,24 +40,34 @@ class MemorySource final : public ReplaySource {
     std::string text_;
 };
 
+// A file read by position through the C library, unbuffered: the cursors read it in pieces of their own.
 class FileSource final : public ReplaySource {
   public:
-    explicit FileSource(int fd) : fd_(fd) {}
-    ~FileSource() override { ::close(fd_); }
+    explicit FileSource(std::FILE* file) : file_(file) { std::setvbuf(file_, nullptr, _IONBF, 0); }
+    ~FileSource() override { std::fclose(file_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     long read(std::uint64_t offset, char* into, std::size_t size, std::string& error) const override {
-        for (;;) {
-            const ssize_t n = ::pread(fd_, into, size, static_cast<off_t>(offset));
-            if (n >= 0) return static_cast<long>(n);
-            if (errno == EINTR) continue;
+#ifdef _WIN32
+        const int seek = _fseeki64(file_, static_cast<long long>(offset), SEEK_SET);
+#else
+        const int seek = fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+#endif
+        if (seek != 0) {
             error = std::strerror(errno);
             return -1;
         }
+        const std::size_t n = std::fread(into, 1, size, file_);
+        if (n < size && std::ferror(file_)) {
+            error = std::strerror(errno);
+            std::clearerr(file_);
+            return -1;
+        }
+        return static_cast<long>(n);
     }
 
   private:
-    int fd_;
+    std::FILE* file_;
 };
 
 // The blanks that separate words: what the C library calls white space.
@@ -155,36 +165,50 @@ char lower(char c) {
 }
 
 // The named keys, found by a name's length and its first and last letters (no two share all three), then
-// checked letter by letter.
+// compared letter by letter with the name in lower case.
 class NamedKeys {
   public:
     NamedKeys() {
-        for (std::size_t i = 0; i < keyNames().size(); ++i) {
-            const std::string_view name = keyNames()[i].name;
+        for (const KeyName& k : keyNames()) {
+            const std::string_view name = k.name;
             std::size_t slot = hash(name);
-            while (slots_[slot] != 0) slot = (slot + 1) % slots_.size();
-            slots_[slot] = static_cast<std::uint8_t>(i + 1);
+            while (slots_[slot].length != 0) slot = (slot + 1) % slots_.size();
+            Slot& s = slots_[slot];
+            s.length = static_cast<std::uint8_t>(name.size());
+            for (std::size_t i = 0; i < name.size(); ++i) s.lowered[i] = lower(name[i]);
+            s.key = k.key;
         }
     }
 
+    // `name` has two letters or more.
     std::optional<Key> find(std::string_view name) const {
-        for (std::size_t slot = hash(name); slots_[slot] != 0; slot = (slot + 1) % slots_.size()) {
-            const KeyName& k = keyNames()[slots_[slot] - 1u];
+        if (name.size() > longest) return std::nullopt;
+        for (std::size_t slot = hash(name); slots_[slot].length != 0; slot = (slot + 1) % slots_.size()) {
+            const Slot& s = slots_[slot];
+            if (s.length != name.size()) continue;
             std::size_t i = 0;
-            while (i < name.size() && k.name[i] != 0 && lower(name[i]) == lower(k.name[i])) ++i;
-            if (i == name.size() && k.name[i] == 0) return k.key;
+            while (i < name.size() && lower(name[i]) == s.lowered[i]) ++i;
+            if (i == name.size()) return s.key;
         }
         return std::nullopt;
     }
 
   private:
+    static constexpr std::size_t longest = 12;
+    struct Slot {
+        char lowered[longest] = {};
+        std::uint8_t length = 0;  // 0: an empty slot
+        Key key;
+    };
     static std::size_t hash(std::string_view name) {
         const auto first = static_cast<unsigned char>(lower(name.front()));
         const auto last = static_cast<unsigned char>(lower(name.back()));
         return (name.size() * 37 + first * 11 + last) % 64;
     }
-    std::array<std::uint8_t, 64> slots_{};  // index + 1 into keyNames(), 0 for none
+    std::array<Slot, 64> slots_{};
 };
+
+const NamedKeys namedKeys;
 
 std::optional<Key> keyFromName(std::string_view name) {
     if (name.size() == 1) {
@@ -193,8 +217,7 @@ std::optional<Key> keyFromName(std::string_view name) {
         return std::nullopt;
     }
     if (name.empty()) return std::nullopt;
-    static const NamedKeys named;
-    return named.find(name);
+    return namedKeys.find(name);
 }
 
 // What one line says.
@@ -486,17 +509,17 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
         if (unreadable) *unreadable = true;
         return std::nullopt;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return cannot(std::strerror(errno));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return cannot(std::strerror(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fileno(file), &st) != 0) {
         const int e = errno;
-        ::close(fd);
+        std::fclose(file);
         return cannot(std::strerror(e));
     }
-    if (S_ISREG(st.st_mode)) return checkFile(std::make_shared<FileSource>(fd), path, error, unreadable);
+    if (S_ISREG(st.st_mode)) return checkFile(std::make_shared<FileSource>(file), path, error, unreadable);
     if (!S_ISFIFO(st.st_mode)) {
-        ::close(fd);
+        std::fclose(file);
         return cannot(S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file or a FIFO");
     }
     // A pipe can be read only once: what comes through it is kept in a temporary file (not in memory), which
@@ -504,28 +527,27 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
     std::FILE* spool = std::tmpfile();
     if (!spool) {
         const int e = errno;
-        ::close(fd);
+        std::fclose(file);
         return cannot(std::string("no temporary file for it: ") + std::strerror(e));
     }
     std::unique_ptr<char[]> piece(new char[pieceBytes]);
     for (;;) {
-        const ssize_t n = ::read(fd, piece.get(), pieceBytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (n > 0 && std::fwrite(piece.get(), 1, static_cast<std::size_t>(n), spool) !=
-                                   static_cast<std::size_t>(n))) {
+        const std::size_t n = std::fread(piece.get(), 1, pieceBytes, file);
+        if ((n < pieceBytes && std::ferror(file)) || std::fwrite(piece.get(), 1, n, spool) != n) {
             const int e = errno;
-            ::close(fd);
+            std::fclose(file);
             std::fclose(spool);
             return cannot(std::strerror(e));
         }
-        if (n == 0) break;
+        if (n < pieceBytes) break;
     }
-    ::close(fd);
-    const int copy = std::fflush(spool) == 0 ? ::dup(fileno(spool)) : -1;
-    const int e = errno;
-    std::fclose(spool);
-    if (copy < 0) return cannot(std::strerror(e));
-    return checkFile(std::make_shared<FileSource>(copy), path, error, unreadable);
+    std::fclose(file);
+    if (std::fflush(spool) != 0) {
+        const int e = errno;
+        std::fclose(spool);
+        return cannot(std::strerror(e));
+    }
+    return checkFile(std::make_shared<FileSource>(spool), path, error, unreadable);
 }
 
 ReplayCursor::ReplayCursor(const Replay& replay, Events which)
@@ -537,7 +559,6 @@ ReplayCursor::~ReplayCursor() = default;
 const ReplayEvent* ReplayCursor::peek() {
     if (loaded_) return &event_;
     if (atEnd_) return nullptr;
-    ParsedLine parsed;
     std::string why;
     for (std::string_view line;;) {
         switch (lines_->next(line, why)) {
@@ -557,6 +578,11 @@ const ReplayEvent* ReplayCursor::peek() {
         if (i == line.size() || line[i] == '#') continue;
         if (which_ == Events::Timed && line[i] == 'p') continue;
         if (which_ == Events::ByPass && line[i] != 'p') continue;
+        if (i == 0 && quickEvent(line, event_)) {
+            loaded_ = true;
+            return &event_;
+        }
+        ParsedLine parsed;
         parseLine(line, false, parsed);
         if (parsed.kind == LineKind::Bad)
             throw GameFailure(lines_->at() + parsed.problem + " (the replay changed while it played)");

@@ -21,7 +21,7 @@ constexpr int graphicsColumns = 40;
 constexpr int textScreenColumns = 80;
 
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
-// Worked out inline, as std::lround gives it: the whole part is exact and so is what remains of v, and only
+// Worked out inline, as std::llround gives it: the whole part is exact and so is what remains of v, and only
 // numbers beyond the range of int (and NaN) go to the library.
 inline int toPixel(float v) {
     if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
@@ -143,7 +143,15 @@ inline void moveBlock(Screen& s, float oldX, float oldY, float newX, float newY,
 }
 // The colour at (x, y) as it would be with the block's exclusive-or stamp at (blockX, blockY) taken off; -1
 // outside the screen.
-int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX, int blockY);
+inline int pixelColourWithout(const Screen& s, int x, int y, const SpriteBlock& block, int blockX,
+                              int blockY) {
+    const int c = pixelColour(s, x, y);
+    const std::int64_t bx = std::int64_t{x} - blockX, by = std::int64_t{y} - blockY;
+    if (c < 0 || bx < 0 || bx >= block.width || by < 0 || by >= block.height ||
+        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
+        return c;
+    return c ^ (block.at(static_cast<int>(bx), static_cast<int>(by)) & 3);
+}
 
 // moveCursor with an omitted argument keeping its value: pass keep for row or column.
 constexpr int keep = -1000;

@@ -26,7 +26,11 @@ std::string clockText(std::int64_t us) {
 std::string localTimeText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
     return buf;
@@ -119,8 +123,8 @@ bool Transport::at(Game& g, Moment moment) {
         land = moment == Moment::PassBegin && gamesStarted_ > scoutFrom_;
     } else if (scout_ == Scout::NextMan && g.playing && g.state.men < lastMen_ &&
                g.clockUs > scoutFromUs_ + beforeLossUs + 500'000) {
-        // (A man lost so soon after the search began is the one being shown, or as good as: the next it is.)
-        // Found: go back to a little before it, so that the man is seen being lost.
+        // Found: go back to a little before it, so that the man is seen being lost. (One lost within 3.5 s of
+        // the search's start is the one just shown, and is passed over.)
         jumpBack(std::max<std::int64_t>(0, g.clockUs - beforeLossUs) / 1000 * 1000);
     }
     // A search that outruns the recording found nothing: the run goes back to where the search began.

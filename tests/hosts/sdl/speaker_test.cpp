@@ -199,5 +199,30 @@ TEST(SpeakerDevice, TheDiskDriverReceivesTheToneAtItsPitchAndLength) {
     EXPECT_NEAR(length, rate / 4, rate / 4 * 0.06) << "the tone lasts a quarter second";
 }
 
+// The game queues tones and the window moves the clock while the audio thread fills buffers beside them, as
+// in play. (Under ThreadSanitizer, CI's tsan preset, this is where a missing lock shows.)
+TEST(SpeakerDevice, TheGameSchedulesAndPausesWhileTheStreamPlays) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("vorlane-speaker-busy-" + std::to_string(getpid()));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    {
+        SpeakerDevice speaker;
+        WallClock clock;
+        clock.anchor(0, wallNowUs());
+        std::string error;
+        ASSERT_TRUE(speaker.open(/*softened=*/true, error)) << error;
+        for (int i = 0; i < 2000; ++i) {
+            speaker.scheduled(tone(i * 2, 1, 200 + i));
+            speaker.follow(clock, /*paused=*/i % 200 == 100);
+            if (i % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(file, ec), 0u) << "the stream played nothing";
+    std::filesystem::remove(file, ec);
+}
+
 }  // namespace
 }  // namespace vorlane
