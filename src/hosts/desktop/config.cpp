@@ -132,8 +132,8 @@ std::vector<std::string> keyList(std::string_view text) {
 }
 
 // The value checked against its setting's kind: the text to keep, or nothing with `why` set.
-std::optional<std::string> check(const Info& info, const std::string& raw, const NameCheck& names,
-                                 std::string& why) {
+[[maybe_unused]] std::optional<std::string> check(const Info& info, const std::string& raw,
+                                                  const NameCheck& names, std::string& why) {
     const std::string v = raw;
     switch (info.kind) {
         case Kind::Flag: {
