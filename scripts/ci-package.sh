@@ -28,7 +28,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth
+scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth file unzip
 
 # The native game the Windows one is compared with.
 exe="${VORLANE_EXE:-$root/build/dev/vorlane}"
