@@ -1,12 +1,9 @@
 // Plays any bytes as a replay through the whole game, headless, from start-up: whatever the keys and the
 // stick do (any room, level, halftime, name entry, start code), the game must neither crash nor trip a
 // sanitizer. Each run is bounded in main-loop passes, scene passes and game time, so a run that can never
-// end shows up as a fuzzer timeout. The high-score file lives in a scratch folder, removed before each run,
-// so every input plays from the same default table.
-#include <unistd.h>
-
+// end shows up as a fuzzer timeout. The high-score file is kept in memory, fresh for each run, so every
+// input plays from the same default table and nothing on the machine changes.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,24 +11,25 @@
 #include "cli/dumps.hpp"
 #include "cli/replay.hpp"
 #include "driver/run.hpp"
-#include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
+#include "platform/storage.hpp"
 
 namespace {
 
-std::string scratchHighScores;
+// The headless host with its files in memory: no window, no waiting, no input of its own.
+class MemoryHost final : public vorlane::Host {
+  public:
+    void waited(vorlane::Game&, vorlane::WaitKind) override {}
+    void poll(vorlane::Game&) override {}
+    void passBegins(vorlane::Game&, long) override {}
+    void scenePassEnded(vorlane::Game&, long) override {}
+    vorlane::Storage& storage() override { return storage_; }
+
+  private:
+    vorlane::MemoryStorage storage_;
+};
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/vorlane-game-fuzz-XXXXXX";
-    if (!mkdtemp(dir)) {
-        std::perror("game fuzz: scratch folder");
-        std::abort();
-    }
-    scratchHighScores = std::string(dir) + "/HS";
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlane;
@@ -43,12 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.stopAfterPasses = 3000;
     limits.stopAfterScenePasses = 3000;
     limits.stopAtMs = 120'000;
-    for (const char* suffix : {"", ".bak", ".tmp"}) unlink((scratchHighScores + suffix).c_str());
 
-    HeadlessHost inner;
+    MemoryHost inner;
     ReplayingHost host(inner, std::move(replay), limits);
     auto game = std::make_unique<Game>(host);
-    game->highScorePath = scratchHighScores;
+    if (const auto start = host.start()) game->start = *start;
     SoundLog sound;
     game->sound.sinks.push_back(&sound);
     try {

@@ -84,7 +84,11 @@ for what in "$@"; do
     deb) deb ;;
     windows) windows ;;
     web) web ;;
-    all) deb && windows && web ;;
+    all)
+      deb
+      windows
+      web
+      ;;
   esac
 done
 

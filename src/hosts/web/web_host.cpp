@@ -1,5 +1,6 @@
-// The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's keys
-// and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's storage.
+// The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's
+// keys and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's
+// storage.
 #include "hosts/web/web_host.hpp"
 
 #include <emscripten.h>
@@ -8,8 +9,8 @@
 
 #include "cli/recording.hpp"
 #include "cli/replay.hpp"
-#include "platform/picture.hpp"
 #include "game/game.hpp"
+#include "platform/picture.hpp"
 
 // clang-format off
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
@@ -57,9 +58,7 @@ Watch& watch() {
 }
 
 WebHost::WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs)
-    : settings_(settings),
-      replaying_(replaying),
-      seekToUs_(catchUpToUs) {
+    : settings_(settings), replaying_(replaying), seekToUs_(catchUpToUs) {
     rects_.reserve(4 * (DirtyRegion::capacity + 2));
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
@@ -69,7 +68,9 @@ WebHost::WebHost(WebSettings settings, bool replaying, std::optional<std::int64_
 namespace {
 
 // The first whole millisecond of game time at or after `us`.
-std::int64_t dueMs(std::int64_t us) { return (us + 999) / 1000; }
+std::int64_t dueMs(std::int64_t us) {
+    return (us + 999) / 1000;
+}
 
 }  // namespace
 
@@ -98,11 +99,13 @@ void WebHost::deliverDue(Game& g) {
             g.input.stick.x = t.x;
             g.input.stick.y = t.y;
             g.input.stick.button = t.button;
-            record(when + " stick " + std::to_string(t.x) + " " + std::to_string(t.y) + (t.button ? " 1" : " 0"));
+            record(when + " stick " + std::to_string(t.x) + " " + std::to_string(t.y) +
+                   (t.button ? " 1" : " 0"));
         } else {
             g.input.keys.push(t.key);  // a key that finds the buffer full is dropped, in a replay of it too
             const std::string name = replayKeyName(t.key);
-            record(name.empty() ? "# " + when + " a key the replay format cannot name" : when + " key " + name);
+            record(name.empty() ? "# " + when + " a key the replay format cannot name"
+                                : when + " key " + name);
         }
     }
 }
@@ -118,7 +121,8 @@ void WebHost::sendArea(const Rect& r) {
         const std::size_t row = static_cast<std::size_t>(y * picture_.width);
         for (int x = r.x; x < r.x + r.w; ++x) {
             const std::uint32_t p = picture_.pixels[row + static_cast<std::size_t>(x)];
-            rgba_[row + static_cast<std::size_t>(x)] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+            rgba_[row + static_cast<std::size_t>(x)] =
+                (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
         }
     }
     rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
@@ -130,7 +134,8 @@ void WebHost::present(Game& g) {
     const Overlay overlay{cursorOn, false, {}};
     const int width = pictureWidth(s);
     rects_.clear();
-    if (!presentedOnce_ || wholePictureDirty(s) || picture_.width != width || picture_.height != pictureHeight) {
+    if (!presentedOnce_ || wholePictureDirty(s) || picture_.width != width ||
+        picture_.height != pictureHeight) {
         composeFrame(s, overlay, picture_);
         rgba_.resize(picture_.pixels.size());
         sendArea(Rect{0, 0, picture_.width, picture_.height});
@@ -151,7 +156,8 @@ void WebHost::present(Game& g) {
     presentedVersion_ = s.version;
     presentedCursor_ = cursorOn;
     if (!rects_.empty())
-        js_present(rgba_.data(), picture_.width, picture_.height, rects_.data(), static_cast<int>(rects_.size() / 4));
+        js_present(rgba_.data(), picture_.width, picture_.height, rects_.data(),
+                   static_cast<int>(rects_.size() / 4));
 }
 
 void WebHost::presentIfChanged(Game& g) {
@@ -255,7 +261,8 @@ void WebHost::keepPace(Game& g) {
 
 void WebHost::takeInput(Game& g) {
     if (replaying_ || !pageFlags().gamepads) return;
-    // The gamepad stands in for the joystick where the browser offers one; without one the stick rests centred.
+    // The gamepad stands in for the joystick where the browser offers one; without one the stick rests
+    // centred.
     const int pad = js_gamepad();
     if (pad < 0) return;
     Typed t;
@@ -273,7 +280,6 @@ void WebHost::takeInput(Game& g) {
 
 void WebHost::waited(Game& g, WaitKind kind) {
     clockUs_ = g.clockUs;
-    if (kind == WaitKind::Poll) keyWaitSincePass_ = true;
     // A key wait (the menu, the level prompt, the name entry) or a halftime scene: the man is out of play.
     if ((kind == WaitKind::Poll || kind == WaitKind::ScenePass) && inPlay_) {
         inPlay_ = false;
@@ -286,15 +292,18 @@ void WebHost::waited(Game& g, WaitKind kind) {
     deliverDue(g);
 }
 
-void WebHost::poll(Game& g) { deliverDue(g); }
+void WebHost::poll(Game& g) {
+    deliverDue(g);
+}
 
 void WebHost::passBegins(Game& g, long number) {
     if (replaying_) {
-        // A pass after a key wait begins a game (the level prompt waits for its digit); fewer men than in the
-        // pass before means one was lost.
-        if (keyWaitSincePass_) ++gamesStarted_;
-        if (lastMen_ >= 0 && g.state.men < lastMen_ && !keyWaitSincePass_) ++menLost_;
-        keyWaitSincePass_ = false;
+        // The run's first pass, and the first after a game ended, begin a game; fewer men than in the pass
+        // before means one was lost.
+        const bool gameBegins = lastMen_ < 0 || gameEndedSincePass_;
+        if (gameBegins) ++gamesStarted_;
+        if (!gameBegins && g.state.men < lastMen_) ++menLost_;
+        gameEndedSincePass_ = false;
         lastMen_ = g.state.men;
         // On to the next lost man stops at the next game too, where the run has no man left to lose.
         if (seekNext_ >= 0 && (gamesStarted_ > gamesFrom_ || (seekNext_ == 1 && menLost_ > menFrom_))) {
@@ -325,6 +334,7 @@ void WebHost::scheduled(const SoundEntry& entry) {
 }
 
 void WebHost::gameEnded(Game& g, GameEnd how, int rank) {
+    gameEndedSincePass_ = true;
     if (replaying_) return;
     std::string line = resultComment(resultOf(g, ++gamesEnded_, how, rank));
     while (!line.empty() && line.back() == '\n') line.pop_back();

@@ -1,6 +1,7 @@
 // The browser host: the page's canvas, keyboard, gamepad and Web Audio behind the game's Host interface. The
-// game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed in
-// the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are ignored.
+// game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed
+// in the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are
+// ignored.
 #pragma once
 
 #include <cstdint>
@@ -59,9 +60,9 @@ struct WebSettings {
 };
 
 class WebHost : public Host, public SoundSink {
-public:
-    // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys and
-    // gamepad are ignored and the run's scores stay out of the browser's storage. `catchUpToUs`: the run
+  public:
+    // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys
+    // and gamepad are ignored and the run's scores stay out of the browser's storage. `catchUpToUs`: the run
     // begins again after a seek back, and runs unseen and silent up to that game time.
     WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs = std::nullopt);
 
@@ -89,7 +90,7 @@ public:
     // Shows the screen as it stands now, whatever its version.
     void present(Game& g);
 
-private:
+  private:
     bool cursorShown(const Screen& s) const;
     void presentIfChanged(Game& g);
     void sendArea(const Rect& r);
@@ -129,7 +130,7 @@ private:
     int gamesStarted_ = 0;
     int menLost_ = 0;
     int lastMen_ = -1;
-    bool keyWaitSincePass_ = false;
+    bool gameEndedSincePass_ = false;
     int gamesEnded_ = 0;
     Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint32_t> rgba_;  // the picture in the canvas's byte order

@@ -13,9 +13,9 @@
 #include "cli/options.hpp"
 #include "cli/recording.hpp"
 #include "cli/replay.hpp"
+#include "driver/run.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
-#include "driver/run.hpp"
 
 // clang-format off
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
@@ -72,8 +72,7 @@ std::string recordingStart(Game& g) {
     char* started = js_local_time();
     const std::string control = keyboard ? "keyboard" : "joystick";
     const std::string soundWord = sound ? "on" : "off";
-    std::string h =
-        recordingHeader(started, "sound=" + soundWord + " control=" + control, tableInStorage(g));
+    std::string h = recordingHeader(started, "sound=" + soundWord + " control=" + control, tableInStorage(g));
     std::free(started);
     return h + "0 control " + control + "\n0 sound " + soundWord;
 }
@@ -102,7 +101,8 @@ extern "C" {
 // A key typed in the page: `second` is 0 for a character, else the scan-code character of an extended key.
 EMSCRIPTEN_KEEPALIVE void vorlane_key(int first, int second) {
     if (!run_.host) return;
-    run_.host->keyTyped(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
+    run_.host->keyTyped(second == 0 ? Key::character(static_cast<char>(first))
+                                    : Key::extended(static_cast<char>(second)));
 }
 
 // The same JSON as the headless run's state dump.
@@ -119,7 +119,8 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_text() {
 
 // The name a replay file gives a key ("a", "Enter", "PgDn"), so that the page can tell what a key became.
 EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
-    run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first)) : Key::extended(static_cast<char>(second)));
+    run_.answer = replayKeyName(second == 0 ? Key::character(static_cast<char>(first))
+                                            : Key::extended(static_cast<char>(second)));
     return run_.answer.c_str();
 }
 
@@ -128,28 +129,47 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_key_name(int first, int second) {
 EMSCRIPTEN_KEEPALIVE void vorlane_watch(int command, double value) {
     Watch& w = watch();
     switch (command) {
-        case 0: w.paused = value != 0; break;
-        case 1: w.speedPercent = std::clamp(static_cast<int>(value), 25, 1600); break;
-        case 2: w.stepAsked = true; break;
-        case 3: w.seekToUs = static_cast<std::int64_t>(std::max(0.0, value)) * 1000; break;
-        case 4: w.next = 0; break;
-        case 5: w.next = 1; break;
-        default: break;
+        case 0:
+            w.paused = value != 0;
+            break;
+        case 1:
+            w.speedPercent = std::clamp(static_cast<int>(value), 25, 1600);
+            break;
+        case 2:
+            w.stepAsked = true;
+            break;
+        case 3:
+            w.seekToUs = static_cast<std::int64_t>(std::max(0.0, value)) * 1000;
+            break;
+        case 4:
+            w.next = 0;
+            break;
+        case 5:
+            w.next = 1;
+            break;
+        default:
+            break;
     }
 }
 
 // Game time (ms) and main-loop passes so far, for the watcher's strip.
-EMSCRIPTEN_KEEPALIVE double vorlane_clock_ms() { return run_.game ? static_cast<double>(run_.game->clockUs / 1000) : 0; }
-EMSCRIPTEN_KEEPALIVE double vorlane_passes() { return run_.game ? static_cast<double>(run_.game->passes) : 0; }
+EMSCRIPTEN_KEEPALIVE double vorlane_clock_ms() {
+    return run_.game ? static_cast<double>(run_.game->clockUs / 1000) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double vorlane_passes() {
+    return run_.game ? static_cast<double>(run_.game->passes) : 0;
+}
 
 // What the watcher's strip shows of the game's input: the last key the game read and the joystick.
 EMSCRIPTEN_KEEPALIVE const char* vorlane_input_text() {
     if (!run_.game) return "";
     const Game& g = *run_.game;
     std::string key;
-    for (const char c : g.state.lastKey) key += (c >= 32 && c < 127) ? std::string(1, c) : "^" + std::to_string(c);
-    run_.answer = "key " + (key.empty() ? std::string("-") : key) + "  stick " + std::to_string(g.input.stick.x) +
-                  " " + std::to_string(g.input.stick.y) + (g.input.stick.button ? " fire" : "");
+    for (const char c : g.state.lastKey)
+        key += (c >= 32 && c < 127) ? std::string(1, c) : "^" + std::to_string(c);
+    run_.answer = "key " + (key.empty() ? std::string("-") : key) + "  stick " +
+                  std::to_string(g.input.stick.x) + " " + std::to_string(g.input.stick.y) +
+                  (g.input.stick.button ? " fire" : "");
     return run_.answer.c_str();
 }
 
@@ -166,7 +186,9 @@ EMSCRIPTEN_KEEPALIVE void vorlane_start_settings(int keyboardControl, int soundO
 }
 
 // Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
-EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() { return &pageFlags(); }
+EMSCRIPTEN_KEEPALIVE PageFlags* vorlane_page_flags() {
+    return &pageFlags();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* vorlane_status_json() {
     run_.answer = statusJson();
@@ -193,8 +215,8 @@ int main(int argc, char** argv) {
         }
     }
     const bool replaying = replay.has_value();
-    // Like the headless run, a replay's run has no player: with no stop option it ends 10 s of game time after
-    // its input ran out.
+    // Like the headless run, a replay's run has no player: with no stop option it ends 10 s of game time
+    // after its input ran out.
     const RunLimits limits = RunLimits::from(*options, replaying);
     WebSettings settings;
     settings.speedPercent = options->speedPercent;

@@ -31,7 +31,8 @@ std::optional<StoredFile> WebStorage::load(const std::string& name, std::size_t 
     int length = 0;
     std::uint8_t* bytes = js_storage_load(name.c_str(), &length);
     if (!bytes) return std::nullopt;
-    StoredFile file{std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)), true};
+    StoredFile file{std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)),
+                    true};
     std::free(bytes);
     if (file.bytes.size() > maxBytes) {
         file.bytes.resize(maxBytes);
@@ -56,7 +57,8 @@ bool WebStorage::moveAside(const std::string& name, const std::string& suffix) {
     if (!bytes) return true;
     const int saved = js_storage_save((name + suffix).c_str(), bytes, length);
     std::free(bytes);
-    if (!saved) throw StorageFailure(StorageFailure::Step::Replace, "the browser keeps no more in its local storage");
+    if (!saved)
+        throw StorageFailure(StorageFailure::Step::Replace, "the browser keeps no more in its local storage");
     js_storage_remove(name.c_str());
     return true;
 }
