@@ -10,7 +10,7 @@
 # over the same seconds (for example REFERENCE="/usr/games/chocolate-doom -iwad
 # /usr/share/games/doom/freedoom1.wad", whose demo loop plays on its own);
 # SDL_FRAMEBUFFER_ACCELERATION=opengl measures the window's picture sent through GL instead of straight to the
-# X server. Needs Xvfb.
+# X server. Installs Xvfb when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,7 @@ if [ -z "$exe" ] || [ ! -x "$exe" ]; then
   echo "cpu_usage.sh: no vorlane executable found; build it first or name it" >&2
   exit 2
 fi
-command -v Xvfb >/dev/null || { echo "cpu_usage.sh: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
+command -v Xvfb >/dev/null || scripts/deps.sh xvfb
 
 work=$(mktemp -d)
 xvfb_pid=""

@@ -220,6 +220,7 @@ std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scan
 
 void Transport::gameEnded(const Game& g, GameEnd how, int rank) {
     ++gamesEnded_;
+    wasPlaying_ = false;  // the next game counts as started even if no moment of the menu is seen between
     if (!setup_.watching && !catchingUp()) recorder_.result(resultOf(g, gamesEnded_, how, rank), g.clockUs);
 }
 
