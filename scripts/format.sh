@@ -4,7 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null 2>&1 || scripts/deps.sh clang-format
-mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.h')
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.h')
+else  # a copy of the sources without git: every C++ file of the project's own folders
+  mapfile -t files < <(find src tests bench fuzz \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort)
+fi
 if [ "${1:-}" = --check ]; then
   clang-format --dry-run -Werror "${files[@]}"
   echo "format: ${#files[@]} files formatted"
