@@ -53,6 +53,9 @@ const std::vector<Info>& table() {
         {"play", "control", "auto", Kind::Choice, 0, 0, "auto keyboard joystick",
          "How a new run is steered: keyboard, joystick, or auto (joystick when a game controller is plugged\n"
          "# in at start-up, else keyboard). C at the menu switches it as always."},
+        {"play", "keep-runs", "on", Kind::Flag, 0, 0, nullptr,
+         "Record every run into the replays folder among the player's files, keeping the newest 50 and\n"
+         "# every run that put a score in the table (on or off)."},
         {"play", "hold-to-walk", "off", Kind::Flag, 0, 0, nullptr,
          "off: the man walks on after an arrow is let go, until another key stops him (the game's own "
          "feel).\n"
@@ -80,6 +83,9 @@ const std::vector<Info>& table() {
          "# the name entry it types as always, so P still plays and names take every letter."},
         {"keys", "fullscreen-toggle", "F11, Alt+Return, Alt+Keypad Enter", Kind::Keys},
         {"keys", "screenshot", "F12", Kind::Keys},
+        {"keys", "rewind", "F9", Kind::Keys, 0, 0, nullptr,
+         "Takes play back 5 s of game time, again with each press. A run rewound is a practice run: its\n"
+         "# games put no score in the high-score table."},
         {"gamepad", "dead-zone", "25", Kind::Number, 0, 90, nullptr,
          "How far the stick moves before it counts, in percent of the way (0 to 90)."},
         {"gamepad", "jump-buttons", "a", Kind::Buttons, 0, 0, nullptr,

@@ -220,6 +220,7 @@ KeyBindings KeyBindings::from(const Settings& settings) {
         {"pause", HostKey::Pause, nullptr},
         {"fullscreen-toggle", HostKey::ToggleFullscreen, nullptr},
         {"screenshot", HostKey::Screenshot, nullptr},
+        {"rewind", HostKey::Rewind, nullptr},
     };
     KeyBindings b;
     for (const Action& a : actions)

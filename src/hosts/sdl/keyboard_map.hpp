@@ -15,7 +15,7 @@
 namespace vorlane {
 
 // Keys the window keeps: they never reach the game.
-enum class HostKey { None, ToggleFullscreen, Screenshot, Pause };
+enum class HostKey { None, ToggleFullscreen, Screenshot, Pause, Rewind };
 
 // What a key press (repeats included) does: a host action, a key for the buffer, or nothing (printable keys
 // arrive as typed text instead).

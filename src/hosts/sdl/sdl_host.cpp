@@ -90,6 +90,7 @@ class SdlHost final : public WindowHost {
     bool arrive(Game& g, Moment moment);
     void rest(Game& g, Moment moment);
     bool transportKey(Game& g, const SDL_KeyboardEvent& key);
+    [[noreturn]] void rewind(Game& g);
     void restarting();
     void sleepUntilDue(Game& g);
     void sleepFor(std::int64_t us);
@@ -206,6 +207,7 @@ bool SdlHost::open(std::string& error) {
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
+    setup.keep = settings_.flag("keep-runs");
     transport_.start(setup);
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
     clock_.anchor(0, now());
@@ -326,6 +328,15 @@ void SdlHost::restarting() {
     speaker_.follow(clock_, true);
 }
 
+void SdlHost::rewind(Game& g) {
+    try {
+        transport_.rewind(g);
+    } catch (const RunRestart&) {
+        restarting();
+        throw;
+    }
+}
+
 bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
     std::optional<Transport::Action> action;
     try {
@@ -441,6 +452,7 @@ void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
         if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
         if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
         if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
+        if (press.host == HostKey::Rewind && !replaying_) rewind(g);
         redraw_ = true;
         return;
     }

@@ -177,11 +177,7 @@ void Transport::jumpBack(std::int64_t targetUs) {
 std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scancode, bool repeat) {
     const std::int64_t back = std::max<std::int64_t>(0, g.clockUs - backUs) / 1000 * 1000;
     if (!repeat) notFound_ = false;
-    if (!setup_.watching) {
-        if (scancode != setup_.rewindKey) return std::nullopt;
-        if (repeat) return Action::None;  // held down: one rewind, not a stream of them
-        jumpBack(back);
-    }
+    if (!setup_.watching) return std::nullopt;  // playing, the rewind is the window's bound key
     if (repeat) {
         // Held down, only a step goes on stepping; the other keys act once.
         if (scancode == SDL_SCANCODE_PERIOD || scancode == SDL_SCANCODE_RIGHT) return key(g, scancode, false);
@@ -222,6 +218,10 @@ void Transport::gameEnded(const Game& g, GameEnd how, int rank) {
     ++gamesEnded_;
     wasPlaying_ = false;  // the next game counts as started even if no moment of the menu is seen between
     if (!setup_.watching && !catchingUp()) recorder_.result(resultOf(g, gamesEnded_, how, rank), g.clockUs);
+}
+
+void Transport::rewind(const Game& g) {
+    jumpBack(std::max<std::int64_t>(0, g.clockUs - backUs) / 1000 * 1000);
 }
 
 void Transport::quit(Game& g) {

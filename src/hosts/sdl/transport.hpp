@@ -51,8 +51,7 @@ class Transport {
         std::int64_t replayEndMs = 0;  // watching: the time of the recording's last event
         bool keep = true;              // playing: the run is recorded
         std::string recordPath;        // playing: where (empty: a new file in the player's folder)
-        SDL_Scancode rewindKey = SDL_SCANCODE_F9;
-        HighScoreTable table;  // watching: the table the recording started with
+        HighScoreTable table;          // watching: the table the recording started with
     };
 
     // What the window does after a key the transport took.
@@ -79,6 +78,8 @@ class Transport {
     // A key the transport keeps for itself: what the window must do then; nothing for a key that is not the
     // transport's. May throw RunRestart.
     std::optional<Action> key(const Game& g, SDL_Scancode scancode, bool repeat);
+    // Playing: the run goes back 5 s of game time, by a fresh run that catches up to there (RunRestart).
+    [[noreturn]] void rewind(const Game& g);
     // Playing: the window was closed; throws QuitRequested when the close's recorded time is now.
     void quit(Game& g);
     int speedFactor() const { return speed_; }

@@ -90,6 +90,42 @@ TEST(Recorder, WritesAReplayOfWhatTheGameReadAndCutsItBackAtARewind) {
 namespace vorlane {
 namespace {
 
+std::string runWindow(const std::string& environment, const std::string& args) {
+    FILE* pipe = popen((environment + " '" VORLANE_EXE "' --mute " + args + " 2>&1").c_str(), "r");
+    std::string output;
+    char buf[4096];
+    for (std::size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+    if (pipe) pclose(pipe);
+    return output;
+}
+
+TEST(Recorder, EveryRunIsKeptInThePlayersFolderUnlessTheSettingsSayNot) {
+    const auto home = std::filesystem::temp_directory_path() / ("vorlane-keep-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "off.ini") << "[play]\nkeep-runs = off\n";
+    std::ofstream(home / "on.ini") << "";
+    const std::string environment = "XDG_DATA_HOME='" + home.string() + "'";
+    const auto replays = home / "vorlane" / "replays";
+    auto kept = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(replays, ec))
+            names.push_back(e.path().string());
+        return names;
+    };
+    runWindow(environment, "--config '" + (home / "off.ini").string() + "' --stop-at-ms 200");
+    EXPECT_TRUE(kept().empty());
+    const std::string output =
+        runWindow(environment, "--config '" + (home / "on.ini").string() + "' --stop-at-ms 200");
+    ASSERT_EQ(kept().size(), 1u) << output;
+    std::ifstream in(kept()[0]);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(text.str().starts_with("# vorlane recording\n# version vorlane ")) << text.str();
+    std::filesystem::remove_all(home);
+}
+
 TEST(Recorder, ARecordingThatCannotBeWrittenIsSaidOnceWithTheReason) {
     FILE* pipe = popen("'" VORLANE_EXE "' --mute --record /dev/full --stop-at-ms 2000 2>&1", "r");
     ASSERT_TRUE(pipe);

@@ -81,11 +81,11 @@ struct WindowRun {
     std::unique_ptr<Game> game;
     std::string highScorePath = "HS";
 
-    WindowRun(Options o, bool replaying) {
+    WindowRun(Options o, bool replaying, const Settings& settings = {}) {
         o.mute = true;
         o.scale = 1;
         std::string error;
-        window = makeSdlHost(o, Settings{}, replaying, error, &time);
+        window = makeSdlHost(o, settings, replaying, error, &time);
         if (!window) throw std::runtime_error("no window: " + error);
     }
     void play(const std::optional<Replay>& replay) {
@@ -196,15 +196,17 @@ TEST(Transport, ARewoundRunReplaysToTheWindowsEndAndKeepsNoScore) {
     std::ofstream(dir / "HS", std::ios::binary) << table;
     Options o;
     o.recordPath = (dir / "run.replay").string();
-    WindowRun w(o, false);
+    Settings settings;
+    settings.set("rewind", "F8");  // the rewind key is the settings'
+    WindowRun w(o, false, settings);
     w.highScorePath = (dir / "HS").string();
     w.time.then(500'000, [] { press(SDL_SCANCODE_RETURN); });
     w.time.then(500'000, [] { press(SDL_SCANCODE_C, "c"); });
     w.time.then(300'000, [] { press(SDL_SCANCODE_P, "p"); });
     w.time.then(300'000, [] { press(SDL_SCANCODE_1, "1"); });
     w.time.then(2'000'000, [] { press(SDL_SCANCODE_RIGHT); });  // at 3.6 s of game time
-    w.time.then(4'400'000, [] { press(SDL_SCANCODE_F9); });     // at 8 s: back to 3 s, before the walk
-    w.time.then(6'000'000, [] { press(SDL_SCANCODE_F9); });     // at 9 s: back to 4 s
+    w.time.then(4'400'000, [] { press(SDL_SCANCODE_F8); });     // at 8 s: back to 3 s, before the walk
+    w.time.then(6'000'000, [] { press(SDL_SCANCODE_F8); });     // at 9 s: back to 4 s
     w.time.then(2'000'000, [] { press(SDL_SCANCODE_LEFT); });
     w.time.then(300'000'000, close);  // long after the third man is lost
     w.play(std::nullopt);
