@@ -19,3 +19,7 @@ find_program(VORLANE_WINE wine)
 if(VORLANE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VORLANE_WINE})
 endif()
+
+# pkg-config must not offer this machine's own Linux libraries to the Windows build.
+set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_FIND_ROOT_PATH}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")

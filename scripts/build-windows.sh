@@ -33,20 +33,23 @@ fi
 [ -e "$source" ] || { echo "build-windows.sh: $source: not found" >&2; exit 2; }
 source="$(cd "$(dirname "$source")" && pwd)/$(basename "$source")"
 
-# SDL, built once for each source it is given: its install prefix remembers where it came from.
+# A tarball is checked every time, before anything is built from it or a build of it is used.
+sum=""
+if [ -f "$source" ]; then
+  sum="$(sha256sum "$source" | cut -d' ' -f1)"
+  if [ "$sum" != "$sdl_sha256" ] && [ "${VORLANE_SDL2_SHA256:-}" != "$sum" ]; then
+    echo "build-windows.sh: $source has SHA-256 $sum, not the $sdl_sha256 this build knows for" \
+      "SDL $sdl_version; set VORLANE_SDL2_SHA256=$sum to build with it anyway" >&2
+    exit 2
+  fi
+fi
+
+# SDL, built once for each source it is given: its install prefix remembers which one it came from.
 sdl_prefix="$work/sdl2"
 stamp="$sdl_prefix/.source"
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source" ] || [ ! -f "$sdl_prefix/bin/SDL2.dll" ]; then
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source $sum" ] || [ ! -f "$sdl_prefix/bin/SDL2.dll" ]; then
   sdl_src="$source"
   if [ -f "$source" ]; then
-    sum="$(sha256sum "$source" | cut -d' ' -f1)"
-    if [ "$sum" != "$sdl_sha256" ]; then
-      if [ "${VORLANE_SDL2_SHA256:-}" != "$sum" ]; then
-        echo "build-windows.sh: $source has SHA-256 $sum, not the $sdl_sha256 this build knows for" \
-          "SDL $sdl_version; set VORLANE_SDL2_SHA256=$sum to build with it anyway" >&2
-        exit 2
-      fi
-    fi
     rm -rf "$work/sdl2-src"
     mkdir -p "$work/sdl2-src"
     tar -xzf "$source" -C "$work/sdl2-src" --strip-components=1
@@ -61,7 +64,7 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source" ] || [ ! -f "$sdl_prefi
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >/dev/null
   cmake --build "$work/sdl2-build" -j "$jobs" >/dev/null
   cmake --install "$work/sdl2-build" >/dev/null
-  echo "$source" > "$stamp"
+  echo "$source $sum" > "$stamp"
 fi
 
 echo "== vorlane for Windows"

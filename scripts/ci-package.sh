@@ -161,10 +161,12 @@ wineserver -w
 cmp -s "$work/windows/names/état ☃.json" tests/cli/golden/special_room.state.json || fail "non-ASCII names' state"
 
 step "Windows game under Wine and Xvfb: a window for a short replay"
-(cd "$work/windows" && env -u SDL_VIDEODRIVER xvfb-run -a -s "-screen 0 1024x768x24" \
+# A window run with a replay ends at its stop option; the timeout keeps a broken one from holding CI (the
+# prefix is this check's own, so wineserver -k ends only its programs).
+(cd "$work/windows" && env -u SDL_VIDEODRIVER timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" \
   sh -c "wine '$win/vorlane.exe' --mute --scale 2 --replay '$root/dist/screenshots/room1.replay' \
     $(replay_args dist/screenshots/room1.replay) --dump-state window.json >window.txt 2>&1; wineserver -w") ||
-  fail "the window under Wine: $(cat "$work/windows/window.txt")"
+  { wineserver -k || true; fail "the window under Wine: $(cat "$work/windows/window.txt")"; }
 cmp -s "$work/windows/window.json" "$work/windows/room1/state.json" ||
   fail "the window under Wine did not reach the headless state"
 # A replayed run plays on a copy of the table, but the window makes the player's folder for it.
