@@ -10,7 +10,7 @@
 # over the same seconds (for example REFERENCE="/usr/games/chocolate-doom -iwad
 # /usr/share/games/doom/freedoom1.wad", whose demo loop plays on its own);
 # SDL_FRAMEBUFFER_ACCELERATION=opengl measures the window's picture sent through GL instead of straight to the
-# X server. Needs Xvfb.
+# X server. Installs Xvfb when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,7 @@ if [ -z "$exe" ] || [ ! -x "$exe" ]; then
   echo "cpu_usage.sh: no vorlane executable found; build it first or name it" >&2
   exit 2
 fi
-command -v Xvfb >/dev/null || { echo "cpu_usage.sh: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
+command -v Xvfb >/dev/null || scripts/deps.sh xvfb
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -70,7 +70,8 @@ start_ms=$(( (seconds + 4) * 1000 ))
 (
   cd "$work"
   # The disk driver into /dev/null runs the sound stream at the pace of a real device.
-  exec env DISPLAY=":$display" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+  exec env DISPLAY=":$display" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null XDG_CONFIG_HOME="$work" \
+    XDG_DATA_HOME="$work" \
     "$OLDPWD/$exe" --replay walk.replay --no-focus-pause --stop-at-ms "$start_ms" ${VORLANE_ARGS:-} \
     >"$work/game.log" 2>&1
 ) &
@@ -89,14 +90,18 @@ if [ -n "${REFERENCE:-}" ]; then
 fi
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Every time one of the process's threads was put to sleep and woken again (all threads together).
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 hz=$(getconf CLK_TCK)
 
 sleep 2 # start-up (window, sprites) is not what we measure
 t0=$(date +%s.%N)
 c0=$(ticks "$game_pid")
+w0=$(wakeups "$game_pid")
 [ -n "$ref_pid" ] && r0=$(ticks "$ref_pid")
 sleep "$seconds"
 c1=$(ticks "$game_pid")
+w1=$(wakeups "$game_pid")
 [ -n "$ref_pid" ] && r1=$(ticks "$ref_pid")
 t1=$(date +%s.%N)
 hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$game_pid/status")
@@ -114,12 +119,13 @@ fi
 wait "$game_pid" || true
 game_pid=""
 
-awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$hz" -v hwm="$hwm_kb" -v rss="$rss_kb" \
+awk -v c0="$c0" -v c1="$c1" -v w0="$w0" -v w1="$w1" -v t0="$t0" -v t1="$t1" -v hz="$hz" -v hwm="$hwm_kb" -v rss="$rss_kb" \
     -v renderer="${SDL_FRAMEBUFFER_ACCELERATION:-straight to the window}" -v args="${VORLANE_ARGS:-}" 'BEGIN {
   wall = t1 - t0
   cpu = (c1 - c0) / hz
   printf "vorlane in a window (picture sent %s%s), %.1f s of play\n", renderer, (args == "" ? "" : ", " args), wall
-  printf "  CPU: %.2f s, %.1f%% of one core\n", cpu, 100 * cpu / wall
+  printf "  CPU: %.2f s, %.2f%% of one core\n", cpu, 100 * cpu / wall
+  printf "  wake-ups: %.0f a second (every thread; the audio device'"'"'s included)\n", (w1 - w0) / wall
   printf "  resident memory: %.1f MiB at the end, %.1f MiB at most\n", rss / 1024, hwm / 1024
 }'
 if [ -s "$work/game.log" ]; then

@@ -11,7 +11,7 @@ const { chromium } = require("playwright-core");
 const text = fs.readFileSync(process.env.VORLANE_BENCH_REPLAY, "utf8");
 const native = JSON.parse(fs.readFileSync(process.env.NATIVE_STATE, "utf8"));
 const nativeS = Number(process.env.NATIVE_S);
-const pacedSeconds = 8;
+const pacedSeconds = Number(process.env.PACED_SECONDS ?? 8);  // 0 leaves the paced part out
 const link = "file://" + process.env.VORLANE_PAGE + "?fast&mute#replay=" +
   zlib.deflateRawSync(Buffer.from(text)).toString("base64url");
 
@@ -25,6 +25,8 @@ await page.evaluate(() => window.vorlaneFinished);
 const [timing, state] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
 
 // The same replay watched at the game's pace for a few seconds: how busy the page's main thread is.
+let busyShare = null;
+if (pacedSeconds > 0) {
 const paced = await browser.newPage();
 await paced.goto(link.replace("?fast&mute", "?mute"));
 await paced.waitForFunction(() => window.vorlaneState && window.vorlaneState() && window.vorlaneState().passes > 0,
@@ -34,7 +36,8 @@ await cdp.send("Performance.enable");
 const busy = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
 const busy0 = await busy(), wall0 = Date.now();
 await new Promise((r) => setTimeout(r, pacedSeconds * 1000));
-const busyShare = ((await busy()) - busy0) / ((Date.now() - wall0) / 1000);
+busyShare = ((await busy()) - busy0) / ((Date.now() - wall0) / 1000);
+}
 await browser.close();
 
 if (state.passes !== native.passes || state.clockMs !== native.clockMs) {
@@ -47,4 +50,5 @@ console.log(`passes ${state.passes}, game time ${(state.clockMs / 1000).toFixed(
 console.log(`native  ${nativeS.toFixed(3)} s  ${ns(nativeS)} ns/pass`);
 console.log(`browser ${pageS.toFixed(3)} s  ${ns(pageS)} ns/pass  (${(pageS / nativeS).toFixed(2)} x native)`);
 console.log(`browser: ${timing.presents} frames drawn in the fast run`);
-console.log(`browser at the game's pace: main thread busy ${(busyShare * 100).toFixed(1)} % of ${pacedSeconds} s`);
+if (busyShare !== null)
+  console.log(`browser at the game's pace: main thread busy ${(busyShare * 100).toFixed(1)} % of ${pacedSeconds} s`);

@@ -9,6 +9,7 @@
 #
 # PAGE is the one-file page (default web-dist/vorlane.html; scripts/build-web.sh makes it). Needs chromium and
 # the page test's node module (scripts/test-web.sh installs both).
+# PACED_SECONDS=0 leaves out the part at the game's pace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"

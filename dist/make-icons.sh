@@ -41,7 +41,8 @@ size=32 x0=9 y0=4 # the figure doubled (14 x 24) and centred
 
 # The PNGs (48, 128 and 256 pixels) and the Windows icon: the figure as a bitmap, each pixel scaled up to a
 # square block (3, 8 and 16 pixels) and centred on black. ImageMagick draws them.
-command -v convert >/dev/null || { echo "make-icons.sh: ImageMagick's convert is missing" >&2; exit 1; }
+# (A bare `convert` on PATH may be some other program: ImageMagick is asked for by its package.)
+../scripts/deps.sh imagemagick
 pbm=$(mktemp --suffix=.pbm)
 trap 'rm -f "$pbm"' EXIT
 {

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 exe="$(realpath "${1:-build/dev/vorlane}")"
-command -v convert >/dev/null || { echo "make-screenshots.sh: ImageMagick's convert is missing" >&2; exit 1; }
+scripts/deps.sh imagemagick python3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name="$1"
-command -v llvm-cov >/dev/null 2>&1 || scripts/deps.sh llvm
+scripts/deps.sh clang libclang-rt-dev llvm
 build=build/fuzz-cov
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANE_FUZZ=ON \
   -DVORLANE_SDL=OFF -DVORLANE_TESTS=OFF -DVORLANE_BENCH=OFF \

@@ -28,7 +28,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth
+scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth file unzip
 
 # The native game the Windows one is compared with.
 exe="${VORLANE_EXE:-$root/build/dev/vorlane}"
@@ -78,8 +78,12 @@ if [ -x /usr/games/vorlane ]; then
     mkdir -p "$dir"
     read -ra args <<<"$(replay_args "$replay")"
     (cd "$dir" && /usr/games/vorlane --headless --replay "$root/$replay" "${args[@]}" \
-      --dump-state state.json >out.txt 2>&1) || fail "installed game: $name exited with $?"
-    cmp -s "$dir/state.json" "tests/cli/golden/$name.state.json" || fail "installed game: $name's state"
+      --dump-state state.json --dump-screen screen.pgm --dump-sound sound.txt >out.txt 2>&1) ||
+      fail "installed game: $name exited with $?"
+    for dump in state.json screen.pgm sound.txt; do
+      golden="tests/cli/golden/$name.$dump"
+      [ ! -f "$golden" ] || cmp -s "$dir/$dump" "$golden" || fail "installed game: $name's $dump"
+    done
   done
 fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq vorlane >>"$work/apt.log" 2>&1 || fail "apt-get remove"
@@ -121,9 +125,32 @@ for replay in "${replays[@]}"; do
   for dump in state.json screen.pgm text.txt sound.txt; do
     cmp "$work/native/$name/$dump" "$work/windows/$name/$dump" || fail "Windows: $name's $dump differs"
   done
-  golden="tests/cli/golden/$name.state.json"
-  [ ! -f "$golden" ] || cmp -s "$work/windows/$name/state.json" "$golden" || fail "Windows: $name's state"
+  for dump in state.json screen.pgm sound.txt; do
+    golden="tests/cli/golden/$name.$dump"
+    [ ! -f "$golden" ] || cmp -s "$work/windows/$name/$dump" "$golden" || fail "Windows: $name's $dump"
+  done
 done
+
+step "Windows game under Wine: a new high score saved over the table, twice"
+# A table any score beats; nobody moves, the man dies three times and the name entry takes ACE. The second
+# run replaces the table the first one wrote.
+for side in native windows; do
+  mkdir -p "$work/$side/scores"
+  for i in 0 1 2 3 4; do printf 'old%d\r\n-%d \r\n' "$i" "$((i + 1))"; done >"$work/$side/scores/HS"
+done
+printf '100 key Enter\n300 key p\n400 key 1\n400000 key A\n400000 key C\n400000 key E\n400000 key Enter\n' \
+  >"$work/scores.replay"
+for run in 1 2; do
+  (cd "$work/native/scores" && "$exe" --headless --replay "$work/scores.replay" --dump-state "state$run.json" \
+    >out.txt 2>&1) || fail "native: the high-score run exited with $?"
+  wine_run "$work/windows/scores" --headless --replay "$work/scores.replay" --dump-state "state$run.json" ||
+    fail "Windows: the high-score run exited with $?"
+  wineserver -w
+  cmp "$work/native/scores/HS" "$work/windows/scores/HS" || fail "Windows: the saved table differs (run $run)"
+  cmp "$work/native/scores/state$run.json" "$work/windows/scores/state$run.json" ||
+    fail "Windows: the high-score run's state differs (run $run)"
+done
+head -c 5 "$work/windows/scores/HS" | grep -q "ACE" || fail "Windows: no ACE in the saved table"
 
 step "Windows game under Wine: file names in any letters"
 mkdir -p "$work/windows/names"
@@ -140,8 +167,9 @@ step "Windows game under Wine and Xvfb: a window for a short replay"
   fail "the window under Wine: $(cat "$work/windows/window.txt")"
 cmp -s "$work/windows/window.json" "$work/windows/room1/state.json" ||
   fail "the window under Wine did not reach the headless state"
-compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/vorlane/HS" >/dev/null ||
-  fail "the window kept no high-score file in %APPDATA%\\vorlane"
+# A replayed run plays on a copy of the table, but the window makes the player's folder for it.
+compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/vorlane" >/dev/null ||
+  fail "the window made no folder %APPDATA%\\vorlane"
 step
 
 if [ "$failures" -gt 0 ]; then

@@ -19,7 +19,7 @@ usage() {
 }
 
 deb() {
-  scripts/deps.sh build-essential cmake libsdl2-dev dpkg-dev gzip
+  scripts/deps.sh build-essential cmake libsdl2-dev dpkg-dev gzip file
   local build="$root/build/package-deb"
   # Debian's own compiler and linker flags (hardening); the game's numbers do not depend on them.
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -84,7 +84,11 @@ for what in "$@"; do
     deb) deb ;;
     windows) windows ;;
     web) web ;;
-    all) deb && windows && web ;;
+    all)
+      deb
+      windows
+      web
+      ;;
   esac
 done
 

@@ -1,7 +1,9 @@
 // The program's entry: reads the command line, makes a host (a window, or none with --headless), runs the
 // game from start-up, and writes the dumps it was asked for however the run ended.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +13,12 @@
 #include "cli/recording.hpp"
 #include "cli/verify.hpp"
 #include "driver/run.hpp"
+#include "hosts/desktop/config.hpp"
 #include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #ifdef VORLANE_HAVE_SDL
+#include "hosts/sdl/keyboard_map.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #endif
 
@@ -58,6 +62,16 @@ bool writeDumps(const vorlane::Options& o, const vorlane::Game& g, const vorlane
     return ok;
 }
 
+// The dumps of a run that ends inside a library's exit(): the window system's library ends the program that
+// way when its display goes away (the X server stopped, the window destroyed from outside).
+std::function<void()> dumpAtExit;
+void writeDumpsAtExit() {
+    if (!dumpAtExit) return;
+    const auto write = std::move(dumpAtExit);
+    dumpAtExit = nullptr;
+    write();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +90,19 @@ int main(int argc, char** argv) {
     }
     if (o.verify) return verifyRecordings(o.verifyPaths, o.json, stdout, stderr);
 
+#ifdef VORLANE_HAVE_SDL
+    const NameCheck names = sdlNames();
+#else
+    const NameCheck names;
+#endif
+    if (o.printConfig) {
+        std::string path;
+        const Settings settings = loadSettings(o, names, false, path);
+        std::printf("# %s\n%s", path.empty() ? "no config file (no home folder)" : path.c_str(),
+                    settings.describe(path).c_str());
+        return 0;
+    }
+
     if (o.fast && !o.headless) return usageError("--fast is the browser page's; --headless never waits");
 
     std::optional<Replay> replay;
@@ -93,11 +120,16 @@ int main(int argc, char** argv) {
     const RunLimits limits = RunLimits::from(o, o.headless);
 
     std::unique_ptr<Host> inner;
+    std::optional<StartSettings> windowStart;
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
     } else {
 #ifdef VORLANE_HAVE_SDL
-        inner = makeSdlHost(o, replay.has_value(), error);
+        std::string configFile;
+        const Settings settings = loadSettings(o, names, true, configFile);
+        auto window = makeSdlHost(o, settings, replay.has_value(), error);
+        if (window) windowStart = window->startSettings();
+        inner = std::move(window);
         if (!inner) {
             std::fprintf(stderr, "vorlane: no window can be opened (%s); --headless runs without one\n",
                          error.c_str());
@@ -113,6 +145,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<ReplayingHost> host;
     std::unique_ptr<Game> game;
     auto soundLog = std::make_unique<SoundLog>();
+    dumpAtExit = [&] {
+        if (game) writeDumps(o, *game, *soundLog);
+    };
+    std::atexit(&writeDumpsAtExit);
     int status = 0;
     // A window that goes back in time (a seek back in a replay, a rewind while playing) begins the run again
     // from program start with a fresh game, which catches up on the input before it is shown again.
@@ -122,7 +158,11 @@ int main(int argc, char** argv) {
         host = std::make_unique<ReplayingHost>(*inner, replay, limits);
         soundLog = std::make_unique<SoundLog>();
         game = std::make_unique<Game>(*host);
-        if (const auto start = host->start()) game->start = *start;
+        // A replay's run starts as the replay says; a new run in a window as its settings say.
+        if (const auto start = host->start())
+            game->start = *start;
+        else if (windowStart)
+            game->start = *windowStart;
         if (!o.dumpSound.empty()) game->sound.sinks.push_back(soundLog.get());
         try {
             // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window
@@ -145,6 +185,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+    dumpAtExit = nullptr;
     if (!writeDumps(o, *game, *soundLog) && status == 0) status = 1;
     return status;
 }

@@ -461,7 +461,7 @@
       args.push("--replay", "/replays/" + replay.name);
       if (!watching) args.push("--fast");
       else startTransport();
-    } else {
+    } else if (settings.keepRuns) {
       recorder = window.vorlaneRuns.recorder();
       recorder.start();
       window.addEventListener("pagehide", () => recorder.flush());

@@ -1,5 +1,5 @@
 // The player's settings, kept in the browser's local storage, and the small panel that changes them: how a run
-// is steered at start, hold-to-walk, the loudness and the keys. The same settings as the desktop's config file,
+// is steered at start, hold-to-walk, keeping the runs' recordings, the loudness and the keys. The same settings as the desktop's config file,
 // with the same names and defaults.
 (function (root) {
   "use strict";
@@ -28,7 +28,7 @@
   function defaults() {
     const keys = {};
     for (const [name, , key] of keyActions) keys[name] = key.split(", ");
-    return { control: "auto", holdToWalk: false, volume: 100, keys };
+    return { control: "auto", holdToWalk: false, volume: 100, keepRuns: true, keys };
   }
 
   function load() {
@@ -37,6 +37,7 @@
       const stored = JSON.parse(localStorage.getItem(storageKey) || "{}");
       if (["auto", "keyboard", "joystick"].includes(stored.control)) s.control = stored.control;
       if (typeof stored.holdToWalk === "boolean") s.holdToWalk = stored.holdToWalk;
+      if (typeof stored.keepRuns === "boolean") s.keepRuns = stored.keepRuns;
       if (Number.isFinite(stored.volume)) s.volume = Math.max(0, Math.min(100, Math.round(stored.volume)));
       for (const [name] of keyActions)
         if (stored.keys && Array.isArray(stored.keys[name])) s.keys[name] = stored.keys[name].map(String);
@@ -89,6 +90,8 @@
     row("Control at start", control);
     const hold = row("Hold-to-walk (the man stops when the key is let go)", document.createElement("input"));
     hold.type = "checkbox";
+    const keep = row("Keep every run's recording (the last 50, and those that scored)", document.createElement("input"));
+    keep.type = "checkbox";
     const volume = row("Volume", document.createElement("input"));
     volume.type = "range";
     volume.min = 0;
@@ -127,12 +130,14 @@
     function show() {
       control.value = settings.control;
       hold.checked = settings.holdToWalk;
+      keep.checked = settings.keepRuns;
       volume.value = settings.volume;
       for (const [name] of keyActions) keyFields[name].value = settings.keys[name].join(", ");
     }
     function changed() {
       settings.control = control.value;
       settings.holdToWalk = hold.checked;
+      settings.keepRuns = keep.checked;
       settings.volume = Number(volume.value);
       save(settings);
       show();
@@ -140,6 +145,7 @@
     }
     control.addEventListener("change", changed);
     hold.addEventListener("change", changed);
+    keep.addEventListener("change", changed);
     volume.addEventListener("input", changed);
     reset.addEventListener("click", () => {
       Object.assign(settings, defaults());

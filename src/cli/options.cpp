@@ -31,6 +31,10 @@ std::string usageText() {
            "  --record FILE              record the run to FILE instead of the player's folder of runs\n"
            "  --scores FILE              the high-score file (default: HS among the player's files in a\n"
            "                             window, HS in the current folder with --headless)\n"
+           "  --control auto|keyboard|joystick  how a new run is steered (default auto: joystick when a\n"
+           "                             game controller is plugged in at start-up, else keyboard)\n"
+           "  --config FILE              the settings file (default $XDG_CONFIG_HOME/vorlane/vorlane.ini)\n"
+           "  --print-config             show the settings in force and where each came from\n"
            "\n"
            "Runs and replays:\n"
            "  --headless                 no window and no audio device; game time runs without waiting\n"
@@ -52,13 +56,15 @@ std::string usageText() {
            "  P  play (then the level, 1 to 5)    S  sound on or off    C  keyboard or joystick control\n"
            "  V  the high-score table             Esc  leave the game\n"
            "Keys in play (on keyboard control):\n"
-           "  Left, Right  walk (the man keeps walking)    End, PgDn  one step\n"
+           "  Left, Right  walk (the man keeps walking; any other key, Ins say, stops him; with\n"
+           "               hold-to-walk on in the settings he stops when the key is let go)\n"
+           "  End, PgDn    one step\n"
            "  Up, Down     climb a ladder                  Space      jump\n"
            "  Esc          back to the menu\n"
            "  A joystick's stick walks and climbs; its button jumps.\n"
            "Keys of the window (they never reach the game):\n"
            "  Alt+Enter, F11  full screen on or off    F12  a screenshot\n"
-           "  Pause           hold the game; Pause again goes on\n"
+           "  Pause, and P in play  hold the game; either again goes on\n"
            "  F9              rewind 5 s of game time (the run becomes a practice run)\n"
            "Keys while a recording is watched (--replay in a window):\n"
            "  Space  pause, go on     . or Right  one pass forward    F  fast forward x2, x4, x16\n"
@@ -144,6 +150,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if ((ok = value(kind))) {
                 if (kind == "raw" || kind == "soft") {
                     o.rawSpeaker = kind == "raw";
+                    o.speakerGiven = true;
                 } else {
                     error = "--speaker takes raw or soft, not " + excerpt(kind);
                     ok = false;
@@ -156,6 +163,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             ok = value(o.recordPath);
         } else if (word == "--scores") {
             ok = value(o.scoresPath);
+        } else if (word == "--control") {
+            if ((ok = value(o.control)) && o.control != "auto" && o.control != "keyboard" &&
+                o.control != "joystick") {
+                error = "--control takes auto, keyboard or joystick, not " + excerpt(o.control);
+                ok = false;
+            }
+        } else if (word == "--config") {
+            ok = value(o.configPath);
+        } else if (word == "--print-config") {
+            ok = flag(o.printConfig);
         } else if (word == "--fast") {
             ok = flag(o.fast);
         } else if (word == "--verify") {

@@ -23,10 +23,14 @@ struct Options {
     bool fullscreen = false;
     int scale = 0;            // 0: the largest whole multiple of 320 x 240 that fits comfortably
     bool rawSpeaker = false;  // --speaker raw: no low-pass filter
+    bool speakerGiven = false;
     bool mute = false;
     int speedPercent = 100;  // 25..400: how fast game time runs against the wall clock
     bool focusPause = true;
     std::string recordPath;
+    std::string control;     // auto, keyboard or joystick; empty when not given
+    std::string configPath;  // --config: the settings file instead of the desktop's own
+    bool printConfig = false;
 
     // The browser page's: a replay played through without waiting (a headless run never waits anyway).
     bool fast = false;

@@ -40,10 +40,11 @@ void stampSceneMan(Game& g) {
 }
 
 void sceneManStep(Game& g) {
-    stampSceneMan(g);
-    g.state.playerX += g.state.stepX;
-    g.state.playerY += g.state.stepY;
-    stampSceneMan(g);
+    GameState& s = g.state;
+    const float fromX = s.playerX, fromY = s.playerY;
+    s.playerX += s.stepX;
+    s.playerY += s.stepY;
+    moveBlock(g.screen, fromX, fromY, s.playerX, s.playerY, g.sprites.manSprite);
 }
 
 void stampSceneRobot(Game& g, int r, StampAction action) {
@@ -52,9 +53,11 @@ void stampSceneRobot(Game& g, int r, StampAction action) {
 }
 
 void sceneRobotStep(Game& g, int r) {
-    stampSceneRobot(g, r);
-    g.state.robotX[static_cast<std::size_t>(r)] += g.state.robotDir[static_cast<std::size_t>(r)];
-    stampSceneRobot(g, r);
+    const auto i = static_cast<std::size_t>(r);
+    float& x = g.state.robotX[i];
+    const float fromX = x;
+    x += g.state.robotDir[i];
+    moveBlock(g.screen, fromX, g.state.robotY[i], x, g.state.robotY[i], g.sprites.robotSprite);
 }
 
 }  // namespace vorlane

@@ -326,35 +326,42 @@ SpriteBlock captureBlock(const Screen& s, int x1, int y1, int x2, int y2) {
     return b;
 }
 
-void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction action) {
-    if (block.width <= 0 || block.height <= 0 ||
-        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
-        return;
-    // Only the part of the block that lies on the screen is stamped.
-    const auto firstX = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{x}, 0, block.width));
-    const auto endX =
-        static_cast<int>(std::clamp<std::int64_t>(screenWidth - std::int64_t{x}, 0, block.width));
-    const auto firstY = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{y}, 0, block.height));
-    const auto endY =
-        static_cast<int>(std::clamp<std::int64_t>(screenHeight - std::int64_t{y}, 0, block.height));
-    const int count = endX - firstX;
-    if (count <= 0 || firstY >= endY) return;
-    for (int by = firstY; by < endY; ++by) {
-        const std::uint8_t* from = block.pixels.data() + static_cast<std::size_t>(by * block.width + firstX);
-        std::uint8_t* to =
-            s.pixels.data() + static_cast<std::size_t>((y + by) * screenWidth + (std::int64_t{x} + firstX));
-        if (action == StampAction::ExclusiveOr) {
-            for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(to[i] ^ (from[i] & 3));
-        } else {
-            for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(3 - (from[i] & 3));
-        }
-    }
-    markRaster(s, std::int64_t{x} + firstX, std::int64_t{y} + firstY, std::int64_t{x} + endX,
-               std::int64_t{y} + endY);
-    ++s.version;
-}
-
 namespace {
+
+// The rows of a block at least 4 and at most 8 wide, holding at least 8 pixels (see readsAsWords), as the
+// bytes of a word: its first pixel in the lowest byte, each colour cut to 0..3 and the bytes beyond its width
+// 0. A row before the last is read as the 8 bytes from its start (they lie in the block, which is at least 4
+// wide), the last row as the 8 that end it (the block has 8 pixels).
+struct RowWords {
+    explicit RowWords(const SpriteBlock& b)
+        : from(b.pixels.data()),
+          width(static_cast<std::size_t>(b.width)),
+          lastRow(static_cast<std::int64_t>(b.height) - 1),
+          lastRowShift(64 - 8 * static_cast<unsigned>(b.width)),
+          colourBits(0x0303030303030303ull & (~std::uint64_t{0} >> lastRowShift)) {}
+    std::uint64_t operator()(std::int64_t r) const {
+        std::uint64_t w;
+        if (r < lastRow) {
+            std::memcpy(&w, from + static_cast<std::size_t>(r) * width, 8);
+        } else {
+            std::memcpy(&w, from + static_cast<std::size_t>(r + 1) * width - 8, 8);
+            w >>= lastRowShift;
+        }
+        return w & colourBits;
+    }
+    const std::uint8_t* from;
+    std::size_t width;
+    std::int64_t lastRow;
+    unsigned lastRowShift;
+    std::uint64_t colourBits;
+};
+
+// A block whose rows RowWords reads, on a machine that keeps the first byte of a word lowest.
+bool readsAsWords(const SpriteBlock& b) {
+    const std::size_t area = static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height);
+    return std::endian::native == std::endian::little && b.width >= 4 && b.width <= 8 && b.height > 0 &&
+           area >= 8 && b.pixels.size() >= area;
+}
 
 // The pixels a block's move changes on one row, as the bytes of one or two words (the first pixel in the
 // lowest byte of the first word).
@@ -391,24 +398,11 @@ void xorRow(std::uint8_t* to, RowPattern p) {
 template <bool wide>
 void moveRows(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block, int left,
               std::int64_t top, std::int64_t bottom) {
-    // A row of the block as the bytes of a word, its first pixel in the lowest byte, each colour cut to 0..3
-    // and the bytes beyond its width 0. A row before the last is read as the 8 bytes from its start (they lie
-    // in the block, which is at least 4 wide), the last row as the 8 that end it (the block has 8 pixels).
-    const std::uint8_t* const from = block.pixels.data();
-    const auto width = static_cast<std::size_t>(block.width);
-    const auto lastRow = static_cast<std::int64_t>(block.height) - 1;
-    const unsigned lastRowShift = 64 - 8 * static_cast<unsigned>(width);
-    const std::uint64_t colourBits = 0x0303030303030303ull & (~std::uint64_t{0} >> lastRowShift);
-    const auto rowWord = [from, width, lastRow, lastRowShift, colourBits](std::int64_t r) {
-        std::uint64_t w;
-        if (r < lastRow) {
-            std::memcpy(&w, from + static_cast<std::size_t>(r) * width, 8);
-        } else {
-            std::memcpy(&w, from + static_cast<std::size_t>(r + 1) * width - 8, 8);
-            w >>= lastRowShift;
-        }
-        return w & colourBits;
-    };
+    const RowWords rowWord(block);
+    const std::uint8_t* const from = rowWord.from;
+    const std::size_t width = rowWord.width;
+    const std::int64_t lastRow = rowWord.lastRow;
+    const std::uint64_t colourBits = rowWord.colourBits;
 
     std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(top * screenWidth + left);
     if (oldY == newY) {
@@ -422,12 +416,28 @@ void moveRows(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlo
         };
         std::int64_t r = top - oldY;
         const std::int64_t end = bottom - oldY;
-        const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
-        for (const std::int64_t beforeLast = std::min(end, lastRow); r < beforeLast;
-             ++r, row += width, to += screenWidth) {
-            std::uint64_t w;
-            std::memcpy(&w, row, 8);
-            xorRow<wide>(to, both(w & colourBits));
+        const std::int64_t beforeLast = std::min(end, lastRow);
+        if (r < beforeLast) {
+            const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
+            const std::uint8_t* const rowsEnd = from + static_cast<std::size_t>(beforeLast) * width;
+            if constexpr (wide) {
+                for (; row != rowsEnd; row += width, to += screenWidth) {
+                    std::uint64_t w;
+                    std::memcpy(&w, row, 8);
+                    xorRow<wide>(to, both(w & colourBits));
+                }
+            } else {
+                const unsigned bits = 8 * apart;  // below 64: the move fits one word
+                for (; row != rowsEnd; row += width, to += screenWidth) {
+                    std::uint64_t w, pixels8;
+                    std::memcpy(&w, row, 8);
+                    w &= colourBits;
+                    std::memcpy(&pixels8, to, 8);
+                    pixels8 ^= w ^ (w << bits);
+                    std::memcpy(to, &pixels8, 8);
+                }
+            }
+            r = beforeLast;
         }
         if (r < end) xorRow<wide>(to, both(rowWord(r)));
         return;
@@ -448,19 +458,62 @@ void moveRows(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlo
 
 }  // namespace
 
-void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block) {
-    // One word of 8 pixels a row, or two, cover both stamps when the block is narrow and moves little
-    // sideways, and the words lie whole on the screen's width; rows above or below the screen are left out.
-    // Otherwise (or on a machine that keeps words the other way round) it is two stamps.
-    if (oldX == newX && oldY == newY) return;  // erased and drawn in the same place: nothing changes
+namespace {
+
+// stampBlock pixel by pixel: the columns firstX .. firstX + count and rows firstY .. endY of the block.
+void stampBytes(Screen& s, int x, int y, const SpriteBlock& block, StampAction action, int firstX, int count,
+                int firstY, int endY) {
+    for (int by = firstY; by < endY; ++by) {
+        const std::uint8_t* from = block.pixels.data() + static_cast<std::size_t>(by * block.width + firstX);
+        std::uint8_t* to =
+            s.pixels.data() + static_cast<std::size_t>((y + by) * screenWidth + (std::int64_t{x} + firstX));
+        if (action == StampAction::ExclusiveOr) {
+            for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(to[i] ^ (from[i] & 3));
+        } else {
+            for (int i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(3 - (from[i] & 3));
+        }
+    }
+}
+
+}  // namespace
+
+void stampBlock(Screen& s, int x, int y, const SpriteBlock& block, StampAction action) {
+    if (block.width <= 0 || block.height <= 0 ||
+        block.pixels.size() < static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height))
+        return;
+    // Only the part of the block that lies on the screen is stamped.
+    const auto firstX = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{x}, 0, block.width));
+    const auto endX =
+        static_cast<int>(std::clamp<std::int64_t>(screenWidth - std::int64_t{x}, 0, block.width));
+    const auto firstY = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{y}, 0, block.height));
+    const auto endY =
+        static_cast<int>(std::clamp<std::int64_t>(screenHeight - std::int64_t{y}, 0, block.height));
+    const int count = endX - firstX;
+    if (count <= 0 || firstY >= endY) return;
+    if (action == StampAction::ExclusiveOr && x >= 0 && x <= screenWidth - 8 && readsAsWords(block)) {
+        // A row of the block in one word, exclusive-ored into the 8 pixels from x.
+        const RowWords rowWord(block);
+        std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>((y + firstY) * screenWidth + x);
+        for (int by = firstY; by < endY; ++by, to += screenWidth) xorRow<false>(to, {rowWord(by), 0});
+    } else {
+        stampBytes(s, x, y, block, action, firstX, count, firstY, endY);
+    }
+    markRaster(s, std::int64_t{x} + firstX, std::int64_t{y} + firstY, std::int64_t{x} + endX,
+               std::int64_t{y} + endY);
+    ++s.version;
+}
+
+namespace {
+
+// moveBlock for every other move; kept apart so that the common step stays short.
+[[gnu::noinline]] void moveAnyBlock(Screen& s, int oldX, int oldY, int newX, int newY,
+                                    const SpriteBlock& block) {
     const int left = std::min(oldX, newX);
     const std::int64_t apart = std::int64_t{std::max(oldX, newX)} - left;
     const std::int64_t span = apart + block.width;
-    const std::size_t area = static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
     const int words = span <= 8 ? 1 : 2;
-    const bool inWords = std::endian::native == std::endian::little && block.width >= 4 && block.width <= 8 &&
-                         block.height > 0 && apart <= 8 && span <= 16 && left >= 0 &&
-                         left <= screenWidth - 8 * words && area >= 8 && block.pixels.size() >= area;
+    const bool inWords =
+        apart <= 8 && span <= 16 && left >= 0 && left <= screenWidth - 8 * words && readsAsWords(block);
     if (!inWords) {
         stampBlock(s, oldX, oldY, block);
         stampBlock(s, newX, newY, block);
@@ -478,6 +531,39 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
     if (s.mode == ScreenMode::Graphics)
         markDirty(s, left, static_cast<int>(top), left + static_cast<int>(span), static_cast<int>(bottom));
     ++s.version;
+}
+
+}  // namespace
+
+void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block) {
+    // One word of 8 pixels a row, or two, cover both stamps when the block is narrow and moves little
+    // sideways, and the words lie whole on the screen's width; rows above or below the screen are left out.
+    // Otherwise (or on a machine that keeps words the other way round) it is two stamps.
+    if (oldX == newX && oldY == newY) return;  // erased and drawn in the same place: nothing changes
+    if (oldY == newY && oldY >= 0 && oldY <= screenHeight - block.height && readsAsWords(block)) {
+        // The common step: along a row by a pixel or two, the whole block on the screen, in one word.
+        const int left = std::min(oldX, newX);
+        if (left >= 0 && left <= screenWidth - 8 && std::max(oldX, newX) - left <= 8 - block.width) {
+            const int apart = std::max(oldX, newX) - left;
+            const RowWords rowWord(block);
+            const unsigned bits = 8 * static_cast<unsigned>(apart);
+            std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(oldY * screenWidth + left);
+            const std::uint8_t* row = rowWord.from;
+            for (std::int64_t r = 0; r < rowWord.lastRow; ++r, row += rowWord.width, to += screenWidth) {
+                std::uint64_t w;
+                std::memcpy(&w, row, 8);
+                w &= rowWord.colourBits;
+                xorRow<false>(to, {w ^ (w << bits), 0});
+            }
+            const std::uint64_t w = rowWord(rowWord.lastRow);
+            xorRow<false>(to, {w ^ (w << bits), 0});
+            if (s.mode == ScreenMode::Graphics)
+                markDirty(s, left, oldY, left + apart + block.width, oldY + block.height);
+            ++s.version;
+            return;
+        }
+    }
+    moveAnyBlock(s, oldX, oldY, newX, newY, block);
 }
 
 void moveCursor(Screen& s, int row, int column, Cursor visible) {

@@ -74,14 +74,13 @@ void animateTitle(Game& g) {
     }
     // Once the man is on it the platform carries him across the gap, as far as x 185.
     if (p + 3 < x && p < 185) {
-        stampBlock(s, p, platformY, g.sprites.moverSprite);
+        moveBlock(s, p, platformY, p + 1, platformY, g.sprites.moverSprite);
         p += 1;
-        stampBlock(s, p, platformY, g.sprites.moverSprite);
     }
-    stampBlock(s, x, y, g.sprites.manSprite);
+    const float fromX = x, fromY = y;
     x += st.stepX;
     y += st.stepY;
-    stampBlock(s, x, y, g.sprites.manSprite);
+    moveBlock(s, fromX, fromY, x, y, g.sprites.manSprite);
 }
 
 bool isLetter(const Key& k, char upper) {

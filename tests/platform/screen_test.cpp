@@ -281,8 +281,19 @@ TEST(Stamps, ClippedAtEveryEdgeAndRestoredByTheSecondStamp) {
     EXPECT_EQ(countColour(s, 0), screenWidth * screenHeight);
 }
 
-// A block moved in one sweep leaves exactly what erasing it and stamping it again leaves, wherever it goes:
-// near and off every edge, up, down and sideways, narrow and wide, and a block too small for a word.
+// An exclusive-or stamp worked out one pixel at a time, as the test's own account of what a stamp does.
+void xorPixelByPixel(Screen& s, int x, int y, const SpriteBlock& b) {
+    for (int by = 0; by < b.height; ++by)
+        for (int bx = 0; bx < b.width; ++bx) {
+            const long px = long{x} + bx, py = long{y} + by;
+            if (px < 0 || px >= screenWidth || py < 0 || py >= screenHeight) continue;
+            auto& pixel = s.pixels[static_cast<std::size_t>(py * screenWidth + px)];
+            pixel = static_cast<std::uint8_t>(pixel ^ (b.at(bx, by) & 3));
+        }
+}
+
+// A stamp, and a block moved in one sweep, leave exactly what stamping pixel by pixel leaves, wherever it
+// goes: near and off every edge, up, down and sideways, narrow and wide, and a block too small for a word.
 TEST(Stamps, AMoveIsTheSameAsAnEraseAndAStamp) {
     SpriteBlock man{7, 12, {}};
     for (int i = 0; i < 84; ++i) man.pixels.push_back(static_cast<std::uint8_t>((i * 7 + i / 5) % 4));
@@ -300,12 +311,15 @@ TEST(Stamps, AMoveIsTheSameAsAnEraseAndAStamp) {
                     SCOPED_TRACE(testing::Message() << b->width << " wide from " << p[0] << ", " << p[1]
                                                     << " by " << dx << ", " << dy);
                     Screen stamped = patterned();
+                    Screen reference = stamped;
                     stampBlock(stamped, p[0], p[1], *b);
+                    xorPixelByPixel(reference, p[0], p[1], *b);
+                    ASSERT_EQ(stamped.pixels, reference.pixels) << "a stamp";
                     Screen moved = stamped;
-                    stampBlock(stamped, p[0], p[1], *b);
-                    stampBlock(stamped, p[0] + dx, p[1] + dy, *b);
                     moveBlock(moved, p[0], p[1], p[0] + dx, p[1] + dy, *b);
-                    ASSERT_EQ(moved.pixels, stamped.pixels);
+                    xorPixelByPixel(reference, p[0], p[1], *b);
+                    xorPixelByPixel(reference, p[0] + dx, p[1] + dy, *b);
+                    ASSERT_EQ(moved.pixels, reference.pixels) << "a move";
                     // What the man's step reads while he is lifted off is the screen without his stamp.
                     Screen lifted = moved;
                     stampBlock(lifted, p[0] + dx, p[1] + dy, *b);

@@ -2,7 +2,21 @@
 #include "hosts/sdl/display.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "hosts/desktop/folders.hpp"
+
+#ifndef VORLANE_HAVE_STB
+#define VORLANE_HAVE_STB 0
+#endif
+#if VORLANE_HAVE_STB
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#endif
 
 namespace vorlane {
 
@@ -67,23 +81,38 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     return 0xFF000000u | rb | g;
 }
 
-void stretchRow(const Frame& frame, int y, const ScaleTaps& columns, std::uint32_t* out) {
+// Output columns [lo, hi) of frame row y, stretched across.
+void stretchRow(const Frame& frame, int y, const ScaleTaps& columns, std::uint32_t* out, int lo, int hi) {
     const std::uint32_t* src = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
-    for (std::size_t x = 0; x < columns.first.size(); ++x) {
+    for (auto x = static_cast<std::size_t>(lo); x < static_cast<std::size_t>(hi); ++x) {
         const std::uint32_t p = src[columns.first[x]];
         out[x] = columns.weight[x] ? blend(p, src[columns.second[x]], columns.weight[x]) : p;
     }
 }
 
+// Output row y's columns [lo, hi), from the stretched frame rows it is made of.
 void outputRow(const ScaleTaps& rows, std::size_t y, const std::vector<std::uint32_t>& stretched,
-               std::size_t width, std::uint32_t* out) {
+               std::size_t width, std::uint32_t* out, int lo, int hi) {
     const std::uint32_t* a = stretched.data() + static_cast<std::size_t>(rows.first[y]) * width;
+    const auto from = static_cast<std::size_t>(lo), to = static_cast<std::size_t>(hi);
     if (!rows.weight[y]) {
-        std::memcpy(out, a, width * sizeof(std::uint32_t));
+        std::memcpy(out + from, a + from, (to - from) * sizeof(std::uint32_t));
         return;
     }
     const std::uint32_t* b = stretched.data() + static_cast<std::size_t>(rows.second[y]) * width;
-    for (std::size_t x = 0; x < width; ++x) out[x] = blend(a[x], b[x], rows.weight[y]);
+    for (std::size_t x = from; x < to; ++x) out[x] = blend(a[x], b[x], rows.weight[y]);
+}
+
+// For each source pixel, the outputs that read it.
+void reach(const ScaleTaps& taps, int srcSize, std::vector<int>& lo, std::vector<int>& hi) {
+    lo.assign(static_cast<std::size_t>(srcSize), static_cast<int>(taps.first.size()));
+    hi.assign(static_cast<std::size_t>(srcSize), 0);
+    for (std::size_t i = 0; i < taps.first.size(); ++i)
+        for (const int s : {taps.first[i], taps.second[i]}) {
+            const auto k = static_cast<std::size_t>(s);
+            lo[k] = std::min(lo[k], static_cast<int>(i));
+            hi[k] = std::max(hi[k], static_cast<int>(i) + 1);
+        }
 }
 
 }  // namespace
@@ -117,81 +146,97 @@ bool Display::open(const DisplaySettings& settings, std::string& error) {
     return true;
 }
 
-void Display::present(const Frame& frame, bool whole, Frame* grab) {
+bool Display::layoutFits(const SDL_Surface* surface, const Frame& frame) const {
+    return surface->w == shownW_ && surface->h == shownH_ && frame.width == frameW_ &&
+           frame.height == frameH_;
+}
+
+void Display::present(const Frame& frame) {
+    draw(frame, {}, true);
+}
+
+void Display::presentAreas(const Frame& frame, std::span<const Rect> areas) {
+    if (!areas.empty()) draw(frame, areas, false);
+}
+
+void Display::draw(const Frame& frame, std::span<const Rect> areas, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return;
-    const FrameLayout l = layoutFrame(surface->w, surface->h, frame.width, frame.height);
-    const Rect t = l.target;
-    if (surface->w != shownW_ || surface->h != shownH_ || frame.width != shown_.width ||
-        frame.height != shown_.height) {
-        columns_ = scaleTaps(t.w, frame.width, l.scaleX);
-        rows_ = scaleTaps(t.h, frame.height, l.scaleY);
-        stretched_.assign(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(frame.height), 0);
+    if (!surface || surface->w <= 0 || surface->h <= 0 || frame.width <= 0 || frame.height <= 0) return;
+    if (!layoutFits(surface, frame)) {
+        const FrameLayout l = layoutFrame(surface->w, surface->h, frame.width, frame.height);
+        target_ = l.target;
+        columns_ = scaleTaps(target_.w, frame.width, l.scaleX);
+        rows_ = scaleTaps(target_.h, frame.height, l.scaleY);
+        reach(columns_, frame.width, columnLo_, columnHi_);
+        reach(rows_, frame.height, rowLo_, rowHi_);
+        stretched_.assign(static_cast<std::size_t>(target_.w) * static_cast<std::size_t>(frame.height), 0);
+        canvas_.assign(static_cast<std::size_t>(target_.w), 0);
+        sent_.reserve(DirtyRegion::capacity + 8);
+        shownW_ = surface->w;
+        shownH_ = surface->h;
+        frameW_ = frame.width;
+        frameH_ = frame.height;
         whole = true;
     }
-
-    // The frame rows that changed, stretched across again; then every output row made from one of them.
-    const auto width = static_cast<std::size_t>(t.w);
-    std::vector<bool> changed(static_cast<std::size_t>(frame.height), whole);
-    bool any = whole;
-    for (int y = 0; y < frame.height; ++y) {
-        const auto k = static_cast<std::size_t>(y);
-        if (!whole) {
-            const auto* now = frame.pixels.data() + k * static_cast<std::size_t>(frame.width);
-            const auto* was = shown_.pixels.data() + k * static_cast<std::size_t>(frame.width);
-            changed[k] =
-                std::memcmp(now, was, static_cast<std::size_t>(frame.width) * sizeof(std::uint32_t)) != 0;
-        }
-        if (changed[k]) {
-            stretchRow(frame, y, columns_, stretched_.data() + k * width);
-            any = true;
-        }
-    }
-    shown_ = frame;
-    shownW_ = surface->w;
-    shownH_ = surface->h;
+    const Rect all{0, 0, frame.width, frame.height};
+    if (whole) areas = std::span<const Rect>(&all, 1);
 
     // XRGB or ARGB surfaces take our pixels as they are; any other format gets them converted row by row.
     const bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
                         surface->format->format == SDL_PIXELFORMAT_RGB888;
-    if (!direct) canvas_.resize(width);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    std::vector<SDL_Rect> dirty;
-    for (std::size_t y = 0; any && y < rows_.first.size(); ++y) {
-        if (!changed[static_cast<std::size_t>(rows_.first[y])] &&
-            !changed[static_cast<std::size_t>(rows_.second[y])])
-            continue;
-        auto* line = static_cast<Uint8*>(surface->pixels) + (t.y + static_cast<int>(y)) * surface->pitch;
-        if (direct) {
-            outputRow(rows_, y, stretched_, width, reinterpret_cast<std::uint32_t*>(line) + t.x);
-        } else {
-            outputRow(rows_, y, stretched_, width, canvas_.data());
-            SDL_ConvertPixels(t.w, 1, SDL_PIXELFORMAT_ARGB8888, canvas_.data(), t.w * 4,
-                              surface->format->format, line + t.x * surface->format->BytesPerPixel,
-                              surface->pitch);
+    const auto width = static_cast<std::size_t>(target_.w);
+    sent_.clear();
+    for (Rect a : areas) {
+        const int x0 = std::max(a.x, 0), y0 = std::max(a.y, 0);
+        const int x1 = std::min(a.x + a.w, frame.width), y1 = std::min(a.y + a.h, frame.height);
+        if (x0 >= x1 || y0 >= y1) continue;
+        // The frame's pixels changed: their rows are stretched again where they reach, then the output rows
+        // that read those rows are made again over the same columns.
+        const int lo = columnLo_[static_cast<std::size_t>(x0)],
+                  hi = columnHi_[static_cast<std::size_t>(x1 - 1)];
+        for (int y = y0; y < y1; ++y)
+            stretchRow(frame, y, columns_, stretched_.data() + static_cast<std::size_t>(y) * width, lo, hi);
+        const int top = rowLo_[static_cast<std::size_t>(y0)],
+                  bottom = rowHi_[static_cast<std::size_t>(y1 - 1)];
+        for (int y = top; y < bottom; ++y) {
+            auto* line = static_cast<Uint8*>(surface->pixels) + (target_.y + y) * surface->pitch;
+            if (direct) {
+                outputRow(rows_, static_cast<std::size_t>(y), stretched_, width,
+                          reinterpret_cast<std::uint32_t*>(line) + target_.x, lo, hi);
+            } else {
+                outputRow(rows_, static_cast<std::size_t>(y), stretched_, width, canvas_.data(), lo, hi);
+                SDL_ConvertPixels(hi - lo, 1, SDL_PIXELFORMAT_ARGB8888, canvas_.data() + lo, (hi - lo) * 4,
+                                  surface->format->format,
+                                  line + (target_.x + lo) * surface->format->BytesPerPixel, surface->pitch);
+            }
         }
-        const int row = t.y + static_cast<int>(y);
-        if (!dirty.empty() && dirty.back().y + dirty.back().h == row)
-            ++dirty.back().h;
-        else
-            dirty.push_back(SDL_Rect{t.x, row, t.w, 1});
+        if (sent_.size() < sent_.capacity())
+            sent_.push_back(SDL_Rect{target_.x + lo, target_.y + top, hi - lo, bottom - top});
     }
-    if (grab) {
-        grab->width = t.w;
-        grab->height = t.h;
-        grab->pixels.resize(width * static_cast<std::size_t>(t.h));
-        SDL_ConvertPixels(t.w, t.h, surface->format->format,
-                          static_cast<Uint8*>(surface->pixels) + t.y * surface->pitch +
-                              t.x * surface->format->BytesPerPixel,
-                          surface->pitch, SDL_PIXELFORMAT_ARGB8888, grab->pixels.data(), t.w * 4);
-        for (std::uint32_t& p : grab->pixels) p |= 0xFF000000u;
-    }
+    const bool everything = whole || sent_.size() == sent_.capacity();
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (whole)
+    if (everything)
         SDL_UpdateWindowSurface(window_);
-    else if (!dirty.empty())
-        SDL_UpdateWindowSurfaceRects(window_, dirty.data(), static_cast<int>(dirty.size()));
+    else if (!sent_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
+}
+
+void Display::readBack(Frame& out) const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const Rect t = target_;
+    out.width = t.w;
+    out.height = t.h;
+    out.pixels.resize(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h));
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    SDL_ConvertPixels(
+        t.w, t.h, surface->format->format,
+        static_cast<Uint8*>(surface->pixels) + t.y * surface->pitch + t.x * surface->format->BytesPerPixel,
+        surface->pitch, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), t.w * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    for (std::uint32_t& p : out.pixels) p |= 0xFF000000u;
 }
 
 void Display::toggleFullscreen() {
@@ -226,15 +271,40 @@ void Display::setIcon(const std::uint8_t* colours, int width, int height) {
     SDL_FreeSurface(icon);
 }
 
-bool saveBmp(const Frame& frame, const std::string& path) {
+std::string nextScreenshotPath(std::string& error) {
+    const auto folders = playerFolders(systemEnvironment, programFolder(), error);
+    if (!folders) return {};
+    const std::filesystem::path folder = folders->screenshots();
+    error = readyFolder(folder, "screenshots");
+    if (!error.empty()) return {};
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vorlane-%03d.%s", n, VORLANE_HAVE_STB ? "png" : "bmp");
+        std::error_code ec;
+        if (!std::filesystem::exists(folder / name, ec)) return utf8(folder / name);
+    }
+    error = utf8(folder) + ": full of screenshots";
+    return {};
+}
+
+bool saveScreenshotFile(const Frame& frame, int scale, const std::string& path,
+                        std::vector<std::uint8_t>& bytes) {
     if (frame.width <= 0 || frame.height <= 0) return false;
+    scale = std::clamp(scale, 1, 8);
+#if VORLANE_HAVE_STB
+    scaledBytes(frame, scale, scale, 3, bytes);
+    return stbi_write_png(path.c_str(), frame.width * scale, frame.height * scale, 3, bytes.data(),
+                          frame.width * scale * 3) != 0;
+#else
+    scaledBytes(frame, scale, scale, 4, bytes);
     SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels.data()), frame.width,
-                                           frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), frame.width * scale, frame.height * scale, 32,
+                                           frame.width * scale * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     const bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;
+#endif
 }
 
 }  // namespace vorlane

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,9 @@ struct DisplaySettings {
     int scale = 0;  // 0: the default size
 };
 
-// The window and what it shows. The picture is scaled here straight into the window's own surface, and only
-// the rows that changed since the last picture are redrawn and sent on: a pass moves a few figures, so most
-// frames touch a small part of the window.
+// The window and what it shows. The picture is scaled here straight into the window's own surface. After the
+// first picture only the areas that changed are scaled again and sent on: a pass moves a few figures, so most
+// frames touch a small part of the window, and none allocates anything.
 class Display {
   public:
     Display() = default;
@@ -49,9 +50,13 @@ class Display {
     ~Display();
 
     bool open(const DisplaySettings& settings, std::string& error);
-    // Shows the frame; `whole` redraws everything (after the window was resized, uncovered or reset). With
-    // `grab`, the presented picture (the 4:3 rectangle) is read back into it.
-    void present(const Frame& frame, bool whole = false, Frame* grab = nullptr);
+    // Shows the whole frame (the first time, after the window was resized, uncovered or reset).
+    void present(const Frame& frame);
+    // Shows the areas of the frame (in its pixels) that changed since it was last shown; the whole frame
+    // when the window's size or the frame's changed since.
+    void presentAreas(const Frame& frame, std::span<const Rect> areas);
+    // The picture now shown (the 4:3 rectangle), read back from the window.
+    void readBack(Frame& out) const;
     void toggleFullscreen();
     void leaveFullscreen();
     // The icon from a picture of colours 0..3.
@@ -59,15 +64,28 @@ class Display {
     SDL_Window* window() const { return window_; }
 
   private:
+    // Scales the frame's pixels in [x0, x1) x [y0, y1) into the surface; `whole` for everything.
+    void draw(const Frame& frame, std::span<const Rect> areas, bool whole);
+    bool layoutFits(const SDL_Surface* surface, const Frame& frame) const;
+
     SDL_Window* window_ = nullptr;
-    Frame shown_;  // the frame now in the window
-    int shownW_ = 0, shownH_ = 0;
+    int shownW_ = 0, shownH_ = 0, frameW_ = 0, frameH_ = 0;
+    Rect target_;
     ScaleTaps columns_, rows_;
+    // The output columns (rows) each frame column (row) takes part in: [lo, hi).
+    std::vector<int> columnLo_, columnHi_, rowLo_, rowHi_;
     std::vector<std::uint32_t> stretched_;  // every frame row stretched to the picture's width
-    std::vector<std::uint32_t> canvas_;     // the scaled picture, for a window surface of another format
+    std::vector<std::uint32_t> canvas_;     // one scaled row, for a window surface of another format
+    std::vector<SDL_Rect> sent_;            // the window's rectangles sent on this frame
 };
 
-// Writes a picture as a BMP file; false if it cannot be written.
-bool saveBmp(const Frame& frame, const std::string& path);
+// The next free screenshot name (vorlane-001.png, ...) in the player's screenshots folder, made when
+// missing (by default ~/.local/share/vorlane/screenshots). Empty, with `error` naming the folder and the
+// reason, when it cannot be made.
+std::string nextScreenshotPath(std::string& error);
+// Writes a picture, each pixel `scale` times larger, as a PNG file (BMP where the build has no PNG writer);
+// `bytes` is room for the scaled pixels. False if it cannot be written.
+bool saveScreenshotFile(const Frame& frame, int scale, const std::string& path,
+                        std::vector<std::uint8_t>& bytes);
 
 }  // namespace vorlane

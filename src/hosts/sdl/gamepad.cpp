@@ -5,23 +5,24 @@
 
 namespace vorlane {
 
-namespace {
-constexpr int deadZone = 8000;  // about a quarter of the way: a resting stick never drifts
-}
-
-int axisReading(Sint16 value) {
+int axisReading(Sint16 value, int deadZone) {
     if (value > -deadZone && value < deadZone) return stickCentre;
     // Half way (16384) reads exactly 120 or 20; the ends clamp to the full deflection.
     const int reading = stickCentre + (static_cast<int>(value) * 100 + (value < 0 ? -16383 : 16383)) / 32767;
     return std::clamp(reading, stickLow, stickHigh);
 }
 
-StickReading stickReading(Sint16 axisX, Sint16 axisY, bool left, bool right, bool up, bool down,
-                          bool button) {
-    StickReading r{axisReading(axisX), axisReading(axisY), button};
+StickReading stickReading(Sint16 axisX, Sint16 axisY, bool left, bool right, bool up, bool down, bool button,
+                          int deadZone) {
+    StickReading r{axisReading(axisX, deadZone), axisReading(axisY, deadZone), button};
     if (left != right) r.x = left ? stickLow : stickHigh;
     if (up != down) r.y = up ? stickLow : stickHigh;
     return r;
+}
+
+void Gamepad::configure(int deadZone, std::vector<SDL_GameControllerButton> jumpButtons) {
+    deadZone_ = std::clamp(deadZone, 0, 32000);
+    jumpButtons_ = std::move(jumpButtons);
 }
 
 void Gamepad::openFirst() {
@@ -62,10 +63,16 @@ StickReading Gamepad::read() const {
         auto button = [&](SDL_GameControllerButton b) {
             return SDL_GameControllerGetButton(controller_, b) != 0;
         };
-        return stickReading(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_LEFTY),
-                            button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
-                            button(SDL_CONTROLLER_BUTTON_DPAD_UP), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
-                            button(SDL_CONTROLLER_BUTTON_A));
+        return stickReading(
+            axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_LEFTY),
+            button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
+            button(SDL_CONTROLLER_BUTTON_DPAD_UP), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
+            [&] {
+                for (const SDL_GameControllerButton b : jumpButtons_)
+                    if (button(b)) return true;
+                return false;
+            }(),
+            deadZone_);
     }
     if (joystick_) {
         const int axes = SDL_JoystickNumAxes(joystick_);
@@ -75,7 +82,7 @@ StickReading Gamepad::read() const {
             SDL_JoystickNumHats(joystick_) > 0 ? SDL_JoystickGetHat(joystick_, 0) : SDL_HAT_CENTERED;
         const bool fire = SDL_JoystickNumButtons(joystick_) > 0 && SDL_JoystickGetButton(joystick_, 0) != 0;
         return stickReading(x, y, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT, hat & SDL_HAT_UP,
-                            hat & SDL_HAT_DOWN, fire);
+                            hat & SDL_HAT_DOWN, fire, deadZone_);
     }
     return StickReading{};
 }

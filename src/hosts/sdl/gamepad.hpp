@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 namespace vorlane {
 
 // Readings the game tests: centred 70; a stick pushed more than half way reads below 20 or above 120.
@@ -11,8 +13,12 @@ constexpr int stickCentre = 70;
 constexpr int stickLow = 0;     // full deflection left or up
 constexpr int stickHigh = 140;  // full deflection right or down
 
-// One SDL axis value (-32768..32767) as a reading; a small dead zone reads centred.
-int axisReading(Sint16 value);
+// How far a stick moves before it counts, by default: about a quarter of the way, so a resting stick never
+// drifts.
+constexpr int defaultDeadZone = 8000;
+
+// One SDL axis value (-32768..32767) as a reading; inside the dead zone it reads centred.
+int axisReading(Sint16 value, int deadZone = defaultDeadZone);
 
 struct StickReading {
     int x = stickCentre;
@@ -22,11 +28,14 @@ struct StickReading {
 };
 
 // The stick's axes with the d-pad (full deflection where pressed) laid over them.
-StickReading stickReading(Sint16 axisX, Sint16 axisY, bool left, bool right, bool up, bool down, bool button);
+StickReading stickReading(Sint16 axisX, Sint16 axisY, bool left, bool right, bool up, bool down, bool button,
+                          int deadZone = defaultDeadZone);
 
 class Gamepad {
   public:
     Gamepad() = default;
+    // The dead zone (0 to 32767) and the controller buttons that jump (the south button by default).
+    void configure(int deadZone, std::vector<SDL_GameControllerButton> jumpButtons);
     Gamepad(const Gamepad&) = delete;
     Gamepad& operator=(const Gamepad&) = delete;
     ~Gamepad() { close(); }
@@ -44,6 +53,8 @@ class Gamepad {
     SDL_GameController* controller_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;  // a plain joystick, when the device has no controller mapping
     SDL_JoystickID instance_ = -1;
+    int deadZone_ = defaultDeadZone;
+    std::vector<SDL_GameControllerButton> jumpButtons_{SDL_CONTROLLER_BUTTON_A};
 };
 
 }  // namespace vorlane

@@ -3,6 +3,7 @@
 #include "hosts/sdl/keyboard_map.hpp"
 
 #include <cstring>
+#include <string>
 
 namespace vorlane {
 
@@ -156,13 +157,113 @@ std::optional<char> toTypedCharacter(char32_t c) {
 }  // namespace
 
 KeyPress mapKeyDown(SDL_Scancode sc, Uint16 mod) {
-    const bool alt = (mod & KMOD_ALT) != 0;
-    if (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER))
-        return {HostKey::ToggleFullscreen, {}};
-    if (sc == SDL_SCANCODE_F11) return {HostKey::ToggleFullscreen, {}};
-    if (sc == SDL_SCANCODE_F12) return {HostKey::Screenshot, {}};
-    if (sc == SDL_SCANCODE_PAUSE) return {HostKey::Pause, {}};
-    return {HostKey::None, pressedKey(sc, (mod & KMOD_NUM) != 0)};
+    static const KeyBindings defaults = KeyBindings::from(Settings{});
+    return defaults.map(sc, mod, false);
+}
+
+bool typesCharacter(SDL_Scancode sc) {
+    // Letters, digits, Space and the punctuation keys of the main block, on any layout.
+    return (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_0) ||
+           (sc >= SDL_SCANCODE_SPACE && sc <= SDL_SCANCODE_SLASH) || sc == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+std::optional<KeyBindings::Chord> chordNamed(std::string_view name) {
+    KeyBindings::Chord c;
+    for (;;) {
+        const auto plus = name.find('+');
+        if (plus == std::string_view::npos || plus == 0 || plus + 1 == name.size()) break;
+        const std::string_view mod = name.substr(0, plus);
+        if (mod == "Alt")
+            c.modifiers |= KMOD_ALT;
+        else if (mod == "Ctrl")
+            c.modifiers |= KMOD_CTRL;
+        else if (mod == "Shift")
+            c.modifiers |= KMOD_SHIFT;
+        else
+            break;
+        name.remove_prefix(plus + 1);
+    }
+    c.scancode = SDL_GetScancodeFromName(std::string(name).c_str());
+    if (c.scancode == SDL_SCANCODE_UNKNOWN) return std::nullopt;
+    c.typesCharacter = typesCharacter(c.scancode) && (c.modifiers & (KMOD_ALT | KMOD_CTRL)) == 0;
+    return c;
+}
+
+NameCheck sdlNames() {
+    return {[](std::string_view n) { return chordNamed(n).has_value(); },
+            [](std::string_view b) {
+                return SDL_GameControllerGetButtonFromString(std::string(b).c_str()) !=
+                       SDL_CONTROLLER_BUTTON_INVALID;
+            }};
+}
+
+bool isWalkingKey(const Key& k) {
+    return k.length == 2 && k.first == 0 &&
+           (k.second == 'K' || k.second == 'M' || k.second == 'H' || k.second == 'P');
+}
+
+KeyBindings KeyBindings::from(const Settings& settings) {
+    struct Action {
+        const char* setting;
+        HostKey host;
+        const char* pcKey;
+    };
+    static constexpr Action actions[] = {
+        {"walk-left", HostKey::None, "Left"},
+        {"walk-right", HostKey::None, "Right"},
+        {"climb-up", HostKey::None, "Up"},
+        {"climb-down", HostKey::None, "Down"},
+        {"jump", HostKey::None, "Space"},
+        {"step-left", HostKey::None, "End"},
+        {"step-right", HostKey::None, "PgDn"},
+        {"menu", HostKey::None, "Esc"},
+        {"pause", HostKey::Pause, nullptr},
+        {"fullscreen-toggle", HostKey::ToggleFullscreen, nullptr},
+        {"screenshot", HostKey::Screenshot, nullptr},
+    };
+    KeyBindings b;
+    for (const Action& a : actions)
+        for (const std::string& name : settings.words(a.setting))
+            if (const auto chord = chordNamed(name)) {
+                Binding binding{*chord, a.host, std::nullopt};
+                if (a.pcKey) binding.key = named(a.pcKey);
+                b.list.push_back(binding);
+            }
+    return b;
+}
+
+KeyPress KeyBindings::map(SDL_Scancode sc, Uint16 mod, bool inPlay, bool* bound) const {
+    const Binding* best = nullptr;
+    auto held = [&](Uint16 wanted) {
+        for (const Uint16 m : {Uint16(KMOD_ALT), Uint16(KMOD_CTRL), Uint16(KMOD_SHIFT)})
+            if ((wanted & m) && !(mod & m)) return false;
+        return true;
+    };
+    auto count = [](Uint16 m) {
+        return ((m & KMOD_ALT) != 0) + ((m & KMOD_CTRL) != 0) + ((m & KMOD_SHIFT) != 0);
+    };
+    for (const Binding& b : list) {
+        if (b.chord.scancode != sc || !held(b.chord.modifiers)) continue;
+        if (b.chord.typesCharacter && (!inPlay || (mod & (KMOD_CTRL | KMOD_ALT)))) continue;
+        if (!best || count(b.chord.modifiers) > count(best->chord.modifiers)) best = &b;
+    }
+    if (bound) *bound = best != nullptr;
+    if (!best) return {HostKey::None, pressedKey(sc, (mod & KMOD_NUM) != 0)};
+    return {best->host, best->key};
+}
+
+std::string KeyBindings::names(HostKey host, bool inPlay) const {
+    std::string out;
+    for (const Binding& b : list) {
+        if (b.host != host || (b.chord.typesCharacter && !inPlay)) continue;
+        std::string name;
+        if (b.chord.modifiers & KMOD_CTRL) name += "Ctrl+";
+        if (b.chord.modifiers & KMOD_ALT) name += "Alt+";
+        if (b.chord.modifiers & KMOD_SHIFT) name += "Shift+";
+        name += SDL_GetScancodeName(b.chord.scancode);
+        out += (out.empty() ? "" : " or ") + name;
+    }
+    return out;
 }
 
 std::vector<Key> mapTypedText(std::string_view utf8) {

@@ -5,9 +5,11 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "hosts/desktop/config.hpp"
 #include "platform/input.hpp"
 
 namespace vorlane {
@@ -22,6 +24,40 @@ struct KeyPress {
     std::optional<Key> key;
 };
 KeyPress mapKeyDown(SDL_Scancode scancode, Uint16 modifiers);
+
+// The keys the settings name: a game key (typing what the PC's own key for it types) or one of the window's
+// own. A key that types a character (a letter, a digit, Space) does what it is bound to only while the man is
+// in play; at the menu, the level prompt and the name entry it types its character as always.
+struct KeyBindings {
+    struct Chord {
+        SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+        Uint16 modifiers = 0;  // KMOD_ALT, KMOD_CTRL, KMOD_SHIFT: held as well (either side)
+        bool typesCharacter = false;
+    };
+    struct Binding {
+        Chord chord;
+        HostKey host = HostKey::None;
+        std::optional<Key> key;
+    };
+    std::vector<Binding> list;
+
+    static KeyBindings from(const Settings& settings);
+    // What a press does with these bindings, `inPlay` or not; nothing bound gives the PC's own meaning.
+    KeyPress map(SDL_Scancode scancode, Uint16 modifiers, bool inPlay, bool* bound = nullptr) const;
+    // The names of the keys bound to `host` that work now, "A or B", for the pause notice.
+    std::string names(HostKey host, bool inPlay) const;
+};
+
+// Reads a key's name as the settings write it ("Left", "Keypad 4", "Alt+Return"); nothing if it names no key.
+std::optional<KeyBindings::Chord> chordNamed(std::string_view name);
+// The names the settings take: keys and gamepad buttons as SDL names them.
+NameCheck sdlNames();
+
+// A key of the main block that types a character (a letter, a digit, Space, punctuation).
+bool typesCharacter(SDL_Scancode scancode);
+
+// A walking or climbing key: what hold-to-walk watches.
+bool isWalkingKey(const Key& k);
 
 // The characters of typed text (UTF-8) as the game's keys: printable ASCII, an accented letter as its plain
 // letter; any other character is left out.

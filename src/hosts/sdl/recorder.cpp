@@ -148,14 +148,19 @@ std::string replaysFolder(std::string& why) {
 std::string newRunPath(const std::string& folder) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     for (int n = 1;; ++n) {
         const std::string name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".replay";
-        const auto path = std::filesystem::path(folder) / name;
+        // The folder's name is UTF-8 (as utf8() gives it), on Windows too.
+        const auto path = std::filesystem::path(std::u8string(folder.begin(), folder.end())) / name;
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return path.string();
+        if (!std::filesystem::exists(path, ec)) return utf8(path);
     }
 }
 

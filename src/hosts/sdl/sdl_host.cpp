@@ -11,6 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 #include "game/game.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/sdl/display.hpp"
@@ -26,6 +34,8 @@ namespace {
 
 // The text cursor blinks as the PC's did: about four times a second on, four times off.
 constexpr std::int64_t blinkHalfUs = 266'000;
+// While the game stands still the host looks at the window's events this often.
+constexpr std::int64_t pausedLookUs = 50'000;
 
 // The SDL subsystems the window needs, given back when the host goes (after everything that uses them).
 struct SdlSubsystems {
@@ -40,25 +50,31 @@ struct SdlSubsystems {
     }
 };
 
-std::string nextScreenshotName() {
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "vorlane-%03d.bmp", n);
-        std::error_code ec;
-        if (!std::filesystem::exists(name, ec)) return name;
-    }
-}
+// The key the host types to stop the man when hold-to-walk is on: Ins. During play it reaches only the
+// walking, climbing, riding and falling steps, where any key but the arrows, End, PgDn, Space and Esc stops
+// the walk (or the climb, or the drift across an elevator) and does nothing else; its scan-code character
+// means nothing to any room's device.
+const Key stopKey = Key::extended('R');
 
-class SdlHost final : public Host {
+class SdlHost final : public WindowHost {
   public:
-    SdlHost(const Options& options, bool replaying, WindowTime* time)
-        : options_(options), replaying_(replaying), time_(time ? time : &realTime_) {}
+    SdlHost(const Options& options, const Settings& settings, bool replaying, WindowTime* time)
+        : options_(options),
+          settings_(settings),
+          bindings_(KeyBindings::from(settings)),
+          holdToWalk_(settings.flag("hold-to-walk")),
+          replaying_(replaying),
+          time_(time ? time : &realTime_) {}
 
     bool open(std::string& error);
+    StartSettings startSettings() const override { return start_; }
 
     void waited(Game& g, WaitKind kind) override;
-    void poll(Game& g) override { transport_.at(g, Moment::Poll); }
-    void passBegins(Game& g, long) override { rest(g, Moment::PassBegin); }
+    void poll(Game& g) override;
+    void passBegins(Game& g, long) override {
+        inPlay_ = inPass_ = true;
+        rest(g, Moment::PassBegin);
+    }
     void scenePassEnded(Game& g, long) override { rest(g, Moment::ScenePassEnd); }
     void gameEnded(Game& g, GameEnd how, int rank) override { transport_.gameEnded(g, how, rank); }
     SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
@@ -76,12 +92,16 @@ class SdlHost final : public Host {
     bool transportKey(Game& g, const SDL_KeyboardEvent& key);
     void restarting();
     void sleepUntilDue(Game& g);
-    void waitForEvents(Game& g, std::int64_t us);
+    void sleepFor(std::int64_t us);
     void drainEvents(Game& g);
     void handle(Game& g, const SDL_Event& e);
     void setPause(bool& which, bool on);
     void takeStick(Game& g);
-    void presentIfChanged(const Game& g);
+    void presentIfChanged(Game& g);
+    void saveScreenshot(const Game& g, bool cursorOn);
+    void addStripChanges();
+    void keyDown(Game& g, const SDL_KeyboardEvent& e);
+    void typeKey(Game& g, const Key& k);
     void adoptIcon(const Game& g);
     void quit(Game& g);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
@@ -90,6 +110,10 @@ class SdlHost final : public Host {
 
     SdlSubsystems sdl_;  // first: given back last
     Options options_;
+    Settings settings_;
+    KeyBindings bindings_;
+    StartSettings start_;
+    bool holdToWalk_;
     bool replaying_;  // input comes from a replay: the player's own keys and stick are not taken
     Display display_;
     Gamepad gamepad_;
@@ -105,9 +129,11 @@ class SdlHost final : public Host {
     WindowTime* time_;
 
     Frame frame_, shot_;
+    std::vector<std::uint8_t> shotBytes_;
     bool everPresented_ = false;
-    std::uint64_t presentedVersion_ = 0;
-    bool presentedCursor_ = false;
+    Overlay overlay_;
+    std::vector<Rect> areas_ = std::vector<Rect>(DirtyRegion::capacity + 8);
+    Rect presentedCursor_;
     bool presentedPause_ = false;
     bool redraw_ = true;
     bool screenshotWanted_ = false;
@@ -118,7 +144,14 @@ class SdlHost final : public Host {
     bool focusPaused_ = false;
     bool focusGained_ = false;  // a focus loss counts only after the window once had focus
     std::int64_t pauseStartUs_ = 0;
-    std::string resumeHint_ = "Pause goes on";
+
+    // Where the game stands: in play from a main-loop pass's start until the game next waits at a prompt
+    // (the menu, the level prompt, the name entry) or in a halftime scene; inside a pass until its end.
+    bool inPlay_ = false;
+    bool inPass_ = false;
+    bool swallowText_ = false;  // the text of the key just pressed was taken as the key it is bound to
+    std::vector<SDL_Scancode> walkingHeld_;
+    bool stopPending_ = false;
 };
 
 bool SdlHost::open(std::string& error) {
@@ -134,14 +167,27 @@ bool SdlHost::open(std::string& error) {
         return false;
     }
     sdl_.init(SDL_INIT_GAMECONTROLLER);  // without it the game runs on the keyboard alone
-    if (!display_.open(DisplaySettings{options_.fullscreen, options_.scale}, error)) return false;
+    if (!display_.open(DisplaySettings{settings_.flag("fullscreen"), settings_.number("scale")}, error))
+        return false;
     SDL_StartTextInput();
+    std::vector<SDL_GameControllerButton> jump;
+    for (const std::string& b : settings_.words("jump-buttons"))
+        if (const auto button = SDL_GameControllerGetButtonFromString(b.c_str());
+            button != SDL_CONTROLLER_BUTTON_INVALID)
+            jump.push_back(button);
+    gamepad_.configure(settings_.number("dead-zone") * 32767 / 100, std::move(jump));
     gamepad_.openFirst();
+
+    // A new run is steered as the settings say; auto takes the joystick only when one is plugged in now.
+    const std::string& control = settings_.text("control");
+    const bool keyboard = control == "keyboard" || (control == "auto" && !gamepad_.attached());
+    start_ = StartSettings{settings_.flag("sound") ? 1 : -2, keyboard ? 1 : 0};
 
     if (!options_.mute) {
         std::string why;
-        speakerOpen_ = speaker_.open(!options_.rawSpeaker, why);
+        speakerOpen_ = speaker_.open(settings_.text("speaker") != "raw", why);
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
+        speaker_.setVolume(settings_.number("volume"));
     }
     Transport::Setup setup;
     setup.watching = replaying_;
@@ -158,6 +204,7 @@ bool SdlHost::open(std::string& error) {
             for (; events.peek(); events.next()) setup.replayEndMs = events.peek()->when;
         }
     }
+    // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
     transport_.start(setup);
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
@@ -166,7 +213,28 @@ bool SdlHost::open(std::string& error) {
     return true;
 }
 
+void SdlHost::poll(Game& g) {
+    transport_.at(g, Moment::Poll);
+    // Hold-to-walk's stop goes in just as a pass reads the keyboard with nothing else waiting, so it is read
+    // at once, by the walking control or a step that only uses keys up; never at a prompt. It is recorded
+    // like any key, due at once (game time stands on a whole millisecond), so every replay reads it just
+    // here.
+    if (!stopPending_ || !inPass_ || replaying_ || transport_.catchingUp() || quitting_ ||
+        g.state.keyboardControl != 1 || g.input.keys.count != 0 || g.clockUs % 1000 != 0)
+        return;
+    stopPending_ = false;
+    typeKey(g, stopKey);
+    transport_.recorder().deliverDue(g);
+}
+
+void SdlHost::typeKey(Game& g, const Key& k) {
+    // The game reads it from the recording, when it comes due.
+    transport_.recorder().key(g, k);
+}
+
 void SdlHost::waited(Game& g, WaitKind kind) {
+    if (kind == WaitKind::Pass) inPass_ = false;
+    if (kind == WaitKind::Poll || kind == WaitKind::ScenePass) inPlay_ = inPass_ = stopPending_ = false;
     if (arrive(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait) || quitting_) return;
     adoptIcon(g);
     // What the game has just drawn is shown at once and stays up while its wait runs out.
@@ -176,35 +244,44 @@ void SdlHost::waited(Game& g, WaitKind kind) {
 }
 
 void SdlHost::sleepUntilDue(Game& g) {
+    // The host sleeps until the game's time is due and only then takes in the window's events: the game reads
+    // the keys and the stick once a pass, so a key pressed during the wait reaches it just as soon, and a
+    // pass costs one look at the window system and one sleep. (SDL's own waiting for events looks several
+    // times, and with a joystick open polls it every millisecond.)
+    bool looked = false;  // the events were taken in since the game's wait began
     for (;;) {
+        const std::int64_t t = now();
+        if (!paused()) {
+            if (clock_.resyncIfBehind(g.clockUs, t)) speaker_.follow(clock_, false);
+            presentIfChanged(g);
+            const std::int64_t due = clock_.wallAt(g.clockUs);
+            if (t >= due) {
+                if (looked) return;
+                drainEvents(g);  // a Pause or a focus loss may be among them
+                if (transport_.catchingUp() || quitting_) return;
+                looked = true;
+                continue;
+            }
+            sleepFor(std::min(due - t, untilBlink(g, t)));
+        } else {
+            presentIfChanged(g);
+            sleepFor(pausedLookUs);
+        }
         drainEvents(g);
         if (transport_.catchingUp() || quitting_) return;
-        const std::int64_t t = now();
-        if (paused()) {
-            presentIfChanged(g);
-            waitForEvents(g, 500'000);
-            continue;
-        }
-        if (clock_.resyncIfBehind(g.clockUs, t)) speaker_.follow(clock_, false);
-        presentIfChanged(g);
-        const std::int64_t due = clock_.wallAt(g.clockUs);
-        if (t >= due) return;
-        waitForEvents(g, std::min(due - t, untilBlink(g, t)));
+        looked = true;
     }
 }
 
-void SdlHost::waitForEvents(Game& g, std::int64_t us) {
-    const int ms = static_cast<int>(std::clamp<std::int64_t>((us + 999) / 1000, 1, 1000));
-    // With a joystick open SDL would poll it every millisecond while waiting; a few milliseconds of sleep
-    // between looks cost far less and the game reads the stick only once a pass.
-    const bool pad = gamepad_.attached();
-    SDL_Event e;
-    if (time_->sleep(pad ? std::min(ms, 5) : ms, !pad, e)) handle(g, e);
+void SdlHost::sleepFor(std::int64_t us) {
+    time_->sleep(static_cast<int>(std::clamp<std::int64_t>((us + 999) / 1000, 1, 1000)));
 }
 
 void SdlHost::drainEvents(Game& g) {
+    // One look at the window system, then the queue emptied without looking again for each event.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(g, e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(g, e);
 }
 
 void SdlHost::quit(Game& g) {
@@ -304,7 +381,11 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                     if (focusPaused_) setPause(focusPaused_, false);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (focusGained_ && options_.focusPause && !focusPaused_) setPause(focusPaused_, true);
+                    // Keys held while the focus goes never report being let go: they count as let go now.
+                    if (!walkingHeld_.empty() && holdToWalk_ && inPlay_) stopPending_ = true;
+                    walkingHeld_.clear();
+                    if (focusGained_ && settings_.flag("focus-pause") && !focusPaused_)
+                        setPause(focusPaused_, true);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     minimised_ = true;
@@ -321,23 +402,24 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                     break;
             }
             break;
-        case SDL_KEYDOWN: {
+        case SDL_KEYDOWN:
             if (quitting_ || transportKey(g, e.key)) break;
-            const KeyPress press = mapKeyDown(e.key.keysym.scancode, e.key.keysym.mod);
-            if (press.host != HostKey::None) {
-                if (e.key.repeat) break;
-                if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
-                if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
-                if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
-                redraw_ = true;
-            } else if (press.key && !replaying_ && !paused()) {
-                transport_.recorder().key(g, *press.key);
-            }
+            keyDown(g, e.key);
+            break;
+        case SDL_KEYUP: {
+            const auto held = std::find(walkingHeld_.begin(), walkingHeld_.end(), e.key.keysym.scancode);
+            if (held == walkingHeld_.end()) break;
+            walkingHeld_.erase(held);
+            if (walkingHeld_.empty() && holdToWalk_ && inPlay_) stopPending_ = true;
             break;
         }
         case SDL_TEXTINPUT:
+            if (swallowText_) {
+                swallowText_ = false;
+                break;
+            }
             if (replaying_ || paused() || quitting_) break;
-            for (const Key& k : mapTypedText(e.text.text)) transport_.recorder().key(g, k);
+            for (const Key& k : mapTypedText(e.text.text)) typeKey(g, k);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -347,6 +429,28 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
             gamepad_.handle(e);
             break;
     }
+}
+
+void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
+    bool bound = false;
+    const KeyPress press = bindings_.map(e.keysym.scancode, e.keysym.mod, inPlay_, &bound);
+    // A bound key that types a character does not type it as well.
+    swallowText_ = bound && typesCharacter(e.keysym.scancode);
+    if (press.host != HostKey::None) {
+        if (e.repeat) return;
+        if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
+        if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
+        if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
+        redraw_ = true;
+        return;
+    }
+    if (!press.key || replaying_ || paused()) return;
+    if (isWalkingKey(*press.key) && !e.repeat) {
+        if (std::find(walkingHeld_.begin(), walkingHeld_.end(), e.keysym.scancode) == walkingHeld_.end())
+            walkingHeld_.push_back(e.keysym.scancode);
+        stopPending_ = false;
+    }
+    typeKey(g, *press.key);
 }
 
 void SdlHost::takeStick(Game& g) {
@@ -361,48 +465,163 @@ std::int64_t SdlHost::untilBlink(const Game& g, std::int64_t nowUs) const {
     return blinkHalfUs - nowUs % blinkHalfUs;
 }
 
-void SdlHost::presentIfChanged(const Game& g) {
-    if (minimised_ && !screenshotWanted_) return;
-    const std::int64_t t = now();
-    const Overlay overlay{(t / blinkHalfUs) % 2 == 0, userPaused_ || focusPaused_, resumeHint_,
-                          transport_.strip(g, heldByTransport_, t)};
-    const bool cursorShown = overlay.cursorOn && g.screen.cursorVisible;
-    const bool same = everPresented_ && presentedVersion_ == g.screen.version &&
-                      presentedCursor_ == cursorShown && presentedPause_ == overlay.paused &&
-                      presentedStrip_ == overlay.strip;
-    if (same && !redraw_ && !screenshotWanted_) return;
-    const bool marked = overlay.paused || !overlay.strip.empty();
-    if (screenshotWanted_ && marked) {
-        // The shot is of the game: the pause notice and the strip are taken out of it, and put back at once.
-        composeFrame(g.screen, Overlay{overlay.cursorOn, false, {}}, frame_);
-        display_.present(frame_, redraw_, &shot_);
-        redraw_ = false;
-    }
-    composeFrame(g.screen, overlay, frame_);
-    display_.present(frame_, redraw_, screenshotWanted_ && !marked ? &shot_ : nullptr);
+void SdlHost::presentIfChanged(Game& g) {
     if (screenshotWanted_) {
         screenshotWanted_ = false;
-        const std::string name = nextScreenshotName();
-        if (saveBmp(shot_, name))
-            std::fprintf(stderr, "vorlane: screenshot %s\n", name.c_str());
-        else
-            std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", name.c_str());
+        saveScreenshot(g, (now() / blinkHalfUs) % 2 == 0);
     }
+    if (minimised_) return;
+    Screen& screen = g.screen;
+    const std::int64_t t = now();
+    const std::string keys =
+        userPaused_ || focusPaused_ ? bindings_.names(HostKey::Pause, inPlay_) : std::string();
+    overlay_.cursorOn = (t / blinkHalfUs) % 2 == 0;
+    overlay_.paused = userPaused_ || focusPaused_;
+    overlay_.strip = transport_.strip(g, heldByTransport_, t);
+    if (keys.empty())
+        overlay_.resumeHint.clear();
+    else
+        overlay_.resumeHint.assign(keys).append(" goes on");
+    const Rect cursor = cursorArea(screen, overlay_);
+    // The whole picture after a clear, a change of mode or colour, the window's own changes, and when the
+    // notice comes or goes; otherwise only what the game's drawing and the cursor touched.
+    const bool whole = redraw_ || !everPresented_ || wholePictureDirty(screen) ||
+                       frame_.width != pictureWidth(screen) || overlay_.paused != presentedPause_;
+    const auto dirty = dirtyRects(screen);
+    const bool stripChanged = overlay_.strip != presentedStrip_;
+    if (!whole && dirty.empty() && cursor == presentedCursor_ && !stripChanged) return;
+    if (whole) {
+        composeFrame(screen, overlay_, frame_);
+        display_.present(frame_);
+    } else {
+        areas_.clear();
+        for (const DirtyRect& r : dirty) areas_.push_back(Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+        if (cursor != presentedCursor_) {
+            if (!presentedCursor_.empty()) areas_.push_back(presentedCursor_);
+            if (!cursor.empty()) areas_.push_back(cursor);
+        }
+        if (stripChanged) addStripChanges();
+        for (const Rect& a : areas_) composeArea(screen, overlay_, frame_, a);
+        display_.presentAreas(frame_, areas_);
+    }
+    clearDirtyRects(screen);
     everPresented_ = true;
-    presentedVersion_ = g.screen.version;
-    presentedCursor_ = cursorShown;
-    presentedPause_ = overlay.paused;
-    presentedStrip_ = overlay.strip;
+    presentedCursor_ = cursor;
+    presentedPause_ = overlay_.paused;
+    if (presentedStrip_ != overlay_.strip) presentedStrip_ = overlay_.strip;
     redraw_ = false;
 }
 
+void SdlHost::addStripChanges() {
+    // The watcher's strip along the top: only the letters that changed (its clock ticks ten times a second);
+    // all of it when it grows or shrinks.
+    const std::vector<std::string>& was = presentedStrip_;
+    const std::vector<std::string>& now = overlay_.strip;
+    if (was.size() != now.size()) {
+        areas_.push_back(
+            Rect{0, 0, frame_.width, static_cast<int>(std::max(was.size(), now.size())) * 8 + 2});
+        return;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const std::size_t n = std::max(was[i].size(), now[i].size());
+        auto at = [n](const std::string& line, std::size_t k) { return k < line.size() ? line[k] : ' '; };
+        std::size_t first = n, last = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (at(was[i], k) != at(now[i], k)) {
+                first = std::min(first, k);
+                last = k;
+            }
+        if (first == n) continue;
+        areas_.push_back(Rect{4 + static_cast<int>(first) * 8, 1 + static_cast<int>(i) * 8,
+                              static_cast<int>(last - first + 1) * 8, 8});
+    }
+}
+
+void SdlHost::saveScreenshot(const Game& g, bool cursorOn) {
+    // The shot is of the game at its own resolution: the pause notice is never in it.
+    composeFrame(g.screen, Overlay{cursorOn, false, {}}, shot_);
+    std::string error;
+    const std::string path = nextScreenshotPath(error);
+    if (path.empty()) {
+        std::fprintf(stderr, "vorlane: screenshot not taken: %s\n", error.c_str());
+        return;
+    }
+    if (saveScreenshotFile(shot_, settings_.number("screenshot-scale"), path, shotBytes_))
+        std::fprintf(stderr, "vorlane: screenshot %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", path.c_str());
+}
+
+#ifdef __linux__
+// SDL shows the message box from a process of its own, forked from the game, and waits for it. That process
+// is made to go with the game: when the game is killed, and at once when it is asked to stop; and the game
+// asked to stop while it waits closes the box and ends (its dumps still written).
+volatile sig_atomic_t boxShowing = 0;
+pid_t gamePid = 0;
+
+void boxProcessStarts() {
+    if (!boxShowing) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != gamePid) _exit(1);  // the game went before the line above took hold
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+}
+
+// Asked to stop while the box is up: the game's children (the box) are killed, so SDL's wait ends.
+void stopWhileBoxShows(int) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(gamePid),
+                  static_cast<int>(gamePid));
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return;
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    long pid = 0;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] >= '0' && buf[i] <= '9') {
+            pid = pid * 10 + (buf[i] - '0');
+        } else if (pid > 0) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            pid = 0;
+        }
+    }
+    if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+}
+#endif
+
 void SdlHost::failed(const std::string& message) {
     // A player who started the game from a desktop menu sees no standard error: the window says why it ends,
-    // out of full screen so that the message is not hidden behind it. Where no desktop can show a message box
-    // (no window system), SDL returns at once.
+    // out of full screen so that the message is not hidden behind it. Enter or Esc closes it as well as its
+    // button. Where no desktop can show a message box (no window system), SDL returns at once.
     speaker_.follow(clock_, true);
     display_.leaveFullscreen();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "vorlane", message.c_str(), display_.window());
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_ERROR, display_.window(), "vorlane", message.c_str(), 1, &ok, nullptr};
+#ifdef __linux__
+    static const bool hooked = pthread_atfork(nullptr, nullptr, &boxProcessStarts) == 0;
+    (void)hooked;
+    gamePid = getpid();
+    struct sigaction stop {
+    }, savedTerm{}, savedInt{}, savedHup{};
+    stop.sa_handler = &stopWhileBoxShows;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, &savedTerm);
+    sigaction(SIGINT, &stop, &savedInt);
+    sigaction(SIGHUP, &stop, &savedHup);
+    boxShowing = 1;
+#endif
+    int pressed = 0;
+    SDL_ShowMessageBox(&box, &pressed);
+#ifdef __linux__
+    boxShowing = 0;
+    sigaction(SIGTERM, &savedTerm, nullptr);
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGHUP, &savedHup, nullptr);
+#endif
 }
 
 void SdlHost::adoptIcon(const Game& g) {
@@ -417,15 +636,13 @@ std::int64_t WindowTime::nowUs() {
     return wallNowUs();
 }
 
-bool WindowTime::sleep(int ms, bool anyEvent, SDL_Event& e) {
-    if (anyEvent) return SDL_WaitEventTimeout(&e, ms) != 0;
+void WindowTime::sleep(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
-    return false;
 }
 
-std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error,
-                                  WindowTime* time) {
-    auto host = std::make_unique<SdlHost>(options, replaying, time);
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,
+                                        std::string& error, WindowTime* time) {
+    auto host = std::make_unique<SdlHost>(options, settings, replaying, time);
     if (!host->open(error)) return nullptr;
     return host;
 }

@@ -8,25 +8,32 @@
 #include <string>
 
 #include "cli/options.hpp"
+#include "game/game.hpp"
+#include "hosts/desktop/config.hpp"
 #include "platform/host.hpp"
 
 namespace vorlane {
 
 // Where the window reads the wall clock and how it sleeps between looks at its events. The real one is the
-// steady clock and SDL's own waiting; a test gives a clock of its own that moves only when the host sleeps.
+// steady clock; a test gives a clock of its own that moves only when the host sleeps.
 class WindowTime {
   public:
     virtual ~WindowTime() = default;
     virtual std::int64_t nowUs();
-    // Sleeps `ms` or, with `anyEvent`, until an event comes first; true with the event taken into `e`.
-    virtual bool sleep(int ms, bool anyEvent, SDL_Event& e);
+    virtual void sleep(int ms);
 };
 
-// Opens the window and the audio device. When `replaying`, input comes from a replay (fed by a ReplayingHost
-// around this one, played at normal speed): the player's own keys other than the host's and the joystick are
-// ignored, and nothing is recorded. Returns nothing, with `error` set, when no window can be opened. A
-// missing or failing audio device only warns: the game then runs silently.
-std::unique_ptr<Host> makeSdlHost(const Options& options, bool replaying, std::string& error,
-                                  WindowTime* time = nullptr);
+// The window host, and how a new run in it starts (sound, control) as its settings say.
+class WindowHost : public Host {
+  public:
+    virtual StartSettings startSettings() const = 0;
+};
+
+// Opens the window and the audio device, as the settings say. When `replaying`, input comes from a replay
+// (fed by a ReplayingHost around this one, played at normal speed): the player's own keys other than the
+// host's and the joystick are ignored, and nothing is recorded. Returns nothing, with `error` set, when no
+// window can be opened. A missing or failing audio device only warns: the game then runs silently.
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,
+                                        std::string& error, WindowTime* time = nullptr);
 
 }  // namespace vorlane

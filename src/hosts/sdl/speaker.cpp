@@ -54,7 +54,18 @@ LowPass LowPass::at(double cutoffHz, double sampleRate) {
     return LowPass{static_cast<float>(1 - std::exp(-2 * 3.14159265358979 * cutoffHz / sampleRate)), 0};
 }
 
+bool ToneSchedule::silentThrough(double a, double b) {
+    while (!tones_.empty() && tones_.front().endUs <= a) tones_.pop_front();
+    return tones_.empty() || tones_.front().startUs >= b;
+}
+
 void SpeakerSynth::render(Sint16* out, int n, double startUs, double stepUs, double sampleRate) {
+    // Most of the time the speaker is silent, and the filter has come to rest: the buffer is all zeros.
+    if (std::abs(filter.state) < 1e-5f && schedule.silentThrough(startUs, startUs + stepUs * n)) {
+        filter.state = 0;
+        std::fill_n(out, n, Sint16{0});
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const double f = schedule.frequencyAt(startUs + stepUs * i);
         float v = f > 0 ? wave.next(f, sampleRate) : 0.0f;
@@ -120,19 +131,24 @@ bool SpeakerDevice::open(bool softened, std::string& error) {
     }
     {
         std::lock_guard lock(mutex_);
-        rate_ = have.freq;
-        synth_.softened = softened;
-        synth_.filter = LowPass::at(5000, rate_);
+        stream_.rate = have.freq;
+        stream_.synth.softened = softened;
+        stream_.synth.filter = LowPass::at(5000, stream_.rate);
         // Two buffers behind and a little more: a tone the game queues is known before the stream reaches it.
-        lagUs_ = 2.0 * have.samples * 1e6 / rate_ + 10'000;
+        stream_.lagUs = 2.0 * have.samples * 1e6 / stream_.rate + 10'000;
     }
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
+void SpeakerDevice::setVolume(int percent) {
+    std::lock_guard lock(mutex_);
+    stream_.synth.amplitude = 0.2f * static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+}
+
 void SpeakerDevice::scheduled(const SoundEntry& entry) {
     std::lock_guard lock(mutex_);
-    synth_.schedule.add(entry);
+    stream_.synth.schedule.add(entry);
 }
 
 void SpeakerDevice::follow(const WallClock& clock, bool paused) {
@@ -143,8 +159,8 @@ void SpeakerDevice::follow(const WallClock& clock, bool paused) {
 
 void SpeakerDevice::restart() {
     std::lock_guard lock(mutex_);
-    synth_.schedule = ToneSchedule{};
-    started_ = false;
+    stream_.synth.schedule = ToneSchedule{};
+    stream_.started = false;
 }
 
 void SpeakerDevice::callback(void* self, Uint8* stream, int len) {
@@ -157,19 +173,29 @@ void SpeakerDevice::fill(Sint16* out, int n) {
         std::memset(out, 0, static_cast<std::size_t>(n) * sizeof(Sint16));
         return;
     }
-    const double speed = clock_.speedPercent / 100.0;
-    const double due = clock_.gameAt(wallNowUs()) - lagUs_ * speed;
-    const double step = 1e6 / rate_ * speed;
-    // Follow the clock at once when it jumped or the stream fell far behind; otherwise drift back gently, so
-    // that a late or early callback never bends a tone.
-    if (!started_ || generation_ != clock_.generation || due - positionUs_ > 100'000) {
-        positionUs_ = due;
-        started_ = true;
-        generation_ = clock_.generation;
+    stream_.fill(out, n, clock_, wallNowUs());
+}
+
+void SpeakerStream::fill(Sint16* out, int n, const WallClock& clock, std::int64_t wallUs) {
+    const double speed = clock.speedPercent / 100.0;
+    const double due = clock.gameAt(wallUs) - lagUs * speed;
+    const double step = 1e6 / rate * speed;
+    if (!started || generation != clock.generation || due - positionUs > jumpAfterUs * speed) {
+        positionUs = due;
+        started = true;
+        generation = clock.generation;
     }
-    const double correction = std::clamp((due - positionUs_) / rate_, -0.005 * step, 0.005 * step);
-    synth_.render(out, n, positionUs_, step + correction, rate_);
-    positionUs_ += (step + correction) * n;
+    if (positionUs - due > jumpAfterUs * speed) {
+        // Far ahead (a device that takes samples much faster than it plays them): silence until game time
+        // catches up, rather than sound played twice.
+        std::fill_n(out, n, Sint16{0});
+        return;
+    }
+    // Steered gently, so that a late or early callback never bends a tone.
+    const double steer =
+        std::clamp((due - positionUs) * steerPerSecond / rate, -steerMost * step, steerMost * step);
+    synth.render(out, n, positionUs, step + steer, rate);
+    positionUs += (step + steer) * n;
 }
 
 }  // namespace vorlane

@@ -23,6 +23,8 @@ class ToneSchedule {
     // forgotten.
     double frequencyAt(double t);
     std::size_t pending() const { return tones_.size(); }
+    // Nothing sounds from game time a (asked in order, as frequencyAt) to b.
+    bool silentThrough(double a, double b);
 
   private:
     struct Tone {
@@ -57,6 +59,32 @@ struct SpeakerSynth {
     void render(Sint16* out, int n, double startUs, double stepUs, double sampleRate);
 };
 
+// The stream the device plays: the synthesis kept in step with game time as the wall clock tells it. The
+// device's own clock may run a little fast or slow against the wall clock; the stream's position in game
+// time is steered towards where the clock says it should be (a short, fixed lag behind it) in either
+// direction. Steering changes how fast the schedule is read, never a tone's pitch in samples. Far behind (a
+// jump of the clock, a stall) it follows at once; far ahead it waits.
+struct SpeakerStream {
+    // Farther than this behind where it should be, the stream jumps there; farther ahead, it waits in
+    // silence.
+    static constexpr double jumpAfterUs = 100'000;
+    // A difference is taken up with a time constant of a quarter second, reading the schedule at most 10 %
+    // faster or slower: enough for a device clock a few percent off, which then leaves the stream a steady
+    // 5 ms or so from where it should be.
+    static constexpr double steerPerSecond = 4;
+    static constexpr double steerMost = 0.1;
+
+    SpeakerSynth synth;
+    int rate = 48000;
+    double lagUs = 50'000;  // how far the stream runs behind the clock: tones are known before they sound
+    double positionUs = 0;  // game time of the next sample
+    bool started = false;
+    unsigned generation = 0;
+
+    // n samples as the device asks for them at wall time `wallUs`.
+    void fill(Sint16* out, int n, const WallClock& clock, std::int64_t wallUs);
+};
+
 // The audio device playing the schedule. It is the game's sound sink; the window tells it the clock.
 class SpeakerDevice : public SoundSink {
   public:
@@ -67,12 +95,14 @@ class SpeakerDevice : public SoundSink {
 
     // Opens the default device and starts it; false with `error` when there is none to be had.
     bool open(bool softened, std::string& error);
+    // Loudness in percent of the full level (0 to 100).
+    void setVolume(int percent);
     void scheduled(const SoundEntry& entry) override;
     // The clock the stream follows; while paused the stream is silent and stands still.
     void follow(const WallClock& clock, bool paused);
     // The run begins again from program start: everything scheduled so far is forgotten.
     void restart();
-    int sampleRate() const { return rate_; }
+    int sampleRate() const { return stream_.rate; }
 
   private:
     static void callback(void* self, Uint8* stream, int len);
@@ -81,14 +111,9 @@ class SpeakerDevice : public SoundSink {
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
     std::mutex mutex_;  // the audio thread and the game share everything below
-    SpeakerSynth synth_;
+    SpeakerStream stream_;
     WallClock clock_;
     bool paused_ = false;
-    bool started_ = false;
-    unsigned generation_ = 0;
-    double positionUs_ = 0;  // game time of the next sample
-    int rate_ = 48000;
-    double lagUs_ = 50'000;  // how far the stream runs behind the clock: tones are known before they sound
 };
 
 }  // namespace vorlane

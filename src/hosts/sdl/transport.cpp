@@ -26,7 +26,11 @@ std::string clockText(std::int64_t us) {
 std::string localTimeText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
     return buf;
@@ -216,6 +220,7 @@ std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scan
 
 void Transport::gameEnded(const Game& g, GameEnd how, int rank) {
     ++gamesEnded_;
+    wasPlaying_ = false;  // the next game counts as started even if no moment of the menu is seen between
     if (!setup_.watching && !catchingUp()) recorder_.result(resultOf(g, gamesEnded_, how, rank), g.clockUs);
 }
 

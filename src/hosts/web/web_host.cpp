@@ -280,7 +280,6 @@ void WebHost::takeInput(Game& g) {
 
 void WebHost::waited(Game& g, WaitKind kind) {
     clockUs_ = g.clockUs;
-    if (kind == WaitKind::Poll) keyWaitSincePass_ = true;
     // A key wait (the menu, the level prompt, the name entry) or a halftime scene: the man is out of play.
     if ((kind == WaitKind::Poll || kind == WaitKind::ScenePass) && inPlay_) {
         inPlay_ = false;
@@ -299,11 +298,12 @@ void WebHost::poll(Game& g) {
 
 void WebHost::passBegins(Game& g, long number) {
     if (replaying_) {
-        // A pass after a key wait begins a game (the level prompt waits for its digit); fewer men than in the
-        // pass before means one was lost.
-        if (keyWaitSincePass_) ++gamesStarted_;
-        if (lastMen_ >= 0 && g.state.men < lastMen_ && !keyWaitSincePass_) ++menLost_;
-        keyWaitSincePass_ = false;
+        // The run's first pass, and the first after a game ended, begin a game; fewer men than in the pass
+        // before means one was lost.
+        const bool gameBegins = lastMen_ < 0 || gameEndedSincePass_;
+        if (gameBegins) ++gamesStarted_;
+        if (!gameBegins && g.state.men < lastMen_) ++menLost_;
+        gameEndedSincePass_ = false;
         lastMen_ = g.state.men;
         // On to the next lost man stops at the next game too, where the run has no man left to lose.
         if (seekNext_ >= 0 && (gamesStarted_ > gamesFrom_ || (seekNext_ == 1 && menLost_ > menFrom_))) {
@@ -334,6 +334,7 @@ void WebHost::scheduled(const SoundEntry& entry) {
 }
 
 void WebHost::gameEnded(Game& g, GameEnd how, int rank) {
+    gameEndedSincePass_ = true;
     if (replaying_) return;
     std::string line = resultComment(resultOf(g, ++gamesEnded_, how, rank));
     while (!line.empty() && line.back() == '\n') line.pop_back();

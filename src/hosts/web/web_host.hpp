@@ -130,7 +130,7 @@ class WebHost : public Host, public SoundSink {
     int gamesStarted_ = 0;
     int menLost_ = 0;
     int lastMen_ = -1;
-    bool keyWaitSincePass_ = false;
+    bool gameEndedSincePass_ = false;
     int gamesEnded_ = 0;
     Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint32_t> rgba_;  // the picture in the canvas's byte order

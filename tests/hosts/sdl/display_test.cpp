@@ -116,7 +116,8 @@ TEST_F(PresentedPicture, EachRasterPixelIsACrispBlockInItsColour) {
     put(s, 319, 199, 3);
     Frame f, shown;
     composeFrame(s, {}, f);
-    display->present(f, true, &shown);
+    display->present(f);
+    display->readBack(shown);
     ASSERT_EQ(shown.width, 640);
     ASSERT_EQ(shown.height, 480);
     auto at = [&](double rasterX, double rasterY) {
@@ -137,7 +138,8 @@ TEST_F(PresentedPicture, WholeMultiplesArePixelExact) {
     for (int x = 0; x < 320; ++x) put(s, x, 7, x % 4);
     Frame f, shown;
     composeFrame(s, {}, f);
-    display->present(f, true, &shown);
+    display->present(f);
+    display->readBack(shown);
     ASSERT_EQ(shown.width, 1600);
     ASSERT_EQ(shown.height, 1200);
     const auto palette = graphicsPalette(0);
@@ -149,20 +151,32 @@ TEST_F(PresentedPicture, WholeMultiplesArePixelExact) {
 }
 
 TEST_F(PresentedPicture, RedrawingOnlyWhatChangedShowsTheSameAsAWholeRedraw) {
-    // A figure moves down across the row boundaries that are blended: what the window ends up showing must be
-    // exactly what drawing the whole picture afresh shows.
+    // A figure moves diagonally across the blended row and column boundaries, drawn by the screen's own
+    // operations: the window that is sent only the changed areas must end up showing exactly what a second
+    // window, drawn whole each time, shows.
+    Display other;
+    std::string error;
+    ASSERT_TRUE(other.open(DisplaySettings{false, 2}, error)) << error;
     Screen s = graphicsScreen();
+    SpriteBlock figure{7, 5, std::vector<std::uint8_t>(35, 3)};
+    figure.pixels[10] = 2;
     Frame f, partial, whole;
     composeFrame(s, {}, f);
-    display->present(f, true);
-    for (int step = 0; step < 12; ++step) {
-        for (int x = 100; x < 107; ++x) {
-            put(s, x, 50 + step, 3);
-            if (step > 0) put(s, x, 49 + step, step % 2 ? 1 : 0);
-        }
-        composeFrame(s, {}, f);
-        display->present(f, false, &partial);
-        display->present(f, true, &whole);
+    display->present(f);
+    clearDirtyRects(s);
+    for (int step = 0; step < 14; ++step) {
+        if (step > 0) stampBlock(s, 100 + step - 1, 50 + step - 1, figure);  // erase
+        stampBlock(s, 100 + step, 50 + step, figure);
+        setPixel(s, 10 + step * 3, 190, step % 4);
+        std::vector<Rect> areas;
+        for (const DirtyRect& r : dirtyRects(s)) areas.push_back(Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+        ASSERT_FALSE(areas.empty());
+        for (const Rect& a : areas) composeArea(s, {}, f, a);
+        clearDirtyRects(s);
+        display->presentAreas(f, areas);
+        other.present(f);
+        display->readBack(partial);
+        other.readBack(whole);
         ASSERT_EQ(partial.pixels, whole.pixels) << "after step " << step;
     }
 }
@@ -173,7 +187,8 @@ TEST_F(PresentedPicture, AWideWindowIsLetterboxed) {
     s.backgroundColour = 15;  // white, so the black bars show against it
     Frame f, shown;
     composeFrame(s, {}, f);
-    display->present(f, true, &shown);
+    display->present(f);
+    display->readBack(shown);
     EXPECT_EQ(shown.width, 640);
     EXPECT_EQ(shown.height, 480);
     EXPECT_EQ(shown.at(0, 0), 0xFFFFFFFFu);

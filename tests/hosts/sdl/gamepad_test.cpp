@@ -20,6 +20,10 @@ TEST(Gamepad, AxisReadingsCrossTheGamesThresholdsAboutHalfWay) {
     EXPECT_LT(axisReading(-18000), 20);
     EXPECT_LT(axisReading(14000), 120);
     EXPECT_GT(axisReading(-14000), 20);
+    // A wider dead zone from the settings keeps a worn stick centred further out, and the ends stay the ends.
+    EXPECT_EQ(axisReading(12000, 13000), 70);
+    EXPECT_GT(axisReading(12000, 8000), 70);
+    EXPECT_EQ(axisReading(32767, 13000), 140);
 }
 
 TEST(Gamepad, TheDpadPushesAllTheWay) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/replay.hpp"
+#include "hosts/desktop/config.hpp"
 
 namespace vorlane {
 namespace {
@@ -79,6 +80,44 @@ TEST(KeyboardMap, TheWindowKeepsItsOwnKeys) {
         EXPECT_EQ(p.host, c.host) << SDL_GetScancodeName(c.scancode);
         EXPECT_FALSE(p.key.has_value()) << SDL_GetScancodeName(c.scancode) << " also reached the game";
     }
+}
+
+TEST(KeyboardMap, KeysNamedInTheSettingsActAsTheirGameKeysAndCharacterKeysOnlyInPlay) {
+    Settings settings;
+    settings.set("walk-left", "Left, A");
+    settings.set("jump", "Space, Ctrl+J");
+    settings.set("pause", "Pause, P, F9");
+    const KeyBindings b = KeyBindings::from(settings);
+    struct Case {
+        SDL_Scancode scancode;
+        Uint16 mod;
+        bool inPlay;
+        HostKey host;
+        std::optional<Key> key;
+        bool bound;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, KMOD_NONE, true, HostKey::None, Key::extended('K'), true},
+        {SDL_SCANCODE_A, KMOD_NONE, false, HostKey::None, std::nullopt, false},  // types 'a' as text
+        {SDL_SCANCODE_LEFT, KMOD_NONE, false, HostKey::None, Key::extended('K'), true},
+        {SDL_SCANCODE_J, KMOD_LCTRL, false, HostKey::None, Key::character(' '), true},
+        {SDL_SCANCODE_J, KMOD_NONE, true, HostKey::None, std::nullopt, false},
+        {SDL_SCANCODE_P, KMOD_NONE, true, HostKey::Pause, std::nullopt, true},
+        {SDL_SCANCODE_P, KMOD_NONE, false, HostKey::None, std::nullopt, false},
+        {SDL_SCANCODE_F9, KMOD_NONE, false, HostKey::Pause, std::nullopt, true},
+        {SDL_SCANCODE_RIGHT, KMOD_NONE, false, HostKey::None, Key::extended('M'), true},
+        {SDL_SCANCODE_HOME, KMOD_NONE, true, HostKey::None, Key::extended('G'), false},  // the PC's own
+    };
+    for (const Case& c : cases) {
+        bool bound = false;
+        const KeyPress p = b.map(c.scancode, c.mod, c.inPlay, &bound);
+        const std::string what = std::string(SDL_GetScancodeName(c.scancode)) + (c.inPlay ? " in play" : "");
+        EXPECT_EQ(p.host, c.host) << what;
+        EXPECT_EQ(p.key, c.key) << what;
+        EXPECT_EQ(bound, c.bound) << what;
+    }
+    EXPECT_EQ(b.names(HostKey::Pause, true), "Pause or P or F9");
+    EXPECT_EQ(b.names(HostKey::Pause, false), "Pause or F9");
 }
 
 TEST(KeyboardMap, TypedTextIsWhatTheGameCanShowAndAReplayCanName) {

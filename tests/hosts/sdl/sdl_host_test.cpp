@@ -18,6 +18,11 @@
 #include "hosts/replaying.hpp"
 #include "hosts/sdl/display.hpp"
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
 namespace vorlane {
 namespace {
 
@@ -31,34 +36,33 @@ struct FakeTime : WindowTime {
         planned.emplace_back(us + fromNowUs, what);
     }
     std::int64_t nowUs() override { return us; }
-    bool sleep(int ms, bool anyEvent, SDL_Event& e) override {
-        std::int64_t until = us + ms * 1000LL;
+    void sleep(int ms) override {
+        const std::int64_t until = us + ms * 1000LL;
         for (auto it = planned.begin(); it != planned.end();) {
             if (it->first <= until) {
-                until = std::max(us, it->first);
                 auto what = it->second;
                 it = planned.erase(it);
                 what();
-                if (anyEvent) break;
             } else {
                 ++it;
             }
         }
         us = until;
-        return anyEvent && SDL_PollEvent(&e);
     }
 };
 
 struct WindowGame {
-    std::unique_ptr<Host> window;
+    std::unique_ptr<WindowHost> window;
     std::unique_ptr<Host> host;  // the window, fed from the replay when there is one
     std::unique_ptr<Game> game;
 
-    explicit WindowGame(Options options = {}, std::optional<Replay> replay = {}, WindowTime* time = nullptr) {
+    explicit WindowGame(Options options = {}, std::optional<Replay> replay = {}, WindowTime* time = nullptr,
+                        Settings settings = {}) {
         options.mute = true;
         options.scale = 1;
+        applyCommandLine(settings, options);
         std::string error;
-        window = makeSdlHost(options, replay.has_value(), error, time);
+        window = makeSdlHost(options, settings, replay.has_value(), error, time);
         if (!window) throw std::runtime_error("no window: " + error);
         host = std::make_unique<ReplayingHost>(*window, std::move(replay), RunLimits{});
         game = std::make_unique<Game>(*host);
@@ -89,6 +93,15 @@ void pushKey(SDL_Scancode sc, Uint16 mod = KMOD_NONE, bool repeat = false) {
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
     e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void pushKeyUp(SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
@@ -146,25 +159,15 @@ TEST(SdlHost, AKeyFindingTheBufferFullIsDropped) {
 }
 
 TEST(SdlHost, TheWindowsOwnKeysNeverReachTheGame) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-shot-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const auto before = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    {
-        WindowGame w;
-        pushKey(SDL_SCANCODE_F11);
-        pushKey(SDL_SCANCODE_F11);
-        pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
-        pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
-        pushKey(SDL_SCANCODE_F12);
-        pushKey(SDL_SCANCODE_PAUSE);
-        pushKey(SDL_SCANCODE_PAUSE);
-        w.wait();
-        EXPECT_TRUE(w.keys().empty());
-    }
-    std::filesystem::current_path(before);
-    EXPECT_TRUE(std::filesystem::exists(dir / "vorlane-001.bmp")) << "F12 saves the picture";
-    std::filesystem::remove_all(dir);
+    WindowGame w;
+    pushKey(SDL_SCANCODE_F11);
+    pushKey(SDL_SCANCODE_F11);
+    pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pushKey(SDL_SCANCODE_PAUSE);
+    pushKey(SDL_SCANCODE_PAUSE);
+    w.wait();
+    EXPECT_TRUE(w.keys().empty());
 }
 
 TEST(SdlHost, ClosingTheWindowEndsTheRunWhereItStands) {
@@ -266,37 +269,53 @@ TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
     EXPECT_EQ(t.us - start, 10'000);
 }
 
-TEST(SdlHost, AScreenshotTakenWhilePausedShowsTheGameNotThePauseNotice) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-pshot-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const auto before = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+// A folder of the test's own for the player's files, as $XDG_DATA_HOME.
+struct DataHome {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vorlane-data-" + std::to_string(getpid()));
+    std::string saved = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    DataHome() { setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    ~DataHome() {
+        if (saved.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        std::filesystem::remove_all(path);
+    }
+};
+
+TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPictureWithoutThePauseNotice) {
+    DataHome home;
+    Settings settings;
+    settings.set("screenshot-scale", "2");
+    FakeTime t;
     {
-        WindowGame w;
+        WindowGame w({}, {}, &t, settings);
         setBackgroundColour(w.game->screen, 4);
+        setPixel(w.game->screen, 0, 0, 3);
         w.wait();
         pushKey(SDL_SCANCODE_PAUSE);
         pushKey(SDL_SCANCODE_F12);
-        std::thread again([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            pushKey(SDL_SCANCODE_PAUSE);
-        });
+        t.at(100'000, [] { pushKey(SDL_SCANCODE_PAUSE); });
         w.wait(10'000);
-        again.join();
     }
-    std::filesystem::current_path(before);
-    SDL_Surface* shot = SDL_LoadBMP((dir / "vorlane-001.bmp").string().c_str());
-    ASSERT_NE(shot, nullptr) << SDL_GetError();
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(shot);
-    ASSERT_NE(argb, nullptr);
-    // The notice's box stands in the middle of the picture; the shot has the background there.
-    for (int y : {argb->h / 2 - 8, argb->h / 2, argb->h / 2 + 8})
-        for (int x : {argb->w / 2 - 20, argb->w / 2, argb->w / 2 + 20})
-            EXPECT_EQ(static_cast<const std::uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x], pcColours[4])
-                << x << ", " << y;
-    SDL_FreeSurface(argb);
-    std::filesystem::remove_all(dir);
+    const auto file = home.path / "vorlane" / "screenshots" / "vorlane-001.png";
+    int width = 0, height = 0, channels = 0;
+    unsigned char* rgb = stbi_load(file.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << file << ": " << stbi_failure_reason();
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+    auto at = [&](int x, int y) {
+        const unsigned char* p = rgb + (y * width + x) * 3;
+        return 0xFF000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    };
+    EXPECT_EQ(at(1, 1), 0xFFFFFFFFu) << "raster pixel (0, 0), twice as large";
+    EXPECT_EQ(at(2, 0), pcColours[4]);
+    // The notice's box would stand in the middle of the picture; the shot has the background there.
+    for (int y : {height / 2 - 8, height / 2, height / 2 + 8})
+        for (int x : {width / 2 - 20, width / 2, width / 2 + 20})
+            EXPECT_EQ(at(x, y), pcColours[4]) << x << ", " << y;
+    stbi_image_free(rgb);
 }
 
 TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
@@ -307,6 +326,124 @@ TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
     const std::int64_t start = t.us;
     w.wait(10'000);
     EXPECT_EQ(t.us - start, 5'010'000);
+}
+
+TEST(SdlHost, AKeyThatTypesACharacterPausesOnlyInPlay) {
+    FakeTime t;
+    WindowGame w({}, {}, &t);
+    // At a prompt P is the game's: it plays from the menu.
+    type(SDL_SCANCODE_P, "p");
+    w.wait();
+    EXPECT_EQ(w.keys(), std::vector<Key>{Key::character('p')});
+    // In play it holds the game until it is pressed again, and the game never sees it.
+    beginPass(*w.game);
+    type(SDL_SCANCODE_P, "p");
+    t.at(3'000'000, [] { type(SDL_SCANCODE_P, "p"); });
+    const std::int64_t start = t.us;
+    endPass(*w.game);
+    EXPECT_EQ(t.us - start, 3'030'000);
+    EXPECT_TRUE(w.keys().empty());
+}
+
+TEST(SdlHost, ControlIsTheKeyboardWithoutAGameControllerAtStartAndAsTheSettingsSay) {
+    EXPECT_EQ(WindowGame().window->startSettings().keyboardControl, 1);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    struct Case {
+        const char* control;
+        int keyboardControl;
+    };
+    for (const Case c : {Case{"auto", 0}, Case{"keyboard", 1}, Case{"joystick", 0}}) {
+        Options o;
+        o.control = c.control;
+        EXPECT_EQ(WindowGame(o).window->startSettings().keyboardControl, c.keyboardControl) << c.control;
+    }
+    SDL_JoystickDetachVirtual(index);
+    Settings quiet;
+    quiet.set("sound", "off");
+    EXPECT_EQ(WindowGame({}, {}, nullptr, quiet).window->startSettings().soundOn, -2);
+    EXPECT_EQ(WindowGame().window->startSettings().soundOn, 1);
+}
+
+TEST(SdlHost, HoldToWalkStopsTheManWhenTheLastWalkingKeyIsLetGo) {
+    const auto file = std::filesystem::temp_directory_path() / ("vorlane-hold-" + std::to_string(getpid()));
+    Settings hold;
+    hold.set("hold-to-walk", "on");
+    Options o;
+    o.recordPath = file.string();
+    FakeTime t;
+    {
+        WindowGame w(o, {}, &t, hold);
+        Game& g = *w.game;
+        g.state.keyboardControl = 1;
+        const Key ins = Key::extended('R');
+        // A pass: its end wait, where the window's events come in, then the next pass reading the keys.
+        auto pass = [&] {
+            endPass(g);
+            beginPass(g);
+            return w.keys();
+        };
+        beginPass(g);
+        pushKey(SDL_SCANCODE_RIGHT);
+        pushKey(SDL_SCANCODE_UP);
+        EXPECT_EQ(pass(), (std::vector<Key>{Key::extended('M'), Key::extended('H')}));
+        pushKeyUp(SDL_SCANCODE_RIGHT);
+        EXPECT_TRUE(pass().empty()) << "Up is still held";
+        pushKeyUp(SDL_SCANCODE_UP);
+        EXPECT_EQ(pass(), std::vector<Key>{ins});
+        EXPECT_TRUE(pass().empty()) << "one stop for one letting go";
+
+        // A key of the player's waiting first: the stop comes only once nothing else waits.
+        pushKey(SDL_SCANCODE_LEFT);
+        pass();
+        pushKeyUp(SDL_SCANCODE_LEFT);
+        type(SDL_SCANCODE_X, "x");
+        endPass(g);
+        beginPass(g);
+        EXPECT_EQ(readKey(g), Key::character('x'));
+        EXPECT_EQ(readKey(g), ins);
+
+        // Let go at a prompt: nothing is typed there, nor in the play that follows.
+        pushKey(SDL_SCANCODE_LEFT);
+        pass();
+        w.wait();  // the prompt's wait
+        pushKeyUp(SDL_SCANCODE_LEFT);
+        w.wait();
+        EXPECT_TRUE(w.keys().empty());
+        EXPECT_TRUE(pass().empty());
+
+        // Joystick control: the arrows do not walk, so nothing stops him.
+        g.state.keyboardControl = 0;
+        pushKey(SDL_SCANCODE_LEFT);
+        pass();
+        pushKeyUp(SDL_SCANCODE_LEFT);
+        pass();
+        EXPECT_TRUE(pass().empty());
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(file);
+    int stops = 0;
+    for (std::size_t at = text.str().find(" key Ins\n"); at != std::string::npos;
+         at = text.str().find(" key Ins\n", at + 1))
+        ++stops;
+    EXPECT_EQ(stops, 2) << "the stops are recorded like any key:\n" << text.str();
+}
+
+TEST(SdlHost, WithoutHoldToWalkTheManWalksOn) {
+    WindowGame w;
+    w.game->state.keyboardControl = 1;
+    beginPass(*w.game);
+    pushKey(SDL_SCANCODE_RIGHT);
+    endPass(*w.game);
+    pushKeyUp(SDL_SCANCODE_RIGHT);
+    beginPass(*w.game);
+    EXPECT_EQ(w.keys(), std::vector<Key>{Key::extended('M')});
+    endPass(*w.game);
+    beginPass(*w.game);
+    EXPECT_TRUE(w.keys().empty());
 }
 
 // The picture the window shows, read from the software renderer's window surface.

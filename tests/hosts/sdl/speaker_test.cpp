@@ -98,12 +98,72 @@ TEST(SpeakerSynth, ThePhaseRunsOnAcrossAChangeOfPitch) {
     EXPECT_GE(shortest, 48000 / 1500 / 2 - 1);
 }
 
+TEST(SpeakerStream, AnHourOnADeviceClockTwoPercentFastOrSlowLosesNoTone) {
+    // The device asks for buffers by its own clock; the game schedules each tone when its time comes. Every
+    // tone must sound, at its pitch, no later than a fixed delay after its time.
+    constexpr int rate = 8000, buffer = 512, tones = 3600;
+    for (const double drift : {0.02, -0.02}) {
+        SpeakerStream stream;
+        stream.rate = rate;
+        stream.lagUs = 2.0 * buffer * 1e6 / rate + 10'000;
+        stream.synth.softened = false;
+        WallClock clock;
+        clock.anchor(0, 0);
+        auto startOf = [](int i) { return i * 1e6 + 250'000; };
+        auto pitchOf = [](int i) { return 440.0 + 110 * (i % 4); };
+        std::vector<Sint16> out(buffer);
+        int scheduled = 0, heard = 0, quiet = 1000, crossings = 0, length = 0, lastSign = 0;
+        double worstLate = 0, worstEarly = 1e18, worstPitch = 0;
+        auto toneEnded = [&] {
+            if (heard == 0) return;
+            const double measured = crossings / 2.0 * rate / length;
+            worstPitch = std::max(worstPitch, std::abs(measured / pitchOf(heard - 1) - 1));
+        };
+        for (long long sample = 0; heard < tones || quiet < 20; sample += buffer) {
+            // The device's clock runs fast: its samples go by quicker on the wall clock.
+            const auto wallAt = [&](long long k) {
+                return static_cast<double>(k) / rate / (1 + drift) * 1e6;
+            };
+            const auto wall = static_cast<std::int64_t>(wallAt(sample));
+            for (; scheduled < tones && startOf(scheduled) <= static_cast<double>(wall); ++scheduled)
+                stream.synth.schedule.add(tone(startOf(scheduled) / 1000, 200, pitchOf(scheduled)));
+            stream.fill(out.data(), buffer, clock, wall);
+            for (int k = 0; k < buffer; ++k) {
+                const int v = out[static_cast<std::size_t>(k)];
+                if (v == 0) {
+                    if (++quiet == 20 && length > 0) toneEnded();
+                    continue;
+                }
+                if (quiet >= 20) {  // a tone begins
+                    ASSERT_LT(heard, tones) << "a tone sounded that was never played";
+                    const double late = wallAt(sample + k) - startOf(heard);
+                    worstLate = std::max(worstLate, late);
+                    worstEarly = std::min(worstEarly, late);
+                    ++heard;
+                    crossings = length = lastSign = 0;
+                }
+                quiet = 0;
+                ++length;
+                const int sign = v > 0 ? 1 : -1;
+                if (lastSign != 0 && sign != lastSign) ++crossings;
+                lastSign = sign;
+            }
+            ASSERT_LT(sample, static_cast<long long>(tones + 10) * rate * 11 / 10)
+                << "tones went missing: " << heard;
+        }
+        EXPECT_EQ(heard, tones) << drift;
+        EXPECT_LE(worstLate, stream.lagUs + 20'000) << drift;
+        EXPECT_GE(worstEarly, stream.lagUs - 20'000) << drift;
+        EXPECT_LT(worstPitch, 0.02) << drift << ": a tone off its pitch in samples";
+    }
+}
+
 TEST(SpeakerDevice, TheDiskDriverReceivesTheToneAtItsPitchAndLength) {
     const auto file =
         std::filesystem::temp_directory_path() / ("vorlane-speaker-" + std::to_string(getpid()));
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    setenv("SDL_DISKAUDIODELAY", "20", 1);  // a little faster than the 21 ms a buffer lasts
     int rate = 0;
     {
         SpeakerDevice speaker;
@@ -115,11 +175,11 @@ TEST(SpeakerDevice, TheDiskDriverReceivesTheToneAtItsPitchAndLength) {
         std::string error;
         ASSERT_TRUE(speaker.open(/*softened=*/false, error)) << error;
         rate = speaker.sampleRate();
-        // The disk driver writes as fast as it can: a short while covers far more than the tone.
+        // The disk driver writes a buffer every 20 ms: the tone is over well within half a second.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < until) {
             std::error_code ec;
-            if (std::filesystem::file_size(file, ec) > static_cast<std::uintmax_t>(rate) * 2 * 2) break;
+            if (std::filesystem::file_size(file, ec) > static_cast<std::uintmax_t>(rate) * 2 * 6 / 10) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -128,11 +188,15 @@ TEST(SpeakerDevice, TheDiskDriverReceivesTheToneAtItsPitchAndLength) {
     Sint16 v = 0;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v);
     std::filesystem::remove(file);
-    ASSERT_GT(samples.size(), static_cast<std::size_t>(rate)) << "the device wrote less than a second";
+    ASSERT_GT(samples.size(), static_cast<std::size_t>(rate) / 2)
+        << "the device wrote less than half a second";
     const Measured m = measure(samples);
     ASSERT_GE(m.firstSound, 0) << "nothing was heard";
-    EXPECT_NEAR(m.crossings, 2 * 880 * 0.25, 4);
-    EXPECT_NEAR(m.lastSound - m.firstSound + 1, rate / 4, rate / 100) << "the tone lasts a quarter second";
+    // The driver's clock runs a little fast: the stream is steered to keep step, which may lengthen the tone
+    // by a few percent in samples, never change its pitch.
+    const int length = m.lastSound - m.firstSound + 1;
+    EXPECT_NEAR(m.crossings / 2.0 * rate / length, 880, 880 * 0.01) << "the tone's pitch";
+    EXPECT_NEAR(length, rate / 4, rate / 4 * 0.06) << "the tone lasts a quarter second";
 }
 
 // The game queues tones and the window moves the clock while the audio thread fills buffers beside them, as

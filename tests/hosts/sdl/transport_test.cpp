@@ -34,14 +34,13 @@ struct PlannedTime : WindowTime {
         planned.emplace_back(last + afterUs, std::move(what));
     }
     std::int64_t nowUs() override { return us; }
-    bool sleep(int ms, bool anyEvent, SDL_Event& e) override {
+    void sleep(int ms) override {
         us += ms * 1000LL;
         while (!planned.empty() && planned.front().first <= us) {
             auto what = std::move(planned.front().second);
             planned.erase(planned.begin());
             what();
         }
-        return anyEvent && SDL_PollEvent(&e);
     }
 };
 
@@ -86,7 +85,7 @@ struct WindowRun {
         o.mute = true;
         o.scale = 1;
         std::string error;
-        window = makeSdlHost(o, replaying, error, &time);
+        window = makeSdlHost(o, Settings{}, replaying, error, &time);
         if (!window) throw std::runtime_error("no window: " + error);
     }
     void play(const std::optional<Replay>& replay) {
