@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game (installing what the build needs when it is missing) and starts it in a window.
 # Options are passed on to the game: scripts/play.sh --scale 3
-# The game keeps its high-score file HS in the directory it was started from.
+# The game starts in the directory play.sh is run from; it keeps its high scores, recordings and
+# screenshots in the player's data folder (~/.local/share/vorlane) and its settings in ~/.config/vorlane.
 set -euo pipefail
 here="$PWD"
 cd "$(dirname "$0")/.."
