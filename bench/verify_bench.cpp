@@ -7,7 +7,7 @@
 
 #include "cli/recording.hpp"
 #include "cli/replay.hpp"
-#include "cli/verify.hpp"
+#include "verify/verify.hpp"
 
 namespace vorlane {
 namespace {

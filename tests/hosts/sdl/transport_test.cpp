@@ -15,11 +15,11 @@
 
 #include "cli/dumps.hpp"
 #include "cli/recording.hpp"
-#include "cli/verify.hpp"
 #include "driver/run.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/replaying.hpp"
 #include "hosts/sdl/sdl_host.hpp"
+#include "verify/verify.hpp"
 
 namespace vorlane {
 namespace {

@@ -1,6 +1,6 @@
 // Playing recordings again to check them: a host that runs on game time without waiting, takes the input
 // from the replay and notes each game's end.
-#include "cli/verify.hpp"
+#include "verify/verify.hpp"
 
 #include <fstream>
 #include <memory>

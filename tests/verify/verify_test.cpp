@@ -1,6 +1,6 @@
 // --verify plays recordings headless against the table each started with, and catches a claim that does not
 // hold.
-#include "cli/verify.hpp"
+#include "verify/verify.hpp"
 
 #include <gtest/gtest.h>
 
