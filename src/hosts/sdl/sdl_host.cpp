@@ -420,8 +420,15 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
         case SDL_KEYUP: {
             const auto held = std::find(walkingHeld_.begin(), walkingHeld_.end(), e.key.keysym.scancode);
             if (held == walkingHeld_.end()) break;
+            const bool wasLast = held + 1 == walkingHeld_.end();
             walkingHeld_.erase(held);
             if (walkingHeld_.empty() && holdToWalk_ && inPlay_) stopPending_ = true;
+            // The newest key let go while an older one is still held (Up tapped while Right is held down):
+            // the held one is typed again, so the man goes on the way the player still holds him.
+            if (wasLast && !walkingHeld_.empty() && holdToWalk_ && inPlay_ && !replaying_ && !paused() &&
+                g.state.keyboardControl == 1)
+                if (const auto again = bindings_.map(walkingHeld_.back(), SDL_GetModState(), inPlay_).key)
+                    typeKey(g, *again);
             break;
         }
         case SDL_TEXTINPUT:

@@ -394,6 +394,16 @@ TEST(SdlHost, HoldToWalkStopsTheManWhenTheLastWalkingKeyIsLetGo) {
         EXPECT_EQ(pass(), std::vector<Key>{ins});
         EXPECT_TRUE(pass().empty()) << "one stop for one letting go";
 
+        // The newest key let go while an older one is held: the held one walks him on, and its letting go
+        // stops him.
+        pushKey(SDL_SCANCODE_RIGHT);
+        pushKey(SDL_SCANCODE_UP);
+        pass();
+        pushKeyUp(SDL_SCANCODE_UP);
+        EXPECT_EQ(pass(), std::vector<Key>{Key::extended('M')}) << "Right is still held";
+        pushKeyUp(SDL_SCANCODE_RIGHT);
+        EXPECT_EQ(pass(), std::vector<Key>{ins});
+
         // A key of the player's waiting first: the stop comes only once nothing else waits.
         pushKey(SDL_SCANCODE_LEFT);
         pass();
@@ -429,7 +439,7 @@ TEST(SdlHost, HoldToWalkStopsTheManWhenTheLastWalkingKeyIsLetGo) {
     for (std::size_t at = text.str().find(" key Ins\n"); at != std::string::npos;
          at = text.str().find(" key Ins\n", at + 1))
         ++stops;
-    EXPECT_EQ(stops, 2) << "the stops are recorded like any key:\n" << text.str();
+    EXPECT_EQ(stops, 3) << "the stops are recorded like any key:\n" << text.str();
 }
 
 TEST(SdlHost, WithoutHoldToWalkTheManWalksOn) {
