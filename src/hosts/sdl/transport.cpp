@@ -122,11 +122,13 @@ bool Transport::at(Game& g, Moment moment) {
     } else if (scout_ == Scout::NextGame) {
         land = moment == Moment::PassBegin && gamesStarted_ > scoutFrom_;
     } else if (scout_ == Scout::NextMan && g.playing && g.state.men < lastMen_ &&
-               g.clockUs > scoutFromUs_ + beforeLossUs + 500'000) {
-        // Found: go back to a little before it, so that the man is seen being lost. (One lost within 3.5 s of
-        // the search's start is the one just shown, and is passed over.)
-        jumpBack(std::max<std::int64_t>(0, g.clockUs - beforeLossUs) / 1000 * 1000);
+               lastPassUs_ > scoutFromUs_ + beforeLossUs + 500'000) {
+        // Found: the count drops only after the death scene, so go back to a little before the last pass he
+        // played, and he is seen being lost. (One lost within 3.5 s of the search's start is the one just
+        // shown, and is passed over.)
+        jumpBack(std::max<std::int64_t>(0, lastPassUs_ - beforeLossUs) / 1000 * 1000);
     }
+    if (moment == Moment::PassBegin) lastPassUs_ = g.clockUs;
     // A search that outruns the recording found nothing: the run goes back to where the search began.
     if (scout_ != Scout::None && g.clockUs > (setup_.replayEndMs + 10'000) * 1000) {
         notFound_ = true;

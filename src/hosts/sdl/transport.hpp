@@ -113,7 +113,8 @@ class Transport {
     int gamesEnded_ = 0;
     bool wasPlaying_ = false;
     int lastMen_ = 0;
-    int scoutFrom_ = 0;  // games started when a search for the next game began
+    std::int64_t lastPassUs_ = 0;  // game time at the last main-loop pass begun
+    int scoutFrom_ = 0;            // games started when a search for the next game began
     std::int64_t scoutFromUs_ = 0;
     bool notFound_ = false;  // the last search found nothing: said in the strip until the next key
     std::int64_t noticeUntilWallUs_ = 0;  // playing: the strip tells of a rewind until then
