@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Host> inner;
     std::optional<StartSettings> windowStart;
+    std::function<void(Game&)> windowEndsAbruptly;  // closes the window's recording when the program ends
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
     } else {
@@ -128,7 +129,10 @@ int main(int argc, char** argv) {
         std::string configFile;
         const Settings settings = loadSettings(o, names, true, configFile);
         auto window = makeSdlHost(o, settings, replay.has_value(), error);
-        if (window) windowStart = window->startSettings();
+        if (window) {
+            windowStart = window->startSettings();
+            windowEndsAbruptly = [w = window.get()](Game& g) { w->endedAbruptly(g); };
+        }
         inner = std::move(window);
         if (!inner) {
             std::fprintf(stderr, "vorlane: no window can be opened (%s); --headless runs without one\n",
@@ -145,8 +149,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<ReplayingHost> host;
     std::unique_ptr<Game> game;
     auto soundLog = std::make_unique<SoundLog>();
+    // The program ended from outside the game (the window system went away): the recording is closed where
+    // the run stands, so it replays to the dumps written here.
     dumpAtExit = [&] {
-        if (game) writeDumps(o, *game, *soundLog);
+        if (!game) return;
+        if (windowEndsAbruptly) windowEndsAbruptly(*game);
+        writeDumps(o, *game, *soundLog);
     };
     std::atexit(&writeDumpsAtExit);
     int status = 0;

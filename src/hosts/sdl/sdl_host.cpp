@@ -68,6 +68,9 @@ class SdlHost final : public WindowHost {
 
     bool open(std::string& error);
     StartSettings startSettings() const override { return start_; }
+    void endedAbruptly(Game& g) override {
+        if (!replaying_) transport_.endedAbruptly(g);
+    }
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;

@@ -27,6 +27,9 @@ class WindowTime {
 class WindowHost : public Host {
   public:
     virtual StartSettings startSettings() const = 0;
+    // The program is being ended from outside the game (the window system went away): what the run has
+    // recorded is closed here, as if the window had been closed at this moment.
+    virtual void endedAbruptly(Game&) {}
 };
 
 // Opens the window and the audio device, as the settings say. When `replaying`, input comes from a replay

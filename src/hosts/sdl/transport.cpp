@@ -227,8 +227,16 @@ void Transport::rewind(const Game& g) {
 }
 
 void Transport::quit(Game& g) {
+    quitRecorded_ = true;
     recorder_.quit(g);
     at(g, Moment::Poll);
+}
+
+void Transport::endedAbruptly(const Game& g) {
+    if (setup_.watching || quitRecorded_ || !recorder_.begun()) return;
+    quitRecorded_ = true;
+    recorder_.quit(g);
+    if (g.playing) recorder_.result(unfinishedResult(g, gamesEnded_ + 1), g.clockUs);
 }
 
 std::vector<std::string> Transport::strip(const Game& g, bool held, std::int64_t wallUs) {

@@ -82,6 +82,9 @@ class Transport {
     [[noreturn]] void rewind(const Game& g);
     // Playing: the window was closed; throws QuitRequested when the close's recorded time is now.
     void quit(Game& g);
+    // The program ends here without the game going on to the recorded close: the close and the claim of a
+    // game in play are written at once.
+    void endedAbruptly(const Game& g);
     int speedFactor() const { return speed_; }
     bool practice() const { return practice_; }
 
@@ -113,6 +116,7 @@ class Transport {
     int gamesEnded_ = 0;
     bool wasPlaying_ = false;
     int lastMen_ = 0;
+    bool quitRecorded_ = false;
     std::int64_t lastPassUs_ = 0;  // game time at the last main-loop pass begun
     int scoutFrom_ = 0;            // games started when a search for the next game began
     std::int64_t scoutFromUs_ = 0;
