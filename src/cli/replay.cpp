@@ -551,13 +551,19 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
 }
 
 ReplayCursor::ReplayCursor(const Replay& replay, Events which)
-    : lines_(std::make_unique<Lines>(replay.source, replay.name)), which_(which) {}
+    : lines_(std::make_unique<Lines>(replay.source, replay.name)),
+      which_(which),
+      left_(which == Events::Timed    ? replay.timedEvents
+            : which == Events::ByPass ? replay.passEvents
+                                      : replay.timedEvents + replay.passEvents) {}
 ReplayCursor::ReplayCursor(ReplayCursor&&) noexcept = default;
 ReplayCursor& ReplayCursor::operator=(ReplayCursor&&) noexcept = default;
 ReplayCursor::~ReplayCursor() = default;
 
 const ReplayEvent* ReplayCursor::peek() {
     if (loaded_) return &event_;
+    // Once the last event of its kind is read, the rest of the file is not read again.
+    if (left_ <= 0) atEnd_ = true;
     if (atEnd_) return nullptr;
     std::string why;
     for (std::string_view line;;) {
@@ -580,6 +586,7 @@ const ReplayEvent* ReplayCursor::peek() {
         if (which_ == Events::ByPass && line[i] != 'p') continue;
         if (i == 0 && quickEvent(line, event_)) {
             loaded_ = true;
+            --left_;
             return &event_;
         }
         ParsedLine parsed;
@@ -589,6 +596,7 @@ const ReplayEvent* ReplayCursor::peek() {
         if (parsed.kind != LineKind::Event) continue;
         event_ = parsed.event;
         loaded_ = true;
+        --left_;
         return &event_;
     }
 }

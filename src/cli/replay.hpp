@@ -96,6 +96,7 @@ class ReplayCursor {
     ReplayEvent event_;
     bool loaded_ = false;
     bool atEnd_ = false;
+    long long left_ = 0;  // events of this kind the checking scan counted and the cursor has not yet read
 };
 
 // The replay-file name of a key ("p", "Enter", "Left", ...), or "" for a key the format cannot name.
