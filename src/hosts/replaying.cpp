@@ -13,8 +13,7 @@ ReplayFeed::ReplayFeed(const Replay& replay) {
     if (replay.passEvents > 0) byPass_.emplace(replay, ReplayCursor::Events::ByPass);
 }
 
-void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
-    lastDeliveryUs_ = g.clockUs;
+void applyReplayEvent(Game& g, const ReplayEvent& e) {
     switch (e.kind) {
         case ReplayEvent::Kind::KeyPress:
             g.input.keys.push(e.key());
@@ -30,6 +29,11 @@ void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
             g.practice = true;
             break;
     }
+}
+
+void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
+    lastDeliveryUs_ = g.clockUs;
+    applyReplayEvent(g, e);
 }
 
 void ReplayFeed::deliverDue(Game& g) {

@@ -14,6 +14,10 @@
 
 namespace vorlane {
 
+// Hands one replay event to the game's input (a key into the buffer, the stick's readings, the practice
+// mark); a quit throws QuitRequested.
+void applyReplayEvent(Game& g, const ReplayEvent& e);
+
 // Feeds a replay into a game's input as its events come due, read from the file as the game reaches them. A
 // quit event throws QuitRequested.
 class ReplayFeed {

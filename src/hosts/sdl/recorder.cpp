@@ -11,6 +11,7 @@
 
 #include "game/game.hpp"
 #include "hosts/desktop/folders.hpp"
+#include "hosts/replaying.hpp"
 
 namespace vorlane {
 
@@ -99,24 +100,8 @@ void Recorder::result(const GameResult& r, std::int64_t gameUs) {
 }
 
 void Recorder::deliverDue(Game& g) {
-    while (next_ < events_.size() && events_[next_].when * 1000 <= g.clockUs) {
-        const ReplayEvent& e = events_[next_++];
-        switch (e.kind) {
-            case ReplayEvent::Kind::KeyPress:
-                g.input.keys.push(e.key());
-                break;
-            case ReplayEvent::Kind::Stick:
-                g.input.stick.x = e.x;
-                g.input.stick.y = e.y;
-                g.input.stick.button = e.button;
-                break;
-            case ReplayEvent::Kind::Practice:
-                g.practice = true;
-                break;
-            case ReplayEvent::Kind::Quit:
-                throw QuitRequested{};
-        }
-    }
+    while (next_ < events_.size() && events_[next_].when * 1000 <= g.clockUs)
+        applyReplayEvent(g, events_[next_++]);
 }
 
 void Recorder::cutAfter(const Game& g) {
@@ -145,7 +130,7 @@ std::string replaysFolder(std::string& why) {
     return why.empty() ? utf8(folder) : "";
 }
 
-std::string newRunPath(const std::string& folder) {
+std::string localTimeText(const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -153,10 +138,15 @@ std::string newRunPath(const std::string& folder) {
 #else
     localtime_r(&now, &local);
 #endif
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+std::string newRunPath(const std::string& folder) {
+    const std::string stamp = localTimeText("%Y-%m-%d_%H-%M-%S");
     for (int n = 1;; ++n) {
-        const std::string name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".replay";
+        const std::string name = stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".replay";
         // The folder's name is UTF-8 (as utf8() gives it), on Windows too.
         const auto path = std::filesystem::path(std::u8string(folder.begin(), folder.end())) / name;
         std::error_code ec;

@@ -75,6 +75,9 @@ class Recorder {
 // with `why`, when there is no such folder to be had.
 std::string replaysFolder(std::string& why);
 std::string newRunPath(const std::string& folder);
+
+// The local date and time now, in strftime's `format`.
+std::string localTimeText(const char* format);
 // Removes the oldest recordings beyond the newest `keep`, except those of runs that put a score in the table.
 void pruneRuns(const std::string& folder, std::size_t kept);
 

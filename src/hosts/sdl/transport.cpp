@@ -23,19 +23,6 @@ std::string clockText(std::int64_t us) {
     return buf;
 }
 
-std::string localTimeText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return buf;
-}
-
 bool watchingKey(SDL_Scancode s) {
     switch (s) {
         case SDL_SCANCODE_SPACE:
@@ -105,7 +92,7 @@ bool Transport::at(Game& g, Moment moment) {
     if (!setup_.watching) {
         if (!recorder_.begun()) {
             // The game has loaded its table: a run played again starts from this one.
-            recorder_.begin(g, localTimeText());
+            recorder_.begin(g, localTimeText("%Y-%m-%d %H:%M:%S"));
             runStorage_.seed(formatHighScores(g.highScores));
         }
         try {
