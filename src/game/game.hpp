@@ -30,6 +30,11 @@ struct StartSettings {
     std::optional<int> keyboardControl;
 };
 
+// The game's own values of soundOn: 1 with sound, -2 without (S at the menu trades them).
+inline int soundOnValue(bool on) {
+    return on ? 1 : -2;
+}
+
 enum class DeathCause { OutOfOxygen, CaughtByRobot, FellTooFar, FellOffBottom };
 
 struct Game {

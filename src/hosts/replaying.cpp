@@ -111,7 +111,7 @@ void RunLimits::atScenePassEnd(const Game& g, long number) {
 ReplayingHost::ReplayingHost(Host& inner, std::optional<Replay> replay, RunLimits limits)
     : inner_(inner), limits_(limits) {
     if (!replay) return;
-    start_ = StartSettings{replay->start.soundOn.value_or(true) ? 1 : -2,
+    start_ = StartSettings{soundOnValue(replay->start.soundOn.value_or(true)),
                            replay->start.keyboardControl.value_or(false) ? 1 : 0};
     feed_.emplace(*replay);
 }

@@ -185,7 +185,7 @@ bool SdlHost::open(std::string& error) {
     // A new run is steered as the settings say; auto takes the joystick only when one is plugged in now.
     const std::string& control = settings_.text("control");
     const bool keyboard = control == "keyboard" || (control == "auto" && !gamepad_.attached());
-    start_ = StartSettings{settings_.flag("sound") ? 1 : -2, keyboard ? 1 : 0};
+    start_ = StartSettings{soundOnValue(settings_.flag("sound")), keyboard ? 1 : 0};
 
     if (!options_.mute) {
         std::string why;

@@ -182,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE void vorlane_walk_released() {
 // -1 leaves the game's own default. Called before the program starts.
 EMSCRIPTEN_KEEPALIVE void vorlane_start_settings(int keyboardControl, int soundOn) {
     if (keyboardControl >= 0) pageStart_.keyboardControl = keyboardControl;
-    if (soundOn >= 0) pageStart_.soundOn = soundOn == 1 ? 1 : -2;
+    if (soundOn >= 0) pageStart_.soundOn = soundOnValue(soundOn == 1);
 }
 
 // Where the page writes what it tells the game without being asked (the tab hidden, a gamepad seen).
