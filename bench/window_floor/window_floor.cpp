@@ -1,6 +1,6 @@
 // A bare window at the game's pace: what a window costs this machine before any game runs in it. Every 30 ms
-// it changes four small rectangles of its picture (about the figures a pass moves, at the default size), sends
-// those to the window system as the game's window does, takes its events and sleeps; no game, no sound.
+// it changes four small rectangles of its picture (about the figures a pass moves, at the default size),
+// sends those to the window system as the game's window does, takes its events and sleeps; no game, no sound.
 // bench/cpu_usage.sh runs it side by side with the game (FLOOR=1).
 //
 //   window_floor [SCALE]   (the window is 320 x 240 times SCALE; by default the game's default size)
