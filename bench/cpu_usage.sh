@@ -13,9 +13,10 @@
 #   REFERENCE="CMD"    runs another SDL2 program side by side on a display of its own, measured the same way
 #                      over the same seconds (for example REFERENCE="/usr/games/chocolate-doom -iwad
 #                      /usr/share/games/doom/freedoom1.wad", whose demo loop plays on its own)
-#   FLOOR=1            runs vorlane_window_floor (bench/window_floor/) side by side: a bare SDL window of the same size that every 30 ms
-#                      sends four small changed rectangles and takes its events, with no game and no sound:
-#                      what a window at the game's pace costs on this machine before the game does anything
+#   FLOOR=1            runs vorlane_window_floor (bench/window_floor/; found beside the game or in build/)
+#                      side by side: a bare SDL window of the same size that every 30 ms sends four small
+#                      changed rectangles and takes its events, with no game and no sound: what a window at
+#                      the game's pace costs on this machine before the game does anything
 #   SHOT=FILE.png      a screenshot of the game's display half way through (ImageMagick's import)
 #   SDL_FRAMEBUFFER_ACCELERATION=opengl sends the picture through GL instead of straight to the X server.
 # Installs Xvfb and xdotool when they are missing.
@@ -36,8 +37,10 @@ fi
 exe=$(realpath "$exe")
 floor_exe=""
 if [ -n "${FLOOR:-}" ]; then
-  floor_exe="$(dirname "$exe")/vorlane_window_floor"
-  [ -x "$floor_exe" ] || { echo "cpu_usage.sh: $floor_exe is missing; build the bench" >&2; exit 2; }
+  for candidate in "$(dirname "$exe")" build/release build/dev; do
+    if [ -x "$candidate/vorlane_window_floor" ]; then floor_exe=$(realpath "$candidate/vorlane_window_floor"); break; fi
+  done
+  [ -n "$floor_exe" ] || { echo "cpu_usage.sh: vorlane_window_floor is missing; build it" >&2; exit 2; }
 fi
 command -v Xvfb >/dev/null || scripts/deps.sh xvfb
 command -v xdotool >/dev/null || scripts/deps.sh xdotool
