@@ -1,4 +1,4 @@
-// The settings table, the config file read with inih, and the file written when there is none.
+// The settings table, the config file read, and the file written when there is none.
 #include "hosts/desktop/config.hpp"
 
 #include <algorithm>
@@ -13,10 +13,6 @@
 
 #include "cli/options.hpp"
 #include "hosts/desktop/folders.hpp"
-
-#ifdef VORLANE_HAVE_INIH
-#include <ini.h>
-#endif
 
 namespace vorlane {
 
@@ -192,45 +188,48 @@ std::vector<std::string> keyList(std::string_view text) {
     return std::nullopt;
 }
 
-#ifdef VORLANE_HAVE_INIH
-// inih reads the file a line at a time through this, so the handler knows which line it is looking at.
-struct Reading {
-    std::FILE* file = nullptr;
-    int line = 0;
-    bool lineEnded = true;
-    std::string text;            // the line being read, to tell the handled lines from the malformed
-    std::vector<int> unhandled;  // lines inih passed over that are no comment, blank or section
-    int lastHandled = 0;
-    std::function<void(int, const std::string&, const std::string&, const std::string&)> take;
+// One line of the settings file, as the reader takes it.
+struct IniLine {
+    enum class Type { Nothing, Section, Setting, Bad, BadSection } type = Type::Nothing;
+    std::string section, name, value;
 };
 
-char* readLine(char* str, int num, void* stream) {
-    auto* r = static_cast<Reading*>(stream);
-    char* got = std::fgets(str, num, r->file);
-    if (!got) return nullptr;
-    if (r->lineEnded) {
-        // The line before was not a setting inih handed on: it was blank, a comment, a section, or wrong.
-        if (r->line > 0 && r->lastHandled != r->line) {
-            std::string t = r->text;
-            t.erase(0, t.find_first_not_of(" \t\r\n"));
-            if (!t.empty() && t[0] != '#' && t[0] != ';' && t[0] != '[') r->unhandled.push_back(r->line);
-        }
-        ++r->line;
-        r->text.clear();
-    }
-    r->text += got;
-    const std::size_t n = std::char_traits<char>::length(got);
-    r->lineEnded = n > 0 && got[n - 1] == '\n';
-    return got;
+std::string_view trimmed(std::string_view t) {
+    const auto first = t.find_first_not_of(" \t\r\f\v");
+    if (first == std::string_view::npos) return {};
+    const auto last = t.find_last_not_of(" \t\r\f\v");
+    return t.substr(first, last - first + 1);
 }
 
-int handleSetting(void* user, const char* section, const char* name, const char* value) {
-    auto* r = static_cast<Reading*>(user);
-    r->lastHandled = r->line;
-    r->take(r->line, section, name, value);
-    return 1;
+// Blank lines and lines that begin with ';' or '#' are comments; "[section]"; "name = value" (or
+// "name: value"), where a ';' after a space or tab begins a comment at the end of the line. Spaces and tabs
+// around names and values do not count, whatever the indentation.
+IniLine parseIniLine(std::string_view raw) {
+    IniLine l;
+    const std::string_view t = trimmed(raw);
+    if (t.empty() || t[0] == ';' || t[0] == '#') return l;
+    if (t[0] == '[') {
+        const auto close = t.find(']');
+        l.type = close == std::string_view::npos ? IniLine::Type::BadSection : IniLine::Type::Section;
+        if (close != std::string_view::npos) l.section = std::string(t.substr(1, close - 1));
+        return l;
+    }
+    const auto split = t.find_first_of("=:");
+    if (split == std::string_view::npos) {
+        l.type = IniLine::Type::Bad;
+        return l;
+    }
+    std::string_view value = t.substr(split + 1);
+    for (std::size_t i = 1; i < value.size(); ++i)
+        if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+            value = value.substr(0, i);
+            break;
+        }
+    l.type = IniLine::Type::Setting;
+    l.name = std::string(trimmed(t.substr(0, split)));
+    l.value = std::string(trimmed(value));
+    return l;
 }
-#endif
 
 }  // namespace
 
@@ -267,56 +266,64 @@ void Settings::set(std::string_view name, std::string text, SettingSource source
 }
 
 void Settings::read(const std::string& path, const NameCheck& names, std::vector<std::string>& warnings) {
-#ifdef VORLANE_HAVE_INIH
-    Reading r;
-    r.file = std::fopen(path.c_str(), "r");
-    if (!r.file) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
         warnings.push_back(path + ": cannot be read: " + std::strerror(errno));
         return;
     }
-    std::vector<std::string> found;
-    r.take = [&](int line, const std::string& section, const std::string& name, const std::string& value) {
-        const std::string at = path + ":" + std::to_string(line) + ": ";
-        const std::size_t i = indexOf(name);
+    // A settings file is a few kilobytes; anything past a megabyte is not one and is not read on.
+    constexpr std::size_t most = 1 << 20;
+    std::string text;
+    char piece[4096];
+    for (std::size_t n; text.size() < most && (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        text.append(piece, n);
+    std::fclose(file);
+    if (text.size() > most) text.resize(most);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte-order mark some editors write
+
+    std::string section;
+    int line = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const IniLine l = parseIniLine(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+        ++line;
+        const std::string where = path + ":" + std::to_string(line) + ": ";
+        switch (l.type) {
+            case IniLine::Type::Nothing:
+                continue;
+            case IniLine::Type::Section:
+                section = l.section;
+                continue;
+            case IniLine::Type::Bad:
+                warnings.push_back(where + "not a setting (NAME = VALUE); it is left out");
+                continue;
+            case IniLine::Type::BadSection:
+                warnings.push_back(where + "not a section ([NAME]); the settings below it stay in [" +
+                                   (section.empty() ? std::string("the one they name") : section) + "]");
+                continue;
+            case IniLine::Type::Setting:
+                break;
+        }
+        const std::size_t i = indexOf(l.name);
         if (i >= table().size()) {
-            found.push_back(at + "'" + name + "' is not a setting; it is left out");
-            return;
+            warnings.push_back(where + "'" + l.name + "' is not a setting; it is left out");
+            continue;
         }
         const Info& info = table()[i];
         if (!section.empty() && section != info.section) {
-            found.push_back(at + "'" + name + "' belongs in [" + info.section + "], not [" + section +
-                            "]; it is left out");
-            return;
+            warnings.push_back(where + "'" + l.name + "' belongs in [" + info.section + "], not [" + section +
+                               "]; it is left out");
+            continue;
         }
         std::string why;
-        if (const auto text = check(info, value, names, why)) {
-            values_[i] = {*text, SettingSource::File, line};
+        if (const auto checked = check(info, l.value, names, why)) {
+            values_[i] = {*checked, SettingSource::File, line};
         } else {
             values_[i] = {info.defaultText, SettingSource::Default, 0};
-            found.push_back(at + name + " " + why + "; the default " + info.defaultText + " holds");
+            warnings.push_back(where + l.name + " " + why + "; the default " + info.defaultText + " holds");
         }
-    };
-    const int result = ini_parse_stream(&readLine, &r, &handleSetting, &r);
-    std::fclose(r.file);
-    // The last line, had it no newline, is judged here.
-    {
-        std::string t = r.text;
-        t.erase(0, t.find_first_not_of(" \t\r\n"));
-        if (r.lastHandled != r.line && !t.empty() && t[0] != '#' && t[0] != ';' && t[0] != '[')
-            r.unhandled.push_back(r.line);
     }
-    for (int line : r.unhandled)
-        found.push_back(path + ":" + std::to_string(line) + ": not a setting (NAME = VALUE); it is left out");
-    (void)result;  // inih's own count of the first bad line: every bad line is already named above
-    std::stable_sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
-        auto lineOf = [&](const std::string& s) { return std::atoi(s.c_str() + path.size() + 1); };
-        return lineOf(a) < lineOf(b);
-    });
-    warnings.insert(warnings.end(), found.begin(), found.end());
-#else
-    (void)names;
-    warnings.push_back(path + ": this build reads no config file; the defaults hold");
-#endif
 }
 
 std::string Settings::describe(const std::string& path) const {

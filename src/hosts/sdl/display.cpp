@@ -118,6 +118,9 @@ void reach(const ScaleTaps& taps, int srcSize, std::vector<int>& lo, std::vector
 }  // namespace
 
 Display::~Display() {
+#if VORLANE_HAVE_X11
+    x11_.detach();  // before the window and the server's connection go
+#endif
     if (window_) SDL_DestroyWindow(window_);
 }
 
@@ -137,7 +140,8 @@ bool Display::open(const DisplaySettings& settings, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    if (!SDL_GetWindowSurface(window_)) {
+    Canvas c;
+    if (!canvas(c)) {
         error = SDL_GetError();
         return false;
     }
@@ -146,9 +150,52 @@ bool Display::open(const DisplaySettings& settings, std::string& error) {
     return true;
 }
 
-bool Display::layoutFits(const SDL_Surface* surface, const Frame& frame) const {
-    return surface->w == shownW_ && surface->h == shownH_ && frame.width == frameW_ &&
-           frame.height == frameH_;
+bool Display::layoutFits(const Canvas& c, const Frame& frame) const {
+    return c.w == shownW_ && c.h == shownH_ && frame.width == frameW_ && frame.height == frameH_;
+}
+
+bool Display::canvas(Canvas& c) {
+#if VORLANE_HAVE_X11
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    if (!triedX11_) {
+        // The first time; once refused, SDL's way for good. A way chosen in the environment
+        // (SDL_FRAMEBUFFER_ACCELERATION=opengl, say) is SDL's own, and is left to it.
+        triedX11_ = true;
+        const char* chosen = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION");
+        if (!chosen || !*chosen || std::strcmp(chosen, "0") == 0) x11_.attach(window_, w, h);
+    } else if (x11_.attached() && (w != x11_.width() || h != x11_.height())) {
+        x11_.attach(window_, w, h);  // the window's new size
+    }
+    if (x11_.attached()) {
+        c.pixels = reinterpret_cast<Uint8*>(x11_.pixels());
+        c.pitch = x11_.pitch();
+        c.w = x11_.width();
+        c.h = x11_.height();
+        c.format = SDL_PIXELFORMAT_RGB888;
+        c.bytesPerPixel = 4;
+        c.surface = nullptr;
+        return true;
+    }
+#endif
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    c.pixels = static_cast<Uint8*>(surface->pixels);
+    c.pitch = surface->pitch;
+    c.w = surface->w;
+    c.h = surface->h;
+    c.format = surface->format->format;
+    c.bytesPerPixel = surface->format->BytesPerPixel;
+    c.surface = surface;
+    return true;
+}
+
+bool Display::sharesMemoryWithX() const {
+#if VORLANE_HAVE_X11
+    return x11_.attached();
+#else
+    return false;
+#endif
 }
 
 void Display::present(const Frame& frame) {
@@ -160,10 +207,10 @@ void Display::presentAreas(const Frame& frame, std::span<const Rect> areas) {
 }
 
 void Display::draw(const Frame& frame, std::span<const Rect> areas, bool whole) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->w <= 0 || surface->h <= 0 || frame.width <= 0 || frame.height <= 0) return;
-    if (!layoutFits(surface, frame)) {
-        const FrameLayout l = layoutFrame(surface->w, surface->h, frame.width, frame.height);
+    Canvas c;
+    if (!canvas(c) || c.w <= 0 || c.h <= 0 || frame.width <= 0 || frame.height <= 0) return;
+    if (!layoutFits(c, frame)) {
+        const FrameLayout l = layoutFrame(c.w, c.h, frame.width, frame.height);
         target_ = l.target;
         columns_ = scaleTaps(target_.w, frame.width, l.scaleX);
         rows_ = scaleTaps(target_.h, frame.height, l.scaleY);
@@ -172,8 +219,8 @@ void Display::draw(const Frame& frame, std::span<const Rect> areas, bool whole) 
         stretched_.assign(static_cast<std::size_t>(target_.w) * static_cast<std::size_t>(frame.height), 0);
         canvas_.assign(static_cast<std::size_t>(target_.w), 0);
         sent_.reserve(DirtyRegion::capacity + 8);
-        shownW_ = surface->w;
-        shownH_ = surface->h;
+        shownW_ = c.w;
+        shownH_ = c.h;
         frameW_ = frame.width;
         frameH_ = frame.height;
         whole = true;
@@ -181,11 +228,18 @@ void Display::draw(const Frame& frame, std::span<const Rect> areas, bool whole) 
     const Rect all{0, 0, frame.width, frame.height};
     if (whole) areas = std::span<const Rect>(&all, 1);
 
-    // XRGB or ARGB surfaces take our pixels as they are; any other format gets them converted row by row.
-    const bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
-                        surface->format->format == SDL_PIXELFORMAT_RGB888;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // XRGB or ARGB pixels take ours as they are; any other format gets them converted row by row.
+    const bool direct = c.format == SDL_PIXELFORMAT_ARGB8888 || c.format == SDL_PIXELFORMAT_RGB888;
+    SDL_Surface* surface = c.surface;
+    if (surface && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (surface) c.pixels = static_cast<Uint8*>(surface->pixels);
+    if (whole) {
+        if (surface)
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        else
+            for (int y = 0; y < c.h; ++y)
+                std::memset(c.pixels + y * c.pitch, 0, static_cast<std::size_t>(c.w) * 4);
+    }
     const auto width = static_cast<std::size_t>(target_.w);
     sent_.clear();
     for (Rect a : areas) {
@@ -201,22 +255,31 @@ void Display::draw(const Frame& frame, std::span<const Rect> areas, bool whole) 
         const int top = rowLo_[static_cast<std::size_t>(y0)],
                   bottom = rowHi_[static_cast<std::size_t>(y1 - 1)];
         for (int y = top; y < bottom; ++y) {
-            auto* line = static_cast<Uint8*>(surface->pixels) + (target_.y + y) * surface->pitch;
+            Uint8* line = c.pixels + (target_.y + y) * c.pitch;
             if (direct) {
                 outputRow(rows_, static_cast<std::size_t>(y), stretched_, width,
                           reinterpret_cast<std::uint32_t*>(line) + target_.x, lo, hi);
             } else {
                 outputRow(rows_, static_cast<std::size_t>(y), stretched_, width, canvas_.data(), lo, hi);
                 SDL_ConvertPixels(hi - lo, 1, SDL_PIXELFORMAT_ARGB8888, canvas_.data() + lo, (hi - lo) * 4,
-                                  surface->format->format,
-                                  line + (target_.x + lo) * surface->format->BytesPerPixel, surface->pitch);
+                                  c.format, line + (target_.x + lo) * c.bytesPerPixel, c.pitch);
             }
         }
         if (sent_.size() < sent_.capacity())
             sent_.push_back(SDL_Rect{target_.x + lo, target_.y + top, hi - lo, bottom - top});
     }
     const bool everything = whole || sent_.size() == sent_.capacity();
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (surface && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+#if VORLANE_HAVE_X11
+    if (!surface) {
+        const SDL_Rect window{0, 0, c.w, c.h};
+        if (everything)
+            x11_.send(&window, 1);
+        else
+            x11_.send(sent_.data(), static_cast<int>(sent_.size()));
+        return;
+    }
+#endif
     if (everything)
         SDL_UpdateWindowSurface(window_);
     else if (!sent_.empty())
@@ -224,9 +287,26 @@ void Display::draw(const Frame& frame, std::span<const Rect> areas, bool whole) 
 }
 
 void Display::readBack(Frame& out) const {
+    const Rect t = target_;
+#if VORLANE_HAVE_X11
+    if (x11_.attached()) {
+        // What the server shows, not what was drawn for it: the test of what was sent.
+        std::vector<std::uint32_t> window(static_cast<std::size_t>(x11_.width()) *
+                                          static_cast<std::size_t>(x11_.height()));
+        out.width = t.w;
+        out.height = t.h;
+        out.pixels.assign(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h), 0);
+        if (!x11_.readBack(window.data())) return;
+        for (int y = 0; y < t.h; ++y)
+            std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w),
+                        window.data() +
+                            static_cast<std::size_t>(t.y + y) * static_cast<std::size_t>(x11_.width()) + t.x,
+                        static_cast<std::size_t>(t.w) * 4);
+        return;
+    }
+#endif
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    const Rect t = target_;
     out.width = t.w;
     out.height = t.h;
     out.pixels.resize(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h));

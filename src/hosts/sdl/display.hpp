@@ -11,6 +11,13 @@
 
 #include "platform/picture.hpp"
 
+#ifndef VORLANE_HAVE_X11
+#define VORLANE_HAVE_X11 0
+#endif
+#if VORLANE_HAVE_X11
+#include "hosts/sdl/x11_canvas.hpp"
+#endif
+
 namespace vorlane {
 
 // Where a picture of srcW x srcH goes in an output of outW x outH pixels: the largest 4:3 rectangle, centred;
@@ -39,9 +46,10 @@ struct DisplaySettings {
     int scale = 0;  // 0: the default size
 };
 
-// The window and what it shows. The picture is scaled here straight into the window's own surface. After the
-// first picture only the areas that changed are scaled again and sent on: a pass moves a few figures, so most
-// frames touch a small part of the window, and none allocates anything.
+// The window and what it shows. The picture is scaled here straight into the window's own pixels: on an X
+// server on this machine, memory shared with the server (sent on without waiting for it), elsewhere SDL's
+// window surface. After the first picture only the areas that changed are scaled again and sent on: a pass
+// moves a few figures, so most frames touch a small part of the window, and none allocates anything.
 class Display {
   public:
     Display() = default;
@@ -62,13 +70,28 @@ class Display {
     // The icon from a picture of colours 0..3.
     void setIcon(const std::uint8_t* colours, int width, int height);
     SDL_Window* window() const { return window_; }
+    // The picture goes to an X server through memory shared with it, not SDL's way.
+    bool sharesMemoryWithX() const;
 
   private:
-    // Scales the frame's pixels in [x0, x1) x [y0, y1) into the surface; `whole` for everything.
+    // The window's pixels to scale into, and how they are laid out.
+    struct Canvas {
+        Uint8* pixels = nullptr;
+        int pitch = 0, w = 0, h = 0;
+        Uint32 format = 0;
+        int bytesPerPixel = 4;
+        SDL_Surface* surface = nullptr;  // SDL's window surface, when the picture goes that way
+    };
+    bool canvas(Canvas& c);
+    // Scales the frame's areas into the window's pixels and sends them on; `whole` for everything.
     void draw(const Frame& frame, std::span<const Rect> areas, bool whole);
-    bool layoutFits(const SDL_Surface* surface, const Frame& frame) const;
+    bool layoutFits(const Canvas& c, const Frame& frame) const;
 
     SDL_Window* window_ = nullptr;
+#if VORLANE_HAVE_X11
+    X11Canvas x11_;
+    bool triedX11_ = false;
+#endif
     int shownW_ = 0, shownH_ = 0, frameW_ = 0, frameH_ = 0;
     Rect target_;
     ScaleTaps columns_, rows_;

@@ -156,10 +156,14 @@ class SdlHost final : public WindowHost {
     bool swallowText_ = false;  // the text of the key just pressed was taken as the key it is bound to
     std::vector<SDL_Scancode> walkingHeld_;
     bool stopPending_ = false;
+    unsigned joystickLooks_ = 0;
 };
 
 bool SdlHost::open(std::string& error) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The host looks at the joysticks itself (drainEvents): every pass while one is plugged in, otherwise now
+    // and then for one being plugged in.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     // The host scales the picture into the window's own surface and sends on the rows that changed. Sent
     // straight to the window, not through a GL texture, this costs a fraction of what a GL context does
     // (under Mesa's software GL several times as much); SDL_FRAMEBUFFER_ACCELERATION in the environment still
@@ -283,7 +287,10 @@ void SdlHost::sleepFor(std::int64_t us) {
 }
 
 void SdlHost::drainEvents(Game& g) {
-    // One look at the window system, then the queue emptied without looking again for each event.
+    // One look at the window system, then the queue emptied without looking again for each event. The
+    // joysticks are read with it while one is attached; with none, a new one is looked for every sixteenth
+    // time (about twice a second in play), which is soon enough to notice it and saves the look otherwise.
+    if (gamepad_.attached() || joystickLooks_++ % 16 == 0) SDL_JoystickUpdate();
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(g, e);

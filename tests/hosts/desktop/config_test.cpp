@@ -103,6 +103,32 @@ TEST(Config, EachBadLineIsOneWarningAndItsSettingKeepsItsDefault) {
     EXPECT_NE(none[0].find("none.ini: cannot be read"), std::string::npos) << none[0];
 }
 
+TEST(Config, ReadsTheFileAsEditorsLeaveIt) {
+    // A byte-order mark, Windows line ends, indentation, comments at the ends of lines, "name: value", and a
+    // section line without its ']'.
+    TempDir dir;
+    const std::string path = dir.write("edited.ini",
+                                       "\xEF\xBB\xBF[window]\r\n"                 // 1
+                                       "  scale = 4   ; bigger\r\n"               // 2
+                                       "\tfullscreen: on\r\n"                     // 3
+                                       "; a comment\r\n"                          // 4
+                                       "[sound\r\n"                               // 5
+                                       "volume = 40;no space, so part of it\r\n"  // 6
+                                       "[keys]\r\n"                               // 7
+                                       "walk-left = Left, A ; two keys\r\n");     // 8
+    Settings s;
+    std::vector<std::string> warnings;
+    s.read(path, names, warnings);
+    const std::string p = path + ":";
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            p + "5: not a section ([NAME]); the settings below it stay in [window]",
+                            p + "6: 'volume' belongs in [sound], not [window]; it is left out"}));
+    EXPECT_EQ(s.number("scale"), 4);
+    EXPECT_EQ(s.value("scale").line, 2);
+    EXPECT_TRUE(s.flag("fullscreen"));
+    EXPECT_EQ(s.words("walk-left"), (std::vector<std::string>{"Left", "A"}));
+}
+
 TEST(Config, TheFileIsWrittenOnceAndNeverAgain) {
     TempDir dir;
     const std::string path = (dir.path / "vorlane.ini").string();

@@ -1,11 +1,13 @@
 // The window's picture: where it goes, how it is scaled, and the colours, cursor and notices in it. The last
-// tests present through a real (dummy-driver) window and read the pixels back.
+// tests present through a real window and read the pixels back: on SDL's dummy driver, and again on an X
+// server (Xvfb) where what the server shows is read back from it.
 #include "hosts/sdl/display.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace vorlane {
 namespace {
@@ -157,6 +159,9 @@ TEST_F(PresentedPicture, RedrawingOnlyWhatChangedShowsTheSameAsAWholeRedraw) {
     Display other;
     std::string error;
     ASSERT_TRUE(other.open(DisplaySettings{false, 2}, error)) << error;
+    // Side by side, so that on an X server neither hides what the other shows.
+    SDL_SetWindowPosition(display->window(), 0, 0);
+    SDL_SetWindowPosition(other.window(), 700, 0);
     Screen s = graphicsScreen();
     SpriteBlock figure{7, 5, std::vector<std::uint8_t>(35, 3)};
     figure.pixels[10] = 2;
@@ -179,6 +184,23 @@ TEST_F(PresentedPicture, RedrawingOnlyWhatChangedShowsTheSameAsAWholeRedraw) {
         other.readBack(whole);
         ASSERT_EQ(partial.pixels, whole.pixels) << "after step " << step;
     }
+}
+
+TEST_F(PresentedPicture, OnAnXServerThePictureGoesThroughSharedMemory) {
+    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on an X server";
+    EXPECT_TRUE(display->sharesMemoryWithX());
+    // Still so at another size, and the server shows the new picture.
+    SDL_SetWindowSize(display->window(), 960, 720);
+    Screen s = graphicsScreen();
+    put(s, 0, 0, 3);
+    Frame f, shown;
+    composeFrame(s, {}, f);
+    display->present(f);
+    EXPECT_TRUE(display->sharesMemoryWithX());
+    display->readBack(shown);
+    ASSERT_EQ(shown.width, 960);
+    EXPECT_EQ(shown.at(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(shown.at(100, 100), graphicsPalette(0)[0]);
 }
 
 TEST_F(PresentedPicture, AWideWindowIsLetterboxed) {
