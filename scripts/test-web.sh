@@ -8,6 +8,7 @@ root="$PWD"
 
 need=()
 command -v emcmake >/dev/null 2>&1 || need+=(emscripten)
+command -v wasm-dis >/dev/null 2>&1 || need+=(binaryen)
 command -v chromium >/dev/null 2>&1 || need+=(chromium)
 command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v npm >/dev/null 2>&1 || need+=(npm)
@@ -20,6 +21,12 @@ fi
 dist="$root/build/web-test-dist"
 rm -rf "$dist"
 VORLANE_WEB_DIST="$dist" scripts/build-web.sh
+
+# The functions the page's module spares Asyncify's bookkeeping must never reach a wait.
+web_build="${VORLANE_WEB_BUILD:-$root/build/web}"
+cmake --build "$web_build" --target vorlane_web_calls -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
+wasm-dis "$web_build/vorlane_web_calls.wasm" -o "$web_build/vorlane_web_calls.wat"
+python3 scripts/check-never-wait.py "$web_build/vorlane_web_calls.wat" src/hosts/web/never_wait.txt
 
 # The headless game the page is compared with: an existing build brought up to date, or one made here.
 exe="${VORLANE_EXE:-}"

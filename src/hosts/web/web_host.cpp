@@ -42,8 +42,9 @@ constexpr double blinkHalfMs = 266;
 constexpr double maxLagMs = 250;
 // Even a game that never has to sleep lets the page draw and take keys this often.
 constexpr double yieldEveryMs = 30;
-// A fast run reads the wall clock (a call out to the browser, dearer than a pass) only every so many waits.
-constexpr int fastWaitsPerClockRead = 64;
+// A fast run reads the wall clock (a call out to the browser, dearer than a few passes) only every so many
+// waits: a thousand waits take well under a millisecond, against the 30 ms between turns of the browser.
+constexpr int fastWaitsPerClockRead = 1024;
 
 }  // namespace
 
@@ -260,7 +261,6 @@ void WebHost::keepPace(Game& g) {
 }
 
 void WebHost::takeInput(Game& g) {
-    if (replaying_ || !pageFlags().gamepads) return;
     // The gamepad stands in for the joystick where the browser offers one; without one the stick rests
     // centred.
     const int pad = js_gamepad();
@@ -288,12 +288,13 @@ void WebHost::waited(Game& g, WaitKind kind) {
     }
     keepPace(g);
     nowUs_ = g.clockUs;
-    takeInput(g);
-    deliverDue(g);
+    // Most waits have no gamepad to read and nothing typed to hand on: those cost no call.
+    if (!replaying_ && pageFlags().gamepads) takeInput(g);
+    if (!pending_.empty()) deliverDue(g);
 }
 
 void WebHost::poll(Game& g) {
-    deliverDue(g);
+    if (!pending_.empty()) deliverDue(g);
 }
 
 void WebHost::passBegins(Game& g, long number) {

@@ -95,7 +95,7 @@ class WebHost : public Host, public SoundSink {
     void presentIfChanged(Game& g);
     void sendArea(const Rect& r);
     void keepPace(Game& g);
-    void takeInput(Game& g);
+    void takeInput(Game& g);  // with a gamepad seen and no replay running
     void deliverDue(Game& g);
     void record(const std::string& line);
     // The watcher's requests, taken at a wait; true while the replay is being run through unseen to a target.
