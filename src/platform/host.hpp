@@ -24,7 +24,8 @@ class Host {
     virtual ~Host() = default;
 
     // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes
-    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped.
+    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped. (Keep it the
+    // first method: the page build's check, scripts/check-never-wait.py, finds it by its place.)
     virtual void waited(Game& game, WaitKind kind) = 0;
 
     // The game is about to read the keyboard or the joystick: deliver whatever input is due at this game
