@@ -96,16 +96,16 @@ bool X11Canvas::attach(SDL_Window* window, int width, int height) {
     const int nativeOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
     // SDL gives its windows a DirectColor visual where there is one, with a colour map that shows each
     // pixel's value as it is, as TrueColor does; SDL's own picture is written the same way.
-    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
+    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 ||
+        v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
         (attributes.depth != 24 && attributes.depth != 32) || ImageByteOrder(display) != nativeOrder)
         return false;
 
     auto s = std::make_unique<State>();
     s->display = display;
     s->window = xwindow;
-    s->image =
-        XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
-                        &s->shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    s->image = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                               nullptr, &s->shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!s->image) return false;
     if (s->image->bits_per_pixel != 32) return false;
     const auto bytes = static_cast<std::size_t>(s->image->bytes_per_line) * static_cast<std::size_t>(height);
@@ -172,7 +172,8 @@ bool X11Canvas::readBack(std::uint32_t* out) const {
     for (int y = 0; y < s.image->height; ++y)
         for (int x = 0; x < s.image->width; ++x)
             out[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.image->width) +
-                static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(XGetPixel(shown, x, y)) | 0xFF000000u;
+                static_cast<std::size_t>(x)] =
+                static_cast<std::uint32_t>(XGetPixel(shown, x, y)) | 0xFF000000u;
     XDestroyImage(shown);
     return true;
 }
