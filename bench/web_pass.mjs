@@ -10,7 +10,8 @@ const { chromium } = require("playwright-core");
 
 const text = fs.readFileSync(process.env.VORLANE_BENCH_REPLAY, "utf8");
 const native = JSON.parse(fs.readFileSync(process.env.NATIVE_STATE, "utf8"));
-const nativeS = Number(process.env.NATIVE_S);
+const nativeRuns = process.env.NATIVE_S.split(",").map(Number);
+const runs = Number(process.env.RUNS ?? 1);
 const pacedSeconds = Number(process.env.PACED_SECONDS ?? 8);  // 0 leaves the paced part out
 const link = "file://" + process.env.VORLANE_PAGE + "?fast&mute#replay=" +
   zlib.deflateRawSync(Buffer.from(text)).toString("base64url");
@@ -19,10 +20,16 @@ const browser = await chromium.launch({
   executablePath: fs.existsSync("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium" : "chromium",
   headless: true, args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
-const page = await browser.newPage();
-await page.goto(link);
-await page.evaluate(() => window.vorlaneFinished);
-const [timing, state] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
+const pageRuns = [];
+let state = null, timing = null;
+for (let i = 0; i < runs; ++i) {
+  const page = await browser.newPage();
+  await page.goto(link);
+  await page.evaluate(() => window.vorlaneFinished);
+  [timing, state] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
+  pageRuns.push((timing.finished - timing.started) / 1000);
+  await page.close();
+}
 
 // The same replay watched at the game's pace for a few seconds: how busy the page's main thread is.
 let busyShare = null;
@@ -44,11 +51,15 @@ if (state.passes !== native.passes || state.clockMs !== native.clockMs) {
   console.error(`the page's run differs from the native one: ${state.passes} passes against ${native.passes}`);
   process.exit(1);
 }
-const pageS = (timing.finished - timing.started) / 1000;
+const lowest = (xs) => Math.min(...xs);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ns = (s) => ((s * 1e9) / state.passes).toFixed(0);
-console.log(`passes ${state.passes}, game time ${(state.clockMs / 1000).toFixed(0)} s`);
-console.log(`native  ${nativeS.toFixed(3)} s  ${ns(nativeS)} ns/pass`);
-console.log(`browser ${pageS.toFixed(3)} s  ${ns(pageS)} ns/pass  (${(pageS / nativeS).toFixed(2)} x native)`);
+console.log(`passes ${state.passes}, game time ${(state.clockMs / 1000).toFixed(0)} s, ${runs} runs of each`);
+for (const [name, pick] of [["lowest", lowest], ["median", median]]) {
+  const nativeS = pick(nativeRuns), pageS = pick(pageRuns);
+  console.log(`${name}: native  ${nativeS.toFixed(3)} s  ${ns(nativeS)} ns/pass`);
+  console.log(`${name}: browser ${pageS.toFixed(3)} s  ${ns(pageS)} ns/pass  (${(pageS / nativeS).toFixed(2)} x native)`);
+}
 console.log(`browser: ${timing.presents} frames drawn in the fast run`);
 if (busyShare !== null)
   console.log(`browser at the game's pace: main thread busy ${(busyShare * 100).toFixed(1)} % of ${pacedSeconds} s`);

@@ -9,6 +9,7 @@
 #
 # PAGE is the one-file page (default web-dist/vorlane.html; scripts/build-web.sh makes it). Needs chromium and
 # the page test's node module (scripts/test-web.sh installs both).
+# RUNS=N plays each side N times (default 5) and reports the lowest and the median of each;
 # PACED_SECONDS=0 leaves out the part at the game's pace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,11 +38,17 @@ trap 'rm -rf "$work"' EXIT
   done
 } >"$work/bench.replay"
 
-start=$(date +%s.%N)
+# Each side RUNS times (by default 5), alternating with nothing else in between; the lowest and the median
+# time are reported, since a single run of under a second moves with whatever else the machine is doing.
+runs=${RUNS:-5}
 exe=$(realpath "$exe")
-(cd "$work" && "$exe" --headless --replay bench.replay --dump-state native.json)
-end=$(date +%s.%N)
-native_s=$(echo "$end - $start" | bc -l)
+native_s=""
+for _ in $(seq "$runs"); do
+  start=$(date +%s.%N)
+  (cd "$work" && "$exe" --headless --replay bench.replay --dump-state native.json)
+  end=$(date +%s.%N)
+  native_s="$native_s${native_s:+,}$(echo "$end - $start" | bc -l)"
+done
 
-VORLANE_PAGE="$page" VORLANE_BENCH_REPLAY="$work/bench.replay" NATIVE_S="$native_s" \
+RUNS="$runs" VORLANE_PAGE="$page" VORLANE_BENCH_REPLAY="$work/bench.replay" NATIVE_S="$native_s" \
   NATIVE_STATE="$work/native.json" node "$root/bench/web_pass.mjs"
