@@ -150,14 +150,21 @@ std::uint32_t* X11Canvas::pixels() {
 void X11Canvas::send(const SDL_Rect* rects, int count) {
     if (!attached() || count <= 0) return;
     State& s = *state_;
-    for (int i = 0; i < count; ++i) {
-        const SDL_Rect& r = rects[i];
+    // Each rectangle within the picture; the last one sent asks for the server's word that it is done.
+    auto clipped = [&s](const SDL_Rect& r) {
         const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
         const int x1 = std::min(r.x + r.w, s.image->width), y1 = std::min(r.y + r.h, s.image->height);
-        if (x0 >= x1 || y0 >= y1) continue;
+        return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    };
+    int last = -1;
+    for (int i = 0; i < count; ++i)
+        if (const SDL_Rect c = clipped(rects[i]); c.w > 0 && c.h > 0) last = i;
+    for (int i = 0; i <= last; ++i) {
+        const SDL_Rect c = clipped(rects[i]);
+        if (c.w <= 0 || c.h <= 0) continue;
         s.lastSent = NextRequest(s.display);
-        XShmPutImage(s.display, s.window, s.gc, s.image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
-                     static_cast<unsigned>(y1 - y0), i == count - 1 ? True : False);
+        XShmPutImage(s.display, s.window, s.gc, s.image, c.x, c.y, c.x, c.y, static_cast<unsigned>(c.w),
+                     static_cast<unsigned>(c.h), i == last ? True : False);
         s.sentSinceLook = true;
     }
     XFlush(s.display);
