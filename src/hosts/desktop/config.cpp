@@ -115,6 +115,14 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The text without the blanks at either end.
+std::string_view trimmed(std::string_view t) {
+    const auto first = t.find_first_not_of(" \t\r\f\v");
+    if (first == std::string_view::npos) return {};
+    const auto last = t.find_last_not_of(" \t\r\f\v");
+    return t.substr(first, last - first + 1);
+}
+
 // A list of keys is written with commas between the names, as some names hold a blank ("Keypad 4").
 std::vector<std::string> keyList(std::string_view text) {
     std::vector<std::string> out;
@@ -122,11 +130,7 @@ std::vector<std::string> keyList(std::string_view text) {
     while (start <= text.size()) {
         std::size_t end = text.find(',', start);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view item = text.substr(start, end - start);
-        const auto first = item.find_first_not_of(" \t");
-        const auto last = item.find_last_not_of(" \t");
-        out.emplace_back(first == std::string_view::npos ? std::string_view{}
-                                                         : item.substr(first, last - first + 1));
+        out.emplace_back(trimmed(text.substr(start, end - start)));
         start = end + 1;
     }
     if (out.size() == 1 && out[0].empty()) out.clear();  // no keys at all
@@ -134,8 +138,8 @@ std::vector<std::string> keyList(std::string_view text) {
 }
 
 // The value checked against its setting's kind: the text to keep, or nothing with `why` set.
-[[maybe_unused]] std::optional<std::string> check(const Info& info, const std::string& raw,
-                                                  const NameCheck& names, std::string& why) {
+std::optional<std::string> check(const Info& info, const std::string& raw, const NameCheck& names,
+                                 std::string& why) {
     const std::string v = raw;
     switch (info.kind) {
         case Kind::Flag: {
@@ -193,13 +197,6 @@ struct IniLine {
     enum class Type { Nothing, Section, Setting, Bad, BadSection } type = Type::Nothing;
     std::string section, name, value;
 };
-
-std::string_view trimmed(std::string_view t) {
-    const auto first = t.find_first_not_of(" \t\r\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = t.find_last_not_of(" \t\r\f\v");
-    return t.substr(first, last - first + 1);
-}
 
 // Blank lines and lines that begin with ';' or '#' are comments; "[section]"; "name = value" (or
 // "name: value"), where a ';' after a space or tab begins a comment at the end of the line. Spaces and tabs
