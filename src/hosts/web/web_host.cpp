@@ -288,13 +288,13 @@ void WebHost::waited(Game& g, WaitKind kind) {
     }
     keepPace(g);
     nowUs_ = g.clockUs;
-    // Most waits have no gamepad to read and nothing typed to hand on: those cost no call.
+    // Most waits have no gamepad to read: those cost no call out to the browser.
     if (!replaying_ && pageFlags().gamepads) takeInput(g);
-    if (!pending_.empty()) deliverDue(g);
+    deliverDue(g);
 }
 
 void WebHost::poll(Game& g) {
-    if (!pending_.empty()) deliverDue(g);
+    deliverDue(g);
 }
 
 void WebHost::passBegins(Game& g, long number) {
