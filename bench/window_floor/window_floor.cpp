@@ -6,18 +6,18 @@
 //   window_floor [SCALE]   (the window is 320 x 240 times SCALE; by default the game's default size)
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdlib>
+
+#include "hosts/sdl/display.hpp"
 
 int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
     int scale = argc > 1 ? std::atoi(argv[1]) : 0;
     if (scale <= 0) {
-        // As the game chooses: the largest whole multiple that fits nine tenths of the usable area.
         SDL_Rect usable{0, 0, 1024, 768};
         SDL_GetDisplayUsableBounds(0, &usable);
-        scale = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
+        scale = vorlane::defaultWindowScale(usable.w, usable.h);  // as the game chooses
     }
     SDL_Window* window = SDL_CreateWindow("window floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           320 * scale, 240 * scale, 0);
