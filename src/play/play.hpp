@@ -1,6 +1,8 @@
 // The steps of a main-loop pass: the player's handlers, the robots and the room devices.
 #pragma once
 
+#include <cstdint>
+
 #include "play/stages.hpp"
 #include "scoring/scoring.hpp"
 
@@ -10,12 +12,13 @@ namespace vorlane {
 // bottom.
 constexpr float lowestPlayerY = 180;
 
-// How a room's device step lets the pass go on.
+// How a room's device step lets the pass go on. Kept to one machine word, so that it comes back in a
+// register and not through memory.
 struct DeviceResult {
-    enum class Then { Continue, SkipRobots, EndPass, Leave };
+    enum class Then : std::uint8_t { Continue, SkipRobots, EndPass, Leave };
     Then then = Then::Continue;
-    Stage stage = Stage::None;  // with Leave: where control passes
     bool keyRead = false;       // the device has read this pass's key into lastKey already
+    Stage stage = Stage::None;  // with Leave: where control passes
 };
 
 // Reads the keyboard into lastKey, as every step of play does: under keyboard control an extended key keeps

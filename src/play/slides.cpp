@@ -39,8 +39,8 @@ DeviceResult slideCheck(Game& g) {
 
     // Nothing below the run: the man slides at once with the step he had, and nothing else moves this pass.
     const Stage next = slideStep(g);
-    if (next != Stage::None) return {DeviceResult::Then::Leave, next};
-    return {DeviceResult::Then::EndPass};
+    if (next != Stage::None) return {.then = DeviceResult::Then::Leave, .stage = next};
+    return {.then = DeviceResult::Then::EndPass};
 }
 
 Stage slideStep(Game& g) {

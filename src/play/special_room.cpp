@@ -39,7 +39,7 @@ DeviceResult passageCheck(Game& g) {
         // Straight to the room's drawing: oxygen, movers and the edge count carry over.
         s.room = 6;
         s.men = 5;
-        return {DeviceResult::Then::Leave, Stage::ShowRoom};
+        return {.then = DeviceResult::Then::Leave, .stage = Stage::ShowRoom};
     }
     return {};
 }
