@@ -21,13 +21,13 @@ constexpr int graphicsColumns = 40;
 constexpr int textScreenColumns = 80;
 
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
-// Worked out inline, as std::llround gives it: the whole part is exact and so is what remains of v, and only
-// numbers beyond the range of int (and NaN) go to the library.
+// Worked out inline, as std::llround gives it: just under a half, with v's sign, is added and the sum cut
+// towards zero. The sum is rounded to a float first, and for every float in the range of int that lands on
+// the same whole number as llround's; only numbers beyond that range (and NaN) go to the library.
 inline int toPixel(float v) {
     if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
-    const int whole = static_cast<int>(v);  // towards zero
-    const float rest = v - static_cast<float>(whole);
-    return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
+    constexpr float justUnderHalf = 0.49999997f;  // the float next below 0.5
+    return static_cast<int>(v + std::copysign(justUnderHalf, v));
 }
 
 enum class ScreenMode { Graphics, Text };
