@@ -168,10 +168,13 @@ Stage climbWithKeys(Game& g) {
 
 Key readLastKey(Game& g) {
     const Key k = readKey(g);
-    if (g.state.keyboardControl == 1 && k.length == 2)
-        g.state.lastKey.assign(1, k.second);
+    std::string& lastKey = g.state.lastKey;
+    if (k.empty())
+        lastKey.clear();  // most passes: no key
+    else if (g.state.keyboardControl == 1 && k.length == 2)
+        lastKey.assign(1, k.second);
     else
-        g.state.lastKey.assign(&k.first, static_cast<std::size_t>(k.length));  // as k.text ()
+        lastKey.assign(&k.first, static_cast<std::size_t>(k.length));  // as k.text ()
     return k;
 }
 
