@@ -12,6 +12,36 @@ float towardsPlayer(const GameState& s, int r) {
     return s.robotX[r] > s.playerX ? -1.0f : 1.0f;
 }
 
+// Robot r has taken aim long enough: it fires at where the man stands now. Kept apart from the robots'
+// walking, which every turn takes.
+[[gnu::noinline]] Stage fireBeam(Game& g, int r) {
+    GameState& s = g.state;
+    float& dir = s.robotDir[static_cast<std::size_t>(r)];
+    const float x = s.robotX[static_cast<std::size_t>(r)];
+    const float y = s.robotY[static_cast<std::size_t>(r)];
+    const float beamDir = towardsPlayer(s, r);
+    float length = x - s.playerX - 7;
+    if (length < 0) length = s.playerX - x;
+    bool shortBeam = false;
+    if (length > static_cast<float>(s.beamRange)) {
+        length = static_cast<float>(s.beamRange);
+        shortBeam = true;
+    }
+    const int startX = toPixel(beamDir == 1 ? x + 7 : x);
+    const int endX = toPixel(x + length * beamDir);
+    const int beamY = toPixel(y + 4);
+    for (int flash = 0; flash < 5; ++flash)
+        for (int c = 1; c <= 3; ++c) drawLine(g.screen, startX, beamY, endX, beamY, c);
+    // The beam goes out in colour 0 and takes with it whatever lay on its row: platforms, rungs, slides,
+    // keys.
+    drawLine(g.screen, startX, beamY, endX, beamY, 0);
+
+    // A full-length beam always reaches the man's side, so only his height decides.
+    if (!shortBeam && y - 4 < s.playerY && s.playerY < y + 6) return loseLifeBy(g, DeathCause::CaughtByRobot);
+    dir = towardsPlayer(s, r);
+    return Stage::None;
+}
+
 }  // namespace
 
 Stage robotStep(Game& g) {
@@ -42,29 +72,7 @@ Stage robotStep(Game& g) {
 
     dir += 1;
     if (dir < robotFires) return Stage::None;  // standing still, taking aim
-
-    // Fire at where the man stands now.
-    const float beamDir = towardsPlayer(s, r);
-    float length = x - s.playerX - 7;
-    if (length < 0) length = s.playerX - x;
-    bool shortBeam = false;
-    if (length > static_cast<float>(s.beamRange)) {
-        length = static_cast<float>(s.beamRange);
-        shortBeam = true;
-    }
-    const int startX = toPixel(beamDir == 1 ? x + 7 : x);
-    const int endX = toPixel(x + length * beamDir);
-    const int beamY = toPixel(y + 4);
-    for (int flash = 0; flash < 5; ++flash)
-        for (int c = 1; c <= 3; ++c) drawLine(g.screen, startX, beamY, endX, beamY, c);
-    // The beam goes out in colour 0 and takes with it whatever lay on its row: platforms, rungs, slides,
-    // keys.
-    drawLine(g.screen, startX, beamY, endX, beamY, 0);
-
-    // A full-length beam always reaches the man's side, so only his height decides.
-    if (!shortBeam && y - 4 < s.playerY && s.playerY < y + 6) return loseLifeBy(g, DeathCause::CaughtByRobot);
-    dir = towardsPlayer(s, r);
-    return Stage::None;
+    return fireBeam(g, r);
 }
 
 }  // namespace vorlane
