@@ -533,6 +533,27 @@ namespace {
     ++s.version;
 }
 
+// The common step of moveBlock: a block whose rows RowWords reads moves `apart` pixels along the row y, its
+// old and new stamps together within the 8 pixels from `left` on each row, the whole block on the screen.
+// Each row is erased and drawn in one word: the row's pixels where the block was and where it goes.
+void moveAlongRow(Screen& s, int left, int y, int apart, const SpriteBlock& block) {
+    const RowWords rowWord(block);
+    const unsigned bits = 8 * static_cast<unsigned>(apart);
+    std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(y * screenWidth + left);
+    const std::uint8_t* row = rowWord.from;
+    const std::uint8_t* const lastRow = row + static_cast<std::size_t>(rowWord.lastRow) * rowWord.width;
+    for (; row != lastRow; row += rowWord.width, to += screenWidth) {
+        std::uint64_t w;
+        std::memcpy(&w, row, 8);
+        w &= rowWord.colourBits;
+        xorRow<false>(to, {w ^ (w << bits), 0});
+    }
+    const std::uint64_t w = rowWord(rowWord.lastRow);
+    xorRow<false>(to, {w ^ (w << bits), 0});
+    if (s.mode == ScreenMode::Graphics) markDirty(s, left, y, left + apart + block.width, y + block.height);
+    ++s.version;
+}
+
 }  // namespace
 
 void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block) {
@@ -540,27 +561,16 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
     // sideways, and the words lie whole on the screen's width; rows above or below the screen are left out.
     // Otherwise (or on a machine that keeps words the other way round) it is two stamps.
     if (oldX == newX && oldY == newY) return;  // erased and drawn in the same place: nothing changes
-    if (oldY == newY && oldY >= 0 && oldY <= screenHeight - block.height && readsAsWords(block)) {
+    if (oldY == newY) {
         // The common step: along a row by a pixel or two, the whole block on the screen, in one word.
         const int left = std::min(oldX, newX);
-        if (left >= 0 && left <= screenWidth - 8 && std::max(oldX, newX) - left <= 8 - block.width) {
-            const int apart = std::max(oldX, newX) - left;
-            const RowWords rowWord(block);
-            const unsigned bits = 8 * static_cast<unsigned>(apart);
-            std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(oldY * screenWidth + left);
-            const std::uint8_t* row = rowWord.from;
-            for (std::int64_t r = 0; r < rowWord.lastRow; ++r, row += rowWord.width, to += screenWidth) {
-                std::uint64_t w;
-                std::memcpy(&w, row, 8);
-                w &= rowWord.colourBits;
-                xorRow<false>(to, {w ^ (w << bits), 0});
+        if (left >= 0 && left <= screenWidth - 8) {
+            const int apart = std::max(oldX, newX) - left;  // left is on the screen: this cannot overflow
+            if (apart <= 8 - block.width && oldY >= 0 && oldY <= screenHeight - block.height &&
+                readsAsWords(block)) {
+                moveAlongRow(s, left, oldY, apart, block);
+                return;
             }
-            const std::uint64_t w = rowWord(rowWord.lastRow);
-            xorRow<false>(to, {w ^ (w << bits), 0});
-            if (s.mode == ScreenMode::Graphics)
-                markDirty(s, left, oldY, left + apart + block.width, oldY + block.height);
-            ++s.version;
-            return;
         }
     }
     moveAnyBlock(s, oldX, oldY, newX, newY, block);
