@@ -537,6 +537,8 @@ namespace {
 // old and new stamps together within the 8 pixels from `left` on each row, the whole block on the screen.
 // Each row is erased and drawn in one word: the row's pixels where the block was and where it goes.
 void moveAlongRow(Screen& s, int left, int y, int apart, const SpriteBlock& block) {
+    if (s.mode == ScreenMode::Graphics) markDirty(s, left, y, left + apart + block.width, y + block.height);
+    ++s.version;
     const RowWords rowWord(block);
     const unsigned bits = 8 * static_cast<unsigned>(apart);
     std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(y * screenWidth + left);
@@ -550,8 +552,6 @@ void moveAlongRow(Screen& s, int left, int y, int apart, const SpriteBlock& bloc
     }
     const std::uint64_t w = rowWord(rowWord.lastRow);
     xorRow<false>(to, {w ^ (w << bits), 0});
-    if (s.mode == ScreenMode::Graphics) markDirty(s, left, y, left + apart + block.width, y + block.height);
-    ++s.version;
 }
 
 }  // namespace
