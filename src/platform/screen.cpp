@@ -394,54 +394,13 @@ void xorRow(std::uint8_t* to, RowPattern p) {
 }
 
 // moveBlock's rows top..bottom (on the screen), with the block at least 4 and at most 8 wide, holding at
-// least 8 pixels, and the one or two words from `left` whole on each row.
+// least 8 pixels, and the one or two words from `left` whole on each row. Each row takes whatever part of the
+// old and the new stamp lies on it.
 template <bool wide>
 void moveRows(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBlock& block, int left,
               std::int64_t top, std::int64_t bottom) {
     const RowWords rowWord(block);
-    const std::uint8_t* const from = rowWord.from;
-    const std::size_t width = rowWord.width;
-    const std::int64_t lastRow = rowWord.lastRow;
-    const std::uint64_t colourBits = rowWord.colourBits;
-
     std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(top * screenWidth + left);
-    if (oldY == newY) {
-        // Along a row (walking, a robot's step): each row of the block meets itself moved sideways, whichever
-        // way it goes.
-        const auto apart = static_cast<unsigned>(std::max(oldX, newX) - left);
-        const auto both = [apart](std::uint64_t w) {
-            RowPattern p = movedRight<wide>(w, apart);
-            p.low ^= w;
-            return p;
-        };
-        std::int64_t r = top - oldY;
-        const std::int64_t end = bottom - oldY;
-        const std::int64_t beforeLast = std::min(end, lastRow);
-        if (r < beforeLast) {
-            const std::uint8_t* row = from + static_cast<std::size_t>(r) * width;
-            const std::uint8_t* const rowsEnd = from + static_cast<std::size_t>(beforeLast) * width;
-            if constexpr (wide) {
-                for (; row != rowsEnd; row += width, to += screenWidth) {
-                    std::uint64_t w;
-                    std::memcpy(&w, row, 8);
-                    xorRow<wide>(to, both(w & colourBits));
-                }
-            } else {
-                const unsigned bits = 8 * apart;  // below 64: the move fits one word
-                for (; row != rowsEnd; row += width, to += screenWidth) {
-                    std::uint64_t w, pixels8;
-                    std::memcpy(&w, row, 8);
-                    w &= colourBits;
-                    std::memcpy(&pixels8, to, 8);
-                    pixels8 ^= w ^ (w << bits);
-                    std::memcpy(to, &pixels8, 8);
-                }
-            }
-            r = beforeLast;
-        }
-        if (r < end) xorRow<wide>(to, both(rowWord(r)));
-        return;
-    }
     const auto oldShift = static_cast<unsigned>(oldX - left), newShift = static_cast<unsigned>(newX - left);
     const auto height = static_cast<std::uint64_t>(block.height);
     for (std::int64_t y = top; y < bottom; ++y, to += screenWidth) {
@@ -533,25 +492,29 @@ namespace {
     ++s.version;
 }
 
-// The common step of moveBlock: a block whose rows RowWords reads moves `apart` pixels along the row y, its
-// old and new stamps together within the 8 pixels from `left` on each row, the whole block on the screen.
-// Each row is erased and drawn in one word: the row's pixels where the block was and where it goes.
+// The common step of moveBlock: a block whose rows RowWords reads moves `apart` pixels (1 to 8) along the row
+// y, its old and new stamps together within the one word from `left` on each row, or with `wide` the two, the
+// whole block on the screen. Each row is erased and drawn in one sweep: the row's pixels where the block was
+// and where it goes.
+template <bool wide>
 void moveAlongRow(Screen& s, int left, int y, int apart, const SpriteBlock& block) {
     if (s.mode == ScreenMode::Graphics) markDirty(s, left, y, left + apart + block.width, y + block.height);
     ++s.version;
     const RowWords rowWord(block);
-    const unsigned bits = 8 * static_cast<unsigned>(apart);
+    const auto both = [bytes = static_cast<unsigned>(apart)](std::uint64_t w) {
+        RowPattern p = movedRight<wide>(w, bytes);
+        p.low ^= w;
+        return p;
+    };
     std::uint8_t* to = s.pixels.data() + static_cast<std::size_t>(y * screenWidth + left);
     const std::uint8_t* row = rowWord.from;
     const std::uint8_t* const lastRow = row + static_cast<std::size_t>(rowWord.lastRow) * rowWord.width;
     for (; row != lastRow; row += rowWord.width, to += screenWidth) {
         std::uint64_t w;
         std::memcpy(&w, row, 8);
-        w &= rowWord.colourBits;
-        xorRow<false>(to, {w ^ (w << bits), 0});
+        xorRow<wide>(to, both(w & rowWord.colourBits));
     }
-    const std::uint64_t w = rowWord(rowWord.lastRow);
-    xorRow<false>(to, {w ^ (w << bits), 0});
+    xorRow<wide>(to, both(rowWord(rowWord.lastRow)));
 }
 
 }  // namespace
@@ -562,13 +525,18 @@ void moveBlock(Screen& s, int oldX, int oldY, int newX, int newY, const SpriteBl
     // Otherwise (or on a machine that keeps words the other way round) it is two stamps.
     if (oldX == newX && oldY == newY) return;  // erased and drawn in the same place: nothing changes
     if (oldY == newY) {
-        // The common step: along a row by a pixel or two, the whole block on the screen, in one word.
+        // The common step: along a row by a pixel or two, the whole block on the screen, in one word a row or
+        // two.
         const int left = std::min(oldX, newX);
         if (left >= 0 && left <= screenWidth - 8) {
             const int apart = std::max(oldX, newX) - left;  // left is on the screen: this cannot overflow
-            if (apart <= 8 - block.width && oldY >= 0 && oldY <= screenHeight - block.height &&
-                readsAsWords(block)) {
-                moveAlongRow(s, left, oldY, apart, block);
+            const bool onScreen = oldY >= 0 && oldY <= screenHeight - block.height && readsAsWords(block);
+            if (onScreen && apart <= 8 - block.width) {
+                moveAlongRow<false>(s, left, oldY, apart, block);
+                return;
+            }
+            if (onScreen && apart <= 8 && left <= screenWidth - 16) {  // a robot's step of two pixels
+                moveAlongRow<true>(s, left, oldY, apart, block);
                 return;
             }
         }
