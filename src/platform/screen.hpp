@@ -21,9 +21,9 @@ constexpr int graphicsColumns = 40;
 constexpr int textScreenColumns = 80;
 
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
-// Worked out inline, as std::llround gives it: just under a half, with v's sign, is added and the sum cut
-// towards zero. The sum is rounded to a float first, and for every float in the range of int that lands on
-// the same whole number as llround's; only numbers beyond that range (and NaN) go to the library.
+// Worked out inline, as std::llround gives it: v plus just under a half with v's sign, cut towards zero. For
+// every float in the range of int that float sum lands on llround's whole number (tried on all of them); only
+// numbers beyond that range (and NaN) go to the library.
 inline int toPixel(float v) {
     if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
     constexpr float justUnderHalf = 0.49999997f;  // the float next below 0.5
