@@ -13,22 +13,44 @@ const native = JSON.parse(fs.readFileSync(process.env.NATIVE_STATE, "utf8"));
 const nativeRuns = process.env.NATIVE_S.split(",").map(Number);
 const runs = Number(process.env.RUNS ?? 1);
 const pacedSeconds = Number(process.env.PACED_SECONDS ?? 8);  // 0 leaves the paced part out
-const link = "file://" + process.env.VORLANE_PAGE + "?fast&mute#replay=" +
-  zlib.deflateRawSync(Buffer.from(text)).toString("base64url");
+const linkTo = (replayText, query = "") => "file://" + process.env.VORLANE_PAGE + "?fast&mute" + query + "#replay=" +
+  zlib.deflateRawSync(Buffer.from(replayText)).toString("base64url");
+const link = linkTo(text);
 
 const browser = await chromium.launch({
   executablePath: fs.existsSync("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium" : "chromium",
   headless: true, args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
+// Plays a link once; the seconds from the game's start to its end, and the state it ended in.
+const playOnce = async (url) => {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.evaluate(() => window.vorlaneFinished);
+  const [t, s] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
+  await page.close();
+  return { seconds: (t.finished - t.started) / 1000, timing: t, state: s };
+};
 const pageRuns = [];
 let state = null, timing = null;
 for (let i = 0; i < runs; ++i) {
-  const page = await browser.newPage();
-  await page.goto(link);
-  await page.evaluate(() => window.vorlaneFinished);
-  [timing, state] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
-  pageRuns.push((timing.finished - timing.started) / 1000);
-  await page.close();
+  const run = await playOnce(link);
+  ({ state, timing } = run);
+  pageRuns.push(run.seconds);
+}
+
+// Once warm: the long replay whole and stopped after its first STEADY_FROM passes, alternating.
+let steady = null;
+if (process.env.STEADY_FROM) {
+  const longText = fs.readFileSync(process.env.VORLANE_LONG_REPLAY, "utf8");
+  const whole = linkTo(longText), part = linkTo(longText, "&stop-after-passes=" + process.env.STEADY_FROM);
+  steady = { long: [], part: [], states: {} };
+  for (let i = 0; i < runs; ++i) {
+    for (const [name, url] of [["long", whole], ["part", part]]) {
+      const run = await playOnce(url);
+      steady[name].push(run.seconds);
+      steady.states[name] = run.state;
+    }
+  }
 }
 
 // The same replay watched at the game's pace for a few seconds: how busy the page's main thread is.
@@ -61,5 +83,21 @@ for (const [name, pick] of [["lowest", lowest], ["median", median]]) {
   console.log(`${name}: browser ${pageS.toFixed(3)} s  ${ns(pageS)} ns/pass  (${(pageS / nativeS).toFixed(2)} x native)`);
 }
 console.log(`browser: ${timing.presents} frames drawn in the fast run`);
+if (steady) {
+  for (const name of ["long", "part"]) {
+    const nativeEnd = JSON.parse(fs.readFileSync(`${process.env.WORK}/native-${name}.json`, "utf8"));
+    if (steady.states[name].passes !== nativeEnd.passes) {
+      console.error(`the page's ${name} run differs from the native one: ${steady.states[name].passes} passes against ${nativeEnd.passes}`);
+      process.exit(1);
+    }
+  }
+  const passes = steady.states.long.passes - steady.states.part.passes;
+  const perPass = (long, part) => ((lowest(long) - lowest(part)) * 1e9) / passes;
+  const nativeNs = perPass(process.env.NATIVE_LONG_S.split(",").map(Number), process.env.NATIVE_PART_S.split(",").map(Number));
+  const pageNs = perPass(steady.long, steady.part);
+  console.log(`once warm (passes ${steady.states.part.passes} to ${steady.states.long.passes}, lowest of ${runs} each):`);
+  console.log(`  native  ${nativeNs.toFixed(0)} ns/pass`);
+  console.log(`  browser ${pageNs.toFixed(0)} ns/pass  (${(pageNs / nativeNs).toFixed(2)} x native)`);
+}
 if (busyShare !== null)
   console.log(`browser at the game's pace: main thread busy ${(busyShare * 100).toFixed(1)} % of ${pacedSeconds} s`);

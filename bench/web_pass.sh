@@ -11,6 +11,10 @@
 # the page test's node module (scripts/test-web.sh installs both).
 # RUNS=N plays each side N times (default 5) and reports the lowest and the median of each;
 # PACED_SECONDS=0 leaves out the part at the game's pace.
+# STEADY=1 also gives the cost of a pass once both sides have warmed up (the browser compiles the game's
+# hottest code again, faster, a few tenths of a second into a run): a replay ten times as long played whole
+# and stopped after its first STEADY_FROM passes (default 2,000,000), each RUNS times; the difference of the
+# lowest times over the difference of the passes leaves out start-up and warm-up on both sides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -27,16 +31,18 @@ page=$(realpath -m "${2:-web-dist/vorlane.html}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-{
+# GAMES games of level 2, each 400 s of game time.
+bench_replay() {
   echo "100 key Enter"
   echo "200 key c"
-  for i in $(seq 0 99); do
+  for i in $(seq 0 $(($1 - 1))); do
     t=$((300 + i * 400000))
     echo "$t key p"
     echo "$((t + 100)) key 2"
     echo "$((t + 200)) key Right"
   done
-} >"$work/bench.replay"
+}
+bench_replay 100 >"$work/bench.replay"
 
 # Each side RUNS times (by default 5), alternating with nothing else in between; the lowest and the median
 # time are reported, since a single run of under a second moves with whatever else the machine is doing.
@@ -50,5 +56,28 @@ for _ in $(seq "$runs"); do
   native_s="$native_s${native_s:+,}$(echo "$end - $start" | bc -l)"
 done
 
+# The long replay, played whole and stopped early, for the cost of a pass once warm.
+steady_from=""
+native_long_s=""
+native_part_s=""
+if [ "${STEADY:-0}" = 1 ]; then
+  bench_replay 1000 >"$work/long.replay"
+  steady_from=${STEADY_FROM:-2000000}
+  for _ in $(seq "$runs"); do
+    for part in long part; do
+      stop=()
+      [ "$part" = part ] && stop=(--stop-after-passes "$steady_from")
+      start=$(date +%s.%N)
+      (cd "$work" && "$exe" --headless --replay long.replay "${stop[@]}" --dump-state "native-$part.json")
+      end=$(date +%s.%N)
+      elapsed=$(echo "$end - $start" | bc -l)
+      if [ "$part" = long ]; then native_long_s="$native_long_s${native_long_s:+,}$elapsed"
+      else native_part_s="$native_part_s${native_part_s:+,}$elapsed"; fi
+    done
+  done
+fi
+
 RUNS="$runs" VORLANE_PAGE="$page" VORLANE_BENCH_REPLAY="$work/bench.replay" NATIVE_S="$native_s" \
-  NATIVE_STATE="$work/native.json" node "$root/bench/web_pass.mjs"
+  NATIVE_STATE="$work/native.json" STEADY_FROM="$steady_from" NATIVE_LONG_S="$native_long_s" \
+  NATIVE_PART_S="$native_part_s" VORLANE_LONG_REPLAY="$work/long.replay" WORK="$work" \
+  node "$root/bench/web_pass.mjs"

@@ -91,7 +91,7 @@ void WebHost::record(const std::string& line) {
     if (!replaying_) js_record(line.c_str());
 }
 
-void WebHost::deliverDue(Game& g) {
+void WebHost::deliverTyped(Game& g) {
     while (!pending_.empty() && pending_.front().whenMs * 1000 <= g.clockUs) {
         const Typed t = pending_.front();
         pending_.pop_front();
@@ -288,12 +288,10 @@ void WebHost::waited(Game& g, WaitKind kind) {
     }
     keepPace(g);
     nowUs_ = g.clockUs;
-    // Most waits have no gamepad to read: those cost no call out to the browser.
-    if (!replaying_ && pageFlags().gamepads) takeInput(g);
-    deliverDue(g);
-}
-
-void WebHost::poll(Game& g) {
+    // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the
+    // browser.
+    if (replaying_) return;
+    if (pageFlags().gamepads) takeInput(g);
     deliverDue(g);
 }
 

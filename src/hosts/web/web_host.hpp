@@ -67,7 +67,7 @@ class WebHost : public Host, public SoundSink {
     WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs = std::nullopt);
 
     void waited(Game& g, WaitKind kind) override;
-    void poll(Game& g) override;
+    void poll(Game& g) override { deliverDue(g); }
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return this; }
@@ -96,7 +96,11 @@ class WebHost : public Host, public SoundSink {
     void sendArea(const Rect& r);
     void keepPace(Game& g);
     void takeInput(Game& g);  // with a gamepad seen and no replay running
-    void deliverDue(Game& g);
+    // Hands the game the keys and gamepad readings now due; most waits and polls have none.
+    void deliverDue(Game& g) {
+        if (!pending_.empty()) deliverTyped(g);
+    }
+    void deliverTyped(Game& g);
     void record(const std::string& line);
     // The watcher's requests, taken at a wait; true while the replay is being run through unseen to a target.
     void takeWatchRequests(const Game& g);
