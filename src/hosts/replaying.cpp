@@ -9,8 +9,14 @@
 namespace vorlane {
 
 ReplayFeed::ReplayFeed(const Replay& replay) {
-    if (replay.timedEvents > 0) timed_.emplace(replay, ReplayCursor::Events::Timed);
-    if (replay.passEvents > 0) byPass_.emplace(replay, ReplayCursor::Events::ByPass);
+    if (replay.timedEvents > 0) {
+        timed_.emplace(replay, ReplayCursor::Events::Timed);
+        timedDueUs_ = unread;
+    }
+    if (replay.passEvents > 0) {
+        byPass_.emplace(replay, ReplayCursor::Events::ByPass);
+        passDue_ = unread;
+    }
 }
 
 void applyReplayEvent(Game& g, const ReplayEvent& e) {
@@ -36,22 +42,30 @@ void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
     applyReplayEvent(g, e);
 }
 
-void ReplayFeed::deliverDue(Game& g) {
-    if (!timed_) return;
-    while (const ReplayEvent* e = timed_->peek()) {
-        if (e->when * 1000 > g.clockUs) return;
-        const ReplayEvent due = *e;
+std::int64_t ReplayFeed::readTimed() {
+    const ReplayEvent* e = timed_->peek();
+    return timedDueUs_ = e ? e->when * 1000 : never;
+}
+
+std::int64_t ReplayFeed::readByPass() {
+    const ReplayEvent* e = byPass_->peek();
+    return passDue_ = e ? e->when : never;
+}
+
+void ReplayFeed::deliverDueNow(Game& g) {
+    while (g.clockUs >= timedDueUs()) {
+        const ReplayEvent due = *timed_->peek();
         timed_->next();
+        timedDueUs_ = unread;
         apply(g, due);
     }
 }
 
-void ReplayFeed::deliverForPass(Game& g, long number) {
-    if (!byPass_) return;
-    while (const ReplayEvent* e = byPass_->peek()) {
-        if (e->when > number) return;
-        const ReplayEvent due = *e;
+void ReplayFeed::deliverForPassNow(Game& g, long number) {
+    while (number >= passDue()) {
+        const ReplayEvent due = *byPass_->peek();
         byPass_->next();
+        passDue_ = unread;
         apply(g, due);
     }
 }
@@ -70,22 +84,25 @@ RunLimits RunLimits::from(const Options& o, bool endWhenIdle) {
     return limits;
 }
 
-void RunLimits::atWait(const Game& g, ReplayFeed* feed) const {
-    if (stopAtMs && g.clockUs >= *stopAtMs * 1000) throw RunStopped{};
-    if (!idleEndUs && !unreachableAfterUs) return;
+std::int64_t RunLimits::stopDueUs(ReplayFeed& feed) const {
+    const std::int64_t atUs = stopAtMs ? *stopAtMs * 1000 : ReplayFeed::never;
+    if (!idleEndUs && !unreachableAfterUs) return atUs;
     // Without a stop option a run ends some time after its input ran out: after the last event delivered, or,
     // while events wait for a pass that is not coming, after the last pass too.
-    if (feed && !feed->timedDone()) return;
-    std::int64_t since = feed ? feed->lastDeliveryUs() : 0;
+    if (!feed.timedDone()) return atUs;
+    std::int64_t since = feed.lastDeliveryUs();
     if (idleEndUs) {
-        if (feed && !feed->done()) since = std::max(since, lastPassBeginUs);
-        if (g.clockUs >= since + *idleEndUs) throw RunStopped{};
-        return;
+        if (!feed.done()) since = std::max(since, lastPassBeginUs);
+        return std::min(atUs, since + *idleEndUs);
     }
     // A pass stop is still on its way while passes (or halftime's scene passes) are played; once the game has
     // stood waiting for input that will never come, it is not.
     since = std::max({since, lastPassBeginUs, lastScenePassEndUs});
-    if (g.clockUs < since + *unreachableAfterUs) return;
+    return std::min(atUs, since + *unreachableAfterUs);
+}
+
+void RunLimits::stop(const Game& g) const {
+    if ((stopAtMs && g.clockUs >= *stopAtMs * 1000) || idleEndUs) throw RunStopped{};
     std::string stops;
     if (stopAfterPasses) stops += "--stop-after-passes " + std::to_string(*stopAfterPasses);
     if (stopAfterScenePasses)
@@ -98,38 +115,46 @@ void RunLimits::atWait(const Game& g, ReplayFeed* feed) const {
     throw stop;
 }
 
-void RunLimits::atPassBegin(const Game& g, long number) {
-    if (stopAfterPasses && number > *stopAfterPasses) throw RunStopped{};
-    lastPassBeginUs = g.clockUs;
-}
-
-void RunLimits::atScenePassEnd(const Game& g, long number) {
-    if (stopAfterScenePasses && number >= *stopAfterScenePasses) throw RunStopped{};
-    lastScenePassEndUs = g.clockUs;
-}
-
 ReplayingHost::ReplayingHost(Host& inner, std::optional<Replay> replay, RunLimits limits)
     : inner_(inner), limits_(limits) {
     if (!replay) return;
     start_ = StartSettings{soundOnValue(replay->start.soundOn.value_or(true)),
                            replay->start.keyboardControl.value_or(false) ? 1 : 0};
-    feed_.emplace(*replay);
+    feed_ = ReplayFeed(*replay);
 }
 
 void ReplayingHost::waited(Game& g, WaitKind kind) {
-    limits_.atWait(g, feed_ ? &*feed_ : nullptr);
-    if (feed_) feed_->deliverDue(g);
+    // Most waits come before anything is due, and only wait.
+    if (g.clockUs < nextLookUs_) return inner_.waited(g, kind);
+    lookThenWait(g, kind);
+}
+
+void ReplayingHost::lookThenWait(Game& g, WaitKind kind) {
+    limits_.atWait(g, feed_);
+    feed_.deliverDue(g);
+    nextLookUs_ = std::min(limits_.stopDueUs(feed_), feed_.timedDueUs());
     inner_.waited(g, kind);
 }
 
 void ReplayingHost::poll(Game& g) {
-    if (feed_) feed_->deliverDue(g);
+    // Most reads of the input come before the next event is due: they read the wrapped host's.
+    if (!feed_.anyDue(g)) return inner_.poll(g);
+    deliverThenPoll(g);
+}
+
+void ReplayingHost::deliverThenPoll(Game& g) {
+    feed_.deliverDue(g);
     inner_.poll(g);
 }
 
 void ReplayingHost::passBegins(Game& g, long number) {
     limits_.atPassBegin(g, number);
-    if (feed_) feed_->deliverForPass(g, number);
+    if (!feed_.anyForPass(number)) return inner_.passBegins(g, number);
+    deliverThenBegin(g, number);
+}
+
+void ReplayingHost::deliverThenBegin(Game& g, long number) {
+    feed_.deliverForPass(g, number);
     inner_.passBegins(g, number);
 }
 

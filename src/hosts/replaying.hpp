@@ -19,24 +19,49 @@ namespace vorlane {
 void applyReplayEvent(Game& g, const ReplayEvent& e);
 
 // Feeds a replay into a game's input as its events come due, read from the file as the game reaches them. A
-// quit event throws QuitRequested.
+// quit event throws QuitRequested. The feed keeps when its next event of each kind is due, so that a call
+// with nothing due is one comparison; the next event is read from the file only once the one before it was
+// delivered.
 class ReplayFeed {
   public:
+    // No replay: nothing ever comes due.
+    ReplayFeed() = default;
     explicit ReplayFeed(const Replay& replay);
     // Delivers the time-stamped events due at the game's present time.
-    void deliverDue(Game& g);
+    void deliverDue(Game& g) {
+        if (anyDue(g)) deliverDueNow(g);
+    }
+    // A time-stamped event is due (or the next is still to be read).
+    bool anyDue(const Game& g) const { return g.clockUs >= timedDueUs_; }
     // Delivers the events stamped for main-loop pass `number`.
-    void deliverForPass(Game& g, long number);
+    void deliverForPass(Game& g, long number) {
+        if (anyForPass(number)) deliverForPassNow(g, number);
+    }
+    // An event stamped for a pass up to `number` is due (or the next is still to be read).
+    bool anyForPass(long number) const { return number >= passDue_; }
+    // When the next time-stamped event is due, in microseconds of game time; `never` once none is left.
+    std::int64_t timedDueUs() { return timedDueUs_ == unread ? readTimed() : timedDueUs_; }
     // No time-stamped event is left to come (events stamped for a pass may still wait for it).
-    bool timedDone() { return !timed_ || !timed_->peek(); }
-    bool done() { return timedDone() && (!byPass_ || !byPass_->peek()); }
+    bool timedDone() { return timedDueUs() == never; }
+    bool done() { return timedDone() && passDue() == never; }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
 
+    static constexpr std::int64_t never = INT64_MAX;
+
   private:
+    // Below every game time and pass number: the next event is still to be read.
+    static constexpr std::int64_t unread = INT64_MIN;
+    std::int64_t passDue() { return passDue_ == unread ? readByPass() : passDue_; }
+    void deliverDueNow(Game& g);
+    void deliverForPassNow(Game& g, long number);
+    std::int64_t readTimed();
+    std::int64_t readByPass();
     void apply(Game& g, const ReplayEvent& e);
     // A cursor only for a kind of event the replay has: the other kind's lines are never read for it.
     std::optional<ReplayCursor> timed_;
     std::optional<ReplayCursor> byPass_;
+    std::int64_t timedDueUs_ = never;  // the next time-stamped event's game time, in microseconds
+    std::int64_t passDue_ = never;     // the pass the next event stamped for a pass waits for
     std::int64_t lastDeliveryUs_ = 0;
 };
 
@@ -62,14 +87,29 @@ struct RunLimits {
     // it can no longer reach, 10 s of game time after the game last played a pass or took input.
     static RunLimits from(const Options& o, bool endWhenIdle);
 
-    void atWait(const Game& g, ReplayFeed* feed) const;
+    // The game time from which a wait stops the run, as things stand (ReplayFeed::never: no stop in sight).
+    // Input delivered and passes played only ever move it later: waits before it need not call atWait.
+    std::int64_t stopDueUs(ReplayFeed& feed) const;
+    void atWait(const Game& g, ReplayFeed& feed) const {
+        if (g.clockUs >= stopDueUs(feed)) stop(g);
+    }
     // Called with the game as the pass is about to begin.
-    void atPassBegin(const Game& g, long number);
-    void atScenePassEnd(const Game& g, long number);
+    void atPassBegin(const Game& g, long number) {
+        if (stopAfterPasses && number > *stopAfterPasses) throw RunStopped{};
+        lastPassBeginUs = g.clockUs;
+    }
+    void atScenePassEnd(const Game& g, long number) {
+        if (stopAfterScenePasses && number >= *stopAfterScenePasses) throw RunStopped{};
+        lastScenePassEndUs = g.clockUs;
+    }
 
     // When the last main-loop pass began: events stamped for a pass keep a run going while passes are played.
     std::int64_t lastPassBeginUs = 0;
     std::int64_t lastScenePassEndUs = 0;
+
+  private:
+    // The stop met at a wait: RunStopped, or StopUnreachable with its message.
+    [[noreturn]] void stop(const Game& g) const;
 };
 
 class ReplayingHost final : public Host {
@@ -86,16 +126,26 @@ class ReplayingHost final : public Host {
     void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
     void failed(const std::string& message) override { inner_.failed(message); }
 
-    bool replaying() const { return feed_.has_value(); }
+    bool replaying() const { return start_.has_value(); }
     // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
     // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
     std::optional<StartSettings> start() const { return start_; }
 
   private:
+    // A wait that has reached nextLookUs_: the stops, the events due and when to look again, then the
+    // wrapped host's wait. Kept out of waited(), which is then only a comparison and the wrapped host's wait;
+    // the same for a read of the input or a pass's beginning with an event due.
+    [[gnu::noinline]] void lookThenWait(Game& g, WaitKind kind);
+    [[gnu::noinline]] void deliverThenPoll(Game& g);
+    [[gnu::noinline]] void deliverThenBegin(Game& g, long number);
+
     Host& inner_;
-    std::optional<ReplayFeed> feed_;
+    ReplayFeed feed_;  // empty without a replay
     RunLimits limits_;
     std::optional<StartSettings> start_;
+    // No stop is met and no time-stamped event comes due before this game time, so waits before it only
+    // wait. The first wait looks.
+    std::int64_t nextLookUs_ = INT64_MIN;
 };
 
 }  // namespace vorlane
