@@ -13,19 +13,10 @@
 
 #include "cli/replay.hpp"
 #include "game/game.hpp"
-#include "platform/storage.hpp"
+#include "support/harness.hpp"
 
 namespace vorlane::test {
 namespace {
-
-struct QuietHost : Host {
-    void waited(Game&, WaitKind) override {}
-    void poll(Game&) override {}
-    void passBegins(Game&, long) override {}
-    void scenePassEnded(Game&, long) override {}
-    Storage& storage() override { return files; }
-    MemoryStorage files;
-};
 
 struct Ending {
     std::int64_t atMs = -1;              // game time when the run stopped
@@ -47,7 +38,7 @@ Ending play(
         replay = parseReplay(text, "replay", error);
         EXPECT_TRUE(replay) << error;
     }
-    QuietHost inner;
+    TestHost inner;
     ReplayingHost host(inner, replay, limits);
     auto g = std::make_unique<Game>(host);
     auto takeKeys = [&] {
