@@ -31,7 +31,7 @@ page=$(realpath -m "${2:-web-dist/vorlane.html}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# GAMES games of level 2, each 400 s of game time.
+# bench_replay N: N games of level 2, each 400 s of game time.
 bench_replay() {
   echo "100 key Enter"
   echo "200 key c"
@@ -48,12 +48,17 @@ bench_replay 100 >"$work/bench.replay"
 # time are reported, since a single run of under a second moves with whatever else the machine is doing.
 runs=${RUNS:-5}
 exe=$(realpath "$exe")
+# The seconds one headless run of the native game takes in the work folder, with the words given.
+native_seconds() {
+  local start end
+  start=$(date +%s.%N)
+  (cd "$work" && "$exe" --headless "$@")
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
 native_s=""
 for _ in $(seq "$runs"); do
-  start=$(date +%s.%N)
-  (cd "$work" && "$exe" --headless --replay bench.replay --dump-state native.json)
-  end=$(date +%s.%N)
-  native_s="$native_s${native_s:+,}$(echo "$end - $start" | bc -l)"
+  native_s="$native_s${native_s:+,}$(native_seconds --replay bench.replay --dump-state native.json)"
 done
 
 # The long replay, played whole and stopped early, for the cost of a pass once warm.
@@ -64,16 +69,10 @@ if [ "${STEADY:-0}" = 1 ]; then
   bench_replay 1000 >"$work/long.replay"
   steady_from=${STEADY_FROM:-2000000}
   for _ in $(seq "$runs"); do
-    for part in long part; do
-      stop=()
-      [ "$part" = part ] && stop=(--stop-after-passes "$steady_from")
-      start=$(date +%s.%N)
-      (cd "$work" && "$exe" --headless --replay long.replay "${stop[@]}" --dump-state "native-$part.json")
-      end=$(date +%s.%N)
-      elapsed=$(echo "$end - $start" | bc -l)
-      if [ "$part" = long ]; then native_long_s="$native_long_s${native_long_s:+,}$elapsed"
-      else native_part_s="$native_part_s${native_part_s:+,}$elapsed"; fi
-    done
+    native_long_s="$native_long_s${native_long_s:+,}$(native_seconds --replay long.replay \
+      --dump-state native-long.json)"
+    native_part_s="$native_part_s${native_part_s:+,}$(native_seconds --replay long.replay \
+      --stop-after-passes "$steady_from" --dump-state native-part.json)"
   done
 fi
 
