@@ -15,6 +15,10 @@
 
 namespace vorlane {
 
+int toPixelFar(float v) {
+    return static_cast<int>(std::llround(v));
+}
+
 namespace {
 
 bool inside(int x, int y) {

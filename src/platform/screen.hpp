@@ -20,12 +20,18 @@ constexpr int textRows = 25;
 constexpr int graphicsColumns = 40;
 constexpr int textScreenColumns = 80;
 
+// Numbers beyond the range of int (and NaN) as std::llround gives them. Out of line on purpose: a compiler
+// that sees the library's rounding as free of side effects would otherwise work it out on every call and only
+// then choose between the two answers.
+[[gnu::noinline]] int toPixelFar(float v);
+
 // Game numbers are single-precision; they become pixel positions only through this, halves away from zero.
 // Worked out inline, as std::llround gives it: v plus just under a half with v's sign, cut towards zero. For
 // every float in the range of int that float sum lands on llround's whole number (tried on all of them); only
 // numbers beyond that range (and NaN) go to the library.
 inline int toPixel(float v) {
-    if (!(std::fabs(v) < 2147483648.0f)) return static_cast<int>(std::llround(v));
+    if (!(std::fabs(v) < 2147483648.0f)) [[unlikely]]
+        return toPixelFar(v);
     constexpr float justUnderHalf = 0.49999997f;  // the float next below 0.5
     return static_cast<int>(v + std::copysign(justUnderHalf, v));
 }
