@@ -61,6 +61,11 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_WEB_FILE="$lone/vorlane.html" VORLANE_EXE="$exe" \
-  VORLANE_REPLAYS="$dist/replays" \
-  node web/e2e.mjs
+# Every test twice: in Chromium as it is, which runs the build for browsers that suspend WebAssembly
+# themselves, and made to look like a browser that cannot, which runs the Asyncify build.
+for module in jspi asyncify; do
+  echo "the page's $module build:"
+  VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_WEB_FILE="$lone/vorlane.html" VORLANE_EXE="$exe" \
+    VORLANE_REPLAYS="$dist/replays" VORLANE_WEB_MODULE="$module" \
+    node web/e2e.mjs
+done

@@ -7,6 +7,8 @@
 //   VORLANE_EXE      the native game, for the headless runs the replays are compared with
 //   VORLANE_REPLAYS  folder of the page's replays (NAME.replay), also served beside the page under replays/
 //   VORLANE_WEB_FILE the one-file page (vorlane.html), opened from disk
+//   VORLANE_WEB_MODULE jspi (by default) or asyncify: which of its two builds of the game the page must run.
+//                    For asyncify the browser is made to look like one that cannot suspend WebAssembly itself.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -97,8 +99,22 @@ function chromiumOnPath() {
   throw new Error("chromium is not installed");
 }
 
+const moduleWanted = process.env.VORLANE_WEB_MODULE || "jspi";
+async function withModuleWanted(context) {
+  if (moduleWanted === "asyncify") {
+    await context.addInitScript(() => {
+      delete WebAssembly.Suspending;
+      delete WebAssembly.promising;
+    });
+  }
+  return context;
+}
+const checkModule = async (page) =>
+  check(await page.evaluate(() => window.vorlaneModule) === moduleWanted, `the page runs its ${moduleWanted} build`);
+
 async function openPage(query, { storage, init } = {}) {
-  const context = await browser.newContext({ viewport: { width: 960, height: 760 }, deviceScaleFactor: 1 });
+  const context = await withModuleWanted(
+    await browser.newContext({ viewport: { width: 960, height: 760 }, deviceScaleFactor: 1 }));
   if (init) await context.addInitScript(init);
   if (storage) await context.addInitScript((items) => {
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
@@ -110,6 +126,7 @@ async function openPage(query, { storage, init } = {}) {
   await page.goto(base + query);
   await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneStatus().ending !== "loading" &&
                                    window.vorlaneState() !== null, null, { timeout: 20000 });
+  await checkModule(page);
   return { page, context, errors };
 }
 
@@ -237,9 +254,9 @@ test("the one-file page opened from disk plays a shared link in a fresh profile,
   const shared = replays.filter((f) => !fs.readFileSync(path.join(replayDir, f), "utf8").startsWith("# args:"));
   check(shared.length > 0, "there are replays without stop options to share");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vorlane-profile-"));
-  const fresh = await chromium.launchPersistentContext(profile, {
+  const fresh = await withModuleWanted(await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || chromiumOnPath(), headless: true, args: browserArgs,
-  });
+  }));
   try {
     for (const file of shared) {
       const text = fs.readFileSync(path.join(replayDir, file), "utf8");
@@ -250,6 +267,7 @@ test("the one-file page opened from disk plays a shared link in a fresh profile,
       // Played without waiting: the same link without ?fast plays at the game's own pace.
       await page.goto(link.replace("#", "?fast#"));
       const status = await page.evaluate(() => window.vorlaneFinished);
+      await checkModule(page);
       check(status.ending === "stopped" || status.ending === "exit" || status.ending === "quit",
             `${file}: the shared link's run ended normally (${JSON.stringify(status)})`);
       const expected = headlessState(text);

@@ -451,6 +451,33 @@
     return gamepad() >= 0 ? 0 : 1;
   }
 
+  // The game's module comes in two builds. Where the browser can suspend WebAssembly itself (JavaScript promise
+  // integration), the module built for that runs: its waits hand the browser a promise and the browser holds
+  // the module until it settles, with no bookkeeping in the game's own code. Elsewhere the Asyncify build runs.
+  const suspends = typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function" &&
+    typeof createVorlaneJspi === "function";
+  const wasmCarried = suspends ? window.vorlaneWasmJspi : window.vorlaneWasm;
+  window.vorlaneModule = suspends ? "jspi" : "asyncify";
+
+  // Instantiates the suspending build: its one wait becomes a suspending import and main, under which every wait
+  // happens, an export that returns a promise.
+  function instantiateSuspending(config, imports, receive) {
+    imports.env.js_wait = new WebAssembly.Suspending(imports.env.js_wait);
+    const made = config.wasmBinary
+      ? WebAssembly.instantiate(config.wasmBinary, imports)
+      : WebAssembly.instantiateStreaming(fetch("vorlane-jspi.wasm"), imports);
+    made.then(({ instance, module }) => {
+      const exports = Object.assign({}, instance.exports);
+      exports.main = WebAssembly.promising(instance.exports.main);
+      receive({ exports }, module);
+    }, (error) => {
+      console.error(error);
+      say("The game cannot start: " + error.message);
+      finish({ ending: "failure", message: error.message });
+    });
+    return {};
+  }
+
   async function start() {
     const args = [];
     let replay = null;
@@ -475,7 +502,7 @@
       page,
       arguments: args,
       // The one-file page carries its WebAssembly with it.
-      wasmBinary: window.vorlaneWasm ? fromBase64Url(window.vorlaneWasm) : undefined,
+      wasmBinary: wasmCarried ? fromBase64Url(wasmCarried) : undefined,
       preRun: [
         (module) => {
           // Kept out of the game's own directory, where a replay named HS would pass for the score table.
@@ -494,8 +521,9 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };
+    if (suspends) config.instantiateWasm = (imports, receive) => instantiateSuspending(config, imports, receive);
     game = config;  // the module's functions appear on its config object as it loads
-    await createVorlane(config);
+    await (suspends ? createVorlaneJspi : createVorlane)(config);
     canvas.focus();
   }
 

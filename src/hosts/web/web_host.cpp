@@ -27,11 +27,30 @@ EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
 // A line of the run's recording, which the page keeps in the browser's database as the run goes.
 EM_JS(void, js_record, (const char* line), { Module.page.record(UTF8ToString(line)); });
 EM_JS(void, js_record_flush, (int scored), { Module.page.recordFlush(scored != 0); });
+#if VORLANE_WEB_JSPI
+// The browser suspends the module itself in this wait until the promise settles (the page hands the import
+// over as a suspending one): a timer for a real sleep, or one turn of the event loop for 0 ms.
+EM_JS(void, js_wait, (int ms), {
+    return new Promise(function(wakeUp) { if (ms > 0) setTimeout(wakeUp, ms); else Module.page.yieldTurn(wakeUp); });
+});
+#else
 // Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
 EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
+#endif
 // clang-format on
 
 namespace vorlane {
+
+void pageSleep(int ms) {
+#if VORLANE_WEB_JSPI
+    js_wait(ms);
+#else
+    if (ms > 0)
+        emscripten_sleep(static_cast<unsigned>(ms));
+    else
+        js_yield();
+#endif
+}
 
 namespace {
 
@@ -223,7 +242,7 @@ void WebHost::keepPace(Game& g) {
         const bool tab = pageFlags().held != 0;
         if (tab) js_paused(1);
         while (pageFlags().held || heldByWatcher(g)) {
-            emscripten_sleep(tab ? 100 : 20);
+            pageSleep(tab ? 100 : 20);
             if (replaying_) takeWatchRequests(g);
             presentIfChanged(g);
         }
@@ -253,10 +272,7 @@ void WebHost::keepPace(Game& g) {
     // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen. A seek
     // shows only where it arrives.
     if (!seeking(g)) presentIfChanged(g);
-    if (sleepMs > 0)
-        emscripten_sleep(static_cast<unsigned>(sleepMs));
-    else
-        js_yield();
+    pageSleep(static_cast<int>(sleepMs));
     lastYieldMs_ = emscripten_get_now();
 }
 

@@ -30,6 +30,11 @@ struct PageFlags {
 };
 PageFlags& pageFlags();
 
+// The game waits in the middle of its calls while the browser has the page for ms milliseconds (0: one turn
+// of its event loop). The module either suspends itself through Asyncify's bookkeeping or is suspended by the
+// browser (JavaScript promise integration), whichever it was built for.
+void pageSleep(int ms);
+
 // With hold-to-walk, letting go of the last walking or climbing key types Ins, which the game reads in play
 // only as "stop": an extended key that no handler or device gives a meaning of its own. It is typed only
 // while main-loop passes run, just before a pass begins, so it never reaches the menu, the level prompt or

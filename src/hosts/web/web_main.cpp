@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
         finish(ending);
         if (!replaying || settings.fast) return 0;
         // A watched replay that has ended stays on its last picture; a seek plays it again from there.
-        while (!watch().seekToUs) emscripten_sleep(50);
+        while (!watch().seekToUs) pageSleep(50);
         catchUpToUs = *watch().seekToUs;
         watch().seekToUs.reset();
         run_.ending = "running";
