@@ -77,6 +77,7 @@ def main():
 
     callers = {}
     roots = set()
+    host_waits = 0  # the calls of a host's wait found, which the game's every wait goes through
     for name, body in bodies.items():
         called = set(re.findall(r"\(call \$(\S+)", body))
         for m in re.finditer(r"\(call \$invoke_\w+\s+\(i32\.const (\d+)\)", body):
@@ -90,9 +91,10 @@ def main():
         for m in re.finditer(r"\(call_indirect ", body):
             if waits_through(body[m.start():closing(body, m.start())]):
                 roots.add(name)
+                host_waits += 1
                 break
 
-    if not any("Host::waited" in unescape(r) for r in roots):
+    if not host_waits:
         sys.exit("check-never-wait: no call of a host's wait found; the module is not what this check reads")
     reach = set(roots)
     todo = list(roots)

@@ -115,52 +115,17 @@ void RunLimits::stop(const Game& g) const {
     throw stop;
 }
 
-ReplayingHost::ReplayingHost(Host& inner, std::optional<Replay> replay, RunLimits limits)
-    : inner_(inner), limits_(limits) {
+ReplayRun::ReplayRun(std::optional<Replay> replay, RunLimits limits) : limits_(limits) {
     if (!replay) return;
     start_ = StartSettings{soundOnValue(replay->start.soundOn.value_or(true)),
                            replay->start.keyboardControl.value_or(false) ? 1 : 0};
     feed_ = ReplayFeed(*replay);
 }
 
-void ReplayingHost::waited(Game& g, WaitKind kind) {
-    // Most waits come before anything is due, and only wait.
-    if (g.clockUs < nextLookUs_) return inner_.waited(g, kind);
-    lookThenWait(g, kind);
-}
-
-void ReplayingHost::lookThenWait(Game& g, WaitKind kind) {
+void ReplayRun::look(Game& g) {
     limits_.atWait(g, feed_);
     feed_.deliverDue(g);
     nextLookUs_ = std::min(limits_.stopDueUs(feed_), feed_.timedDueUs());
-    inner_.waited(g, kind);
-}
-
-void ReplayingHost::poll(Game& g) {
-    // Most reads of the input come before the next event is due: they read the wrapped host's.
-    if (!feed_.anyDue(g)) return inner_.poll(g);
-    deliverThenPoll(g);
-}
-
-void ReplayingHost::deliverThenPoll(Game& g) {
-    feed_.deliverDue(g);
-    inner_.poll(g);
-}
-
-void ReplayingHost::passBegins(Game& g, long number) {
-    limits_.atPassBegin(g, number);
-    if (!feed_.anyForPass(number)) return inner_.passBegins(g, number);
-    deliverThenBegin(g, number);
-}
-
-void ReplayingHost::deliverThenBegin(Game& g, long number) {
-    feed_.deliverForPass(g, number);
-    inner_.passBegins(g, number);
-}
-
-void ReplayingHost::scenePassEnded(Game& g, long number) {
-    limits_.atScenePassEnd(g, number);
-    inner_.scenePassEnded(g, number);
 }
 
 }  // namespace vorlane

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "cli/options.hpp"
 #include "cli/replay.hpp"
@@ -112,34 +113,33 @@ struct RunLimits {
     [[noreturn]] void stop(const Game& g) const;
 };
 
-class ReplayingHost final : public Host {
+// What a run of the runner adds to any host: the replay's input as its events come due, the stops, and how
+// the run starts. The replaying host calls it at each wait, read of the input and pass beginning.
+class ReplayRun {
   public:
     // Without a replay, input is the wrapped host's own and only the limits apply.
-    ReplayingHost(Host& inner, std::optional<Replay> replay, RunLimits limits);
+    ReplayRun(std::optional<Replay> replay, RunLimits limits);
 
-    void waited(Game& g, WaitKind kind) override;
-    void poll(Game& g) override;
-    void passBegins(Game& g, long number) override;
-    void scenePassEnded(Game& g, long number) override;
-    SoundSink* soundSink() override { return inner_.soundSink(); }
-    Storage& storage() override { return inner_.storage(); }
-    void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
-    void failed(const std::string& message) override { inner_.failed(message); }
+    // Most waits come before anything is due, and are only a comparison.
+    void atWait(Game& g) {
+        if (g.clockUs >= nextLookUs_) look(g);
+    }
+    // Most reads of the input come before the next event is due, and are only a comparison too.
+    void atPoll(Game& g) { feed_.deliverDue(g); }
+    void atPassBegin(Game& g, long number) {
+        limits_.atPassBegin(g, number);
+        feed_.deliverForPass(g, number);
+    }
+    void atScenePassEnd(const Game& g, long number) { limits_.atScenePassEnd(g, number); }
 
     bool replaying() const { return start_.has_value(); }
-    // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
-    // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
     std::optional<StartSettings> start() const { return start_; }
 
   private:
-    // A wait that has reached nextLookUs_: the stops, the events due and when to look again, then the
-    // wrapped host's wait. Kept out of waited(), which is then only a comparison and the wrapped host's wait;
-    // the same for a read of the input or a pass's beginning with an event due.
-    [[gnu::noinline]] void lookThenWait(Game& g, WaitKind kind);
-    [[gnu::noinline]] void deliverThenPoll(Game& g);
-    [[gnu::noinline]] void deliverThenBegin(Game& g, long number);
+    // A wait that has reached nextLookUs_: the stops, the events due and when to look again. Out of line so
+    // that the waits before it stay a comparison.
+    [[gnu::noinline]] void look(Game& g);
 
-    Host& inner_;
     ReplayFeed feed_;  // empty without a replay
     RunLimits limits_;
     std::optional<StartSettings> start_;
@@ -147,5 +147,48 @@ class ReplayingHost final : public Host {
     // wait. The first wait looks.
     std::int64_t nextLookUs_ = INT64_MIN;
 };
+
+// The replaying host around a host of type Inner. Around Host it wraps any host through its virtual calls;
+// around a final host class (the browser page's) its calls into that host are direct, which in the page's
+// WebAssembly saves an indirect call at every wait, read of the input and pass beginning.
+template <class Inner>
+class ReplayingHostOver final : public Host {
+  public:
+    // Without a replay, input is the wrapped host's own and only the limits apply.
+    ReplayingHostOver(Inner& inner, std::optional<Replay> replay, RunLimits limits)
+        : inner_(inner), run_(std::move(replay), limits) {}
+
+    void waited(Game& g, WaitKind kind) override {
+        run_.atWait(g);
+        inner_.waited(g, kind);
+    }
+    void poll(Game& g) override {
+        run_.atPoll(g);
+        inner_.poll(g);
+    }
+    void passBegins(Game& g, long number) override {
+        run_.atPassBegin(g, number);
+        inner_.passBegins(g, number);
+    }
+    void scenePassEnded(Game& g, long number) override {
+        run_.atScenePassEnd(g, number);
+        inner_.scenePassEnded(g, number);
+    }
+    SoundSink* soundSink() override { return inner_.soundSink(); }
+    Storage& storage() override { return inner_.storage(); }
+    void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
+    void failed(const std::string& message) override { inner_.failed(message); }
+
+    bool replaying() const { return run_.replaying(); }
+    // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
+    // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
+    std::optional<StartSettings> start() const { return run_.start(); }
+
+  private:
+    Inner& inner_;
+    ReplayRun run_;
+};
+
+using ReplayingHost = ReplayingHostOver<Host>;
 
 }  // namespace vorlane

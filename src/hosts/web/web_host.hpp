@@ -64,7 +64,8 @@ struct WebSettings {
     bool silent = false;     // no sound (fast runs are always silent)
 };
 
-class WebHost : public Host, public SoundSink {
+// Final, so that the replaying host around it calls it directly (see ReplayingHostOver).
+class WebHost final : public Host, public SoundSink {
   public:
     // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys
     // and gamepad are ignored and the run's scores stay out of the browser's storage. `catchUpToUs`: the run

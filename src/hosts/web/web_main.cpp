@@ -39,7 +39,8 @@ using namespace vorlane;
 // One run per page: the page asks about it through the exported functions below.
 struct Run {
     std::unique_ptr<WebHost> host;
-    std::unique_ptr<ReplayingHost> replaying;  // the page's host, fed from the replay when there is one
+    // The page's host, fed from the replay when there is one; its calls into the page's host are direct.
+    std::unique_ptr<ReplayingHostOver<WebHost>> replaying;
     std::unique_ptr<Game> game;
     std::string ending = "running";  // then "exit", "quit", "stopped", "unreachable" or "failure"
     std::string message;
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
         run_.game.reset();
         run_.replaying.reset();
         run_.host = std::make_unique<WebHost>(settings, replaying, catchUpToUs);
-        run_.replaying = std::make_unique<ReplayingHost>(*run_.host, replay, limits);
+        run_.replaying = std::make_unique<ReplayingHostOver<WebHost>>(*run_.host, replay, limits);
         run_.game = std::make_unique<Game>(*run_.replaying);
         if (const auto start = run_.replaying->start()) run_.game->start = *start;
         // Each run of a replay starts as a fresh headless run does, without a high-score table: the host
