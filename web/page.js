@@ -463,9 +463,15 @@
   // happens, an export that returns a promise.
   function instantiateSuspending(config, imports, receive) {
     imports.env.js_wait = new WebAssembly.Suspending(imports.env.js_wait);
+    // A server that does not call the file application/wasm refuses streaming; the bytes then go whole.
+    const fetched = () => fetch("vorlane-jspi.wasm").then((response) => {
+      if (!response.ok) throw new Error("vorlane-jspi.wasm: cannot be read (" + response.status + ")");
+      return response.arrayBuffer();
+    });
     const made = config.wasmBinary
       ? WebAssembly.instantiate(config.wasmBinary, imports)
-      : WebAssembly.instantiateStreaming(fetch("vorlane-jspi.wasm"), imports);
+      : WebAssembly.instantiateStreaming(fetch("vorlane-jspi.wasm"), imports)
+          .catch(() => fetched().then((bytes) => WebAssembly.instantiate(bytes, imports)));
     made.then(({ instance, module }) => {
       const exports = Object.assign({}, instance.exports);
       exports.main = WebAssembly.promising(instance.exports.main);
