@@ -451,6 +451,11 @@
     return gamepad() >= 0 ? 0 : 1;
   }
 
+  function cannotStart(error) {
+    say("The game cannot start: " + error.message);
+    finish({ ending: "failure", message: error.message });
+  }
+
   // The game's module comes in two builds. Where the browser can suspend WebAssembly itself (JavaScript promise
   // integration), the module built for that runs: its waits hand the browser a promise and the browser holds
   // the module until it settles, with no bookkeeping in the game's own code. Elsewhere the Asyncify build runs.
@@ -463,14 +468,15 @@
   // happens, an export that returns a promise.
   function instantiateSuspending(config, imports, receive) {
     imports.env.js_wait = new WebAssembly.Suspending(imports.env.js_wait);
+    const file = "vorlane-jspi.wasm";
     // A server that does not call the file application/wasm refuses streaming; the bytes then go whole.
-    const fetched = () => fetch("vorlane-jspi.wasm").then((response) => {
-      if (!response.ok) throw new Error("vorlane-jspi.wasm: cannot be read (" + response.status + ")");
+    const fetched = () => fetch(file).then((response) => {
+      if (!response.ok) throw new Error(file + ": cannot be read (" + response.status + ")");
       return response.arrayBuffer();
     });
     const made = config.wasmBinary
       ? WebAssembly.instantiate(config.wasmBinary, imports)
-      : WebAssembly.instantiateStreaming(fetch("vorlane-jspi.wasm"), imports)
+      : WebAssembly.instantiateStreaming(fetch(file), imports)
           .catch(() => fetched().then((bytes) => WebAssembly.instantiate(bytes, imports)));
     made.then(({ instance, module }) => {
       const exports = Object.assign({}, instance.exports);
@@ -478,8 +484,7 @@
       receive({ exports }, module);
     }, (error) => {
       console.error(error);
-      say("The game cannot start: " + error.message);
-      finish({ ending: "failure", message: error.message });
+      cannotStart(error);
     });
     return {};
   }
@@ -554,8 +559,5 @@
   });
 
   canvas.focus();
-  start().catch((error) => {
-    say("The game cannot start: " + error.message);
-    finish({ ending: "failure", message: error.message });
-  });
+  start().catch(cannotStart);
 })();
