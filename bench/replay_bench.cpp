@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "cli/replay.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "cli/recording.hpp"
-#include "cli/replay.hpp"
+#include "replay/recording.hpp"
+#include "replay/replay_file.hpp"
 #include "verify/verify.hpp"
 
 namespace vorlane {

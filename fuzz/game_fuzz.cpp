@@ -9,10 +9,10 @@
 #include <string>
 
 #include "cli/dumps.hpp"
-#include "cli/replay.hpp"
 #include "driver/run.hpp"
-#include "hosts/replaying.hpp"
-#include "platform/storage.hpp"
+#include "interface/storage.hpp"
+#include "replay/replay_file.hpp"
+#include "replay/replaying_host.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/screen.hpp"
+#include "pc/screen.hpp"
 #include "scoring/high_scores.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/replay.hpp"
+#include "replay/replay_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using vorlane::ReplayCursor;

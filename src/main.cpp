@@ -10,12 +10,12 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
-#include "cli/recording.hpp"
 #include "driver/run.hpp"
 #include "hosts/desktop/config.hpp"
 #include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
-#include "hosts/replaying.hpp"
+#include "replay/recording.hpp"
+#include "replay/replaying_host.hpp"
 #include "verify/verify.hpp"
 #ifdef VORLANE_HAVE_SDL
 #include "hosts/sdl/keyboard_map.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.hpp"
+#include "pc/sound.hpp"
 
 namespace vorlane {
 

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "cli/replay.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/pace.hpp"
+#include "pc/pace.hpp"
 
 namespace vorlane {
 

@@ -9,12 +9,12 @@
 
 #include "game/game_state.hpp"
 #include "game/high_score_table.hpp"
+#include "interface/host.hpp"
 #include "level/level_data.hpp"
-#include "platform/host.hpp"
-#include "platform/input.hpp"
-#include "platform/random.hpp"
-#include "platform/screen.hpp"
-#include "platform/sound.hpp"
+#include "pc/input.hpp"
+#include "pc/random.hpp"
+#include "pc/screen.hpp"
+#include "pc/sound.hpp"
 
 namespace vorlane {
 

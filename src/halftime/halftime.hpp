@@ -1,12 +1,12 @@
 // What the five halftime scenes share: the man's step and a robot's step, each stamped exclusive-or at the
-// nearest whole pixel (the ladder figure comes from level/room.hpp). A scene keeps its figures in the play
-// fields of GameState (playerX/Y, stepX/Y, robotX/Y with robotDir as a robot's x step, moverX1 for a
+// nearest whole pixel (the ladder figure comes from level/room_drawing.hpp). A scene keeps its figures in the
+// play fields of GameState (playerX/Y, stepX/Y, robotX/Y with robotDir as a robot's x step, moverX1 for a
 // platform): nothing reads them after the scene, and the next room start sets them all again.
 #pragma once
 
 #include "game/game.hpp"
 #include "game/stage.hpp"
-#include "level/room.hpp"
+#include "level/room_drawing.hpp"
 
 namespace vorlane {
 

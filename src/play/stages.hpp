@@ -15,7 +15,7 @@ Stage mainLoop(Game& g);
 // The robots' behaviour for a level; levels above 5 keep the level-5 settings.
 void applyLevelSettings(GameState& state);
 
-// play/room.cpp
+// play/room_start.cpp
 Stage showRoom(Game& g);
 Stage restartRoom(Game& g);
 // The room's figures and layout block, or the special room's picture, on a cleared screen.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "game/high_score_table.hpp"
-#include "platform/storage.hpp"
+#include "interface/storage.hpp"
 
 namespace vorlane {
 

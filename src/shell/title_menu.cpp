@@ -3,8 +3,8 @@
 // waits.
 #include <string>
 
-#include "level/room.hpp"
-#include "platform/pace.hpp"
+#include "level/room_drawing.hpp"
+#include "pc/pace.hpp"
 #include "shell/shell.hpp"
 #include "shell/tunes.hpp"
 

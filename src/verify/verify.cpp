@@ -9,7 +9,7 @@
 #include "cli/dumps.hpp"
 #include "driver/run.hpp"
 #include "game/game.hpp"
-#include "hosts/replaying.hpp"
+#include "replay/replaying_host.hpp"
 
 namespace vorlane {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/recording.hpp"
-#include "cli/replay.hpp"
+#include "replay/recording.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 

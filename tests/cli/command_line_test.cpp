@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/replay.hpp"
 #include "cli/run_support.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane::test {
 

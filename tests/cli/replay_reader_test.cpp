@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/replay.hpp"
 #include "cli/run_support.hpp"
-#include "platform/host.hpp"
+#include "interface/host.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane::test {
 namespace {

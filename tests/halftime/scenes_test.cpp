@@ -6,7 +6,7 @@
 #include <string>
 
 #include "halftime/scene_recorder.hpp"
-#include "platform/pace.hpp"
+#include "pc/pace.hpp"
 
 namespace vorlane::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "driver/run.hpp"
 #include "halftime/halftime.hpp"
-#include "level/room.hpp"
+#include "level/room_drawing.hpp"
 #include "play/play.hpp"
 #include "scoring/scoring.hpp"
 #include "shell/shell.hpp"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/recording.hpp"
-#include "cli/replay.hpp"
 #include "cli/run_support.hpp"
+#include "replay/recording.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 namespace {

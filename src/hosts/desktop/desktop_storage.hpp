@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/storage.hpp"
+#include "interface/storage.hpp"
 
 namespace vorlane {
 

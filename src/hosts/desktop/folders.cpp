@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "hosts/desktop/desktop_storage.hpp"
-#include "platform/host.hpp"
+#include "interface/host.hpp"
 #include "scoring/high_scores.hpp"
 
 #ifdef _WIN32

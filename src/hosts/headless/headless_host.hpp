@@ -4,7 +4,7 @@
 #pragma once
 
 #include "hosts/desktop/desktop_storage.hpp"
-#include "platform/host.hpp"
+#include "interface/host.hpp"
 
 namespace vorlane {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.hpp"
+#include "pc/picture.hpp"
 
 #ifndef VORLANE_HAVE_X11
 #define VORLANE_HAVE_X11 0

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hosts/desktop/config.hpp"
-#include "platform/input.hpp"
+#include "pc/input.hpp"
 
 namespace vorlane {
 

@@ -11,7 +11,7 @@
 
 #include "game/game.hpp"
 #include "hosts/desktop/folders.hpp"
-#include "hosts/replaying.hpp"
+#include "replay/replaying_host.hpp"
 
 namespace vorlane {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/recording.hpp"
-#include "cli/replay.hpp"
-#include "platform/input.hpp"
+#include "pc/input.hpp"
+#include "replay/recording.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 

@@ -10,7 +10,7 @@
 #include "cli/options.hpp"
 #include "game/game.hpp"
 #include "hosts/desktop/config.hpp"
-#include "platform/host.hpp"
+#include "interface/host.hpp"
 
 namespace vorlane {
 

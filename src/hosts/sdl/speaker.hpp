@@ -10,7 +10,7 @@
 #include <string>
 
 #include "hosts/sdl/wall_clock.hpp"
-#include "platform/sound.hpp"
+#include "pc/sound.hpp"
 
 namespace vorlane {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "hosts/sdl/recorder.hpp"
-#include "platform/host.hpp"
-#include "platform/storage.hpp"
+#include "interface/host.hpp"
+#include "interface/storage.hpp"
 
 namespace vorlane {
 

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "cli/recording.hpp"
-#include "cli/replay.hpp"
 #include "game/game.hpp"
-#include "platform/picture.hpp"
+#include "pc/picture.hpp"
+#include "replay/recording.hpp"
+#include "replay/replay_file.hpp"
 
 // clang-format off
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.

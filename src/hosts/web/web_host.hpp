@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "hosts/web/web_storage.hpp"
-#include "platform/host.hpp"
-#include "platform/input.hpp"
-#include "platform/picture.hpp"
-#include "platform/screen.hpp"
-#include "platform/sound.hpp"
+#include "interface/host.hpp"
+#include "pc/input.hpp"
+#include "pc/picture.hpp"
+#include "pc/screen.hpp"
+#include "pc/sound.hpp"
 
 namespace vorlane {
 

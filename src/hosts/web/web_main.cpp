@@ -11,11 +11,11 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
-#include "cli/recording.hpp"
-#include "cli/replay.hpp"
 #include "driver/run.hpp"
-#include "hosts/replaying.hpp"
 #include "hosts/web/web_host.hpp"
+#include "replay/recording.hpp"
+#include "replay/replay_file.hpp"
+#include "replay/replaying_host.hpp"
 
 // clang-format off
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });

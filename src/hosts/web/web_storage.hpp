@@ -3,7 +3,7 @@
 // on one thread, so an update needs no lock of its own.
 #pragma once
 
-#include "platform/storage.hpp"
+#include "interface/storage.hpp"
 
 namespace vorlane {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/host.hpp"
+#include "interface/host.hpp"
 
 namespace vorlane {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/replay.hpp"
 #include "hosts/desktop/config.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/replay.hpp"
 #include "game/game.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 namespace {

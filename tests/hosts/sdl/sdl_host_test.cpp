@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "game/game.hpp"
-#include "hosts/replaying.hpp"
 #include "hosts/sdl/display.hpp"
+#include "replay/replaying_host.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC

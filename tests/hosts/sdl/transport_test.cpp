@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "cli/dumps.hpp"
-#include "cli/recording.hpp"
 #include "driver/run.hpp"
 #include "hosts/headless/headless_host.hpp"
-#include "hosts/replaying.hpp"
 #include "hosts/sdl/sdl_host.hpp"
+#include "replay/recording.hpp"
+#include "replay/replaying_host.hpp"
 #include "verify/verify.hpp"
 
 namespace vorlane {

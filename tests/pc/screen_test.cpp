@@ -1,6 +1,6 @@
 // The screen as play sees it: drawing commands and lines pixel by pixel, clipping at every edge, stamps and
 // captures, the text grid with its number printing, wrapping and formats, and the 80-column text screen.
-#include "platform/screen.hpp"
+#include "pc/screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The tone generator as the game hears it: pitches and lengths of music texts, the state one text leaves to
 // the next, articulation, malformed texts refused, and the 256-entry queue that makes the game wait only when
 // full.
-#include "platform/sound.hpp"
+#include "pc/sound.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/pace.hpp"
+#include "pc/pace.hpp"
 #include "support/harness.hpp"
 
 namespace vorlane {

@@ -1,6 +1,6 @@
 // The picture of the screen: the colours, the text screen, and the host's marks over it; a part of the
 // picture made again matches the whole, and the whole-multiple copy the screenshots and the page use.
-#include "platform/picture.hpp"
+#include "pc/picture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Files kept in memory.
-#include "platform/storage.hpp"
+#include "interface/storage.hpp"
 
 namespace vorlane {
 

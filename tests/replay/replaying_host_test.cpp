@@ -1,7 +1,7 @@
 // The replaying host on a run driven a millisecond of game time a wait: each replay event reaches the game at
 // the first wait or read of the input at or after its time (or as its pass begins), and each stop ends the
 // run at the very wait it comes due, however the passes, the scene passes and the input before it moved it.
-#include "hosts/replaying.hpp"
+#include "replay/replaying_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/replay.hpp"
 #include "game/game.hpp"
+#include "replay/replay_file.hpp"
 #include "support/harness.hpp"
 
 namespace vorlane::test {

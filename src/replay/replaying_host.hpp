@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "cli/options.hpp"
-#include "cli/replay.hpp"
 #include "game/game.hpp"
-#include "platform/host.hpp"
+#include "interface/host.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 

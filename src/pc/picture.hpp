@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.hpp"
+#include "pc/screen.hpp"
 
 namespace vorlane {
 

@@ -1,5 +1,5 @@
 // The comment lines of run recordings, and the recording file written as the run goes.
-#include "cli/recording.hpp"
+#include "replay/recording.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "cli/posix_io.hpp"
 #include "game/game.hpp"
+#include "replay/posix_io.hpp"
 
 namespace vorlane {
 

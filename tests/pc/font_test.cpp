@@ -1,5 +1,5 @@
 // The character shapes: every printable character has one of its own, and the banner's line pieces join up.
-#include "platform/font.hpp"
+#include "pc/font.hpp"
 
 #include <gtest/gtest.h>
 

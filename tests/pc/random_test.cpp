@@ -1,5 +1,5 @@
 // The game's one random sequence: the same numbers in every run and every game, from the seed 5.
-#include "platform/random.hpp"
+#include "pc/random.hpp"
 
 #include <gtest/gtest.h>
 

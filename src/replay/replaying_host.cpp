@@ -1,6 +1,6 @@
 // Feeding a replay into the game as its events come due, and the stop options that end a run, around any
 // host.
-#include "hosts/replaying.hpp"
+#include "replay/replaying_host.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The names of the keys a replay file or a host can give, with what the PC keyboard delivers for each.
-#include "platform/input.hpp"
+#include "pc/input.hpp"
 
 namespace vorlane {
 

@@ -1,12 +1,12 @@
 // The music-command interpreter, the pitch table and the 256-entry tone queue on game time. Nothing here
 // touches a device: the queue only tells its sinks what is to sound when.
-#include "platform/sound.hpp"
+#include "pc/sound.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "platform/pace.hpp"
+#include "pc/pace.hpp"
 
 namespace vorlane {
 

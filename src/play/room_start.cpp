@@ -1,7 +1,6 @@
 // Putting a room on the screen: its drawing, the status line, and the keys, robots, player and spare-men
 // icons that every (re)start places.
-#include "level/room.hpp"
-
+#include "level/room_drawing.hpp"
 #include "play/stages.hpp"
 
 namespace vorlane {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "interface/host.hpp"
 #include "scoring/high_scores.hpp"
 
 namespace vorlane {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "level/level_data.hpp"
-#include "platform/screen.hpp"
+#include "pc/screen.hpp"
 
 namespace vorlane {
 

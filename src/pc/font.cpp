@@ -1,7 +1,7 @@
 // The game's own 8 x 8 character shapes in the look of the PC's code page 437: printable ASCII, the
 // single-line box-drawing characters of the story screen's banner and the full block. Each shape is drawn
 // below as eight rows of '#' (ink) and '.' (paper) and turned into bytes when the program is built.
-#include "platform/font.hpp"
+#include "pc/font.hpp"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
 // Composing the game's screen as the monitor shows it, and the host's marks over it.
-#include "platform/picture.hpp"
+#include "pc/picture.hpp"
 
 #include <algorithm>
 
-#include "platform/font.hpp"
+#include "pc/font.hpp"
 
 namespace vorlane {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/screen.hpp"
-#include "platform/sound.hpp"
+#include "pc/screen.hpp"
+#include "pc/sound.hpp"
 
 namespace vorlane {
 namespace {

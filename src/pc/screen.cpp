@@ -1,5 +1,5 @@
 // Drawing, stamping and printing on the in-memory screen. Everything clips to the raster and the grids.
-#include "platform/screen.hpp"
+#include "pc/screen.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/font.hpp"
+#include "pc/font.hpp"
 
 namespace vorlane {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input.hpp"
+#include "pc/input.hpp"
 
 namespace vorlane {
 

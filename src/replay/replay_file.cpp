@@ -1,6 +1,6 @@
 // Reading replay files: a checking scan of every line first, then cursors that read the events as the game
 // reaches them, a piece of the file at a time; and the names of keys for recordings.
-#include "cli/replay.hpp"
+#include "replay/replay_file.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/posix_io.hpp"
-#include "platform/host.hpp"
+#include "interface/host.hpp"
+#include "replay/posix_io.hpp"
 
 namespace vorlane {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/storage.hpp"
+#include "interface/storage.hpp"
 
 namespace vorlane {
 
