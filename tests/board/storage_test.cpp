@@ -379,8 +379,8 @@ TEST_P(StorageTest, TheBoardAndTheQueueAreReadFromTheirIndexes) {
     auto plan = [&](const std::string& query) {
         std::string text;
         if (postgres()) {
-            // A small table is cheaper to scan whole; the question is whether an index answers it in order.
-            for (const std::string& row : sql("SET enable_seqscan = off; EXPLAIN " + query)) text += row + "\n";
+            // A small table is cheaper to read whole and sort; the question is whether an index answers it in order.
+            for (const std::string& row : sql("SET enable_seqscan = off; SET enable_bitmapscan = off; EXPLAIN " + query)) text += row + "\n";
         } else {
             for (const std::string& row : sql("EXPLAIN QUERY PLAN " + query)) text += row + "\n";
         }
