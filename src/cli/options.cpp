@@ -48,6 +48,7 @@ std::string usageText() {
            "  --dump-sound FILE          every sound request, one a line\n"
            "  --verify FILE...           play recordings headless, one line a game, check their claims\n"
            "  --json                     with --verify: the results as JSON\n"
+           "  --jobs N                   with --verify: check N files at once (default: one a core)\n"
            "\n"
            "  --help                     this text\n"
            "  --version                  the version\n"
@@ -179,6 +180,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             ok = flag(o.verify);
         } else if (word == "--json") {
             ok = flag(o.json);
+        } else if (word == "--jobs") {
+            if ((ok = whole(1, 1024, n))) o.jobs = static_cast<unsigned>(n);
         } else if (o.verify && word.rfind("--", 0) != 0) {
             o.verifyPaths.push_back(word);
         } else if (word == "--help" || word == "-h") {
@@ -197,6 +200,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
     if (o.json && !o.verify) {
         error = "--json goes with --verify";
+        return std::nullopt;
+    }
+    if (o.jobs && !o.verify) {
+        error = "--jobs goes with --verify";
         return std::nullopt;
     }
     return o;

@@ -38,6 +38,7 @@ struct Options {
     // --verify FILE...: play recordings headless and check what they claim; --json for scripts.
     bool verify = false;
     bool json = false;
+    unsigned jobs = 0;  // --jobs: files checked at once; 0: one a core
     std::vector<std::string> verifyPaths;
 
     bool help = false;
