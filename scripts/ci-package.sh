@@ -33,7 +33,7 @@ scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth file
 # The native game the Windows one is compared with.
 exe="${VORLANE_EXE:-$root/build/dev/vorlane}"
 if [ ! -x "$exe" ]; then
-  scripts/deps.sh build-essential cmake
+  scripts/deps.sh build-essential cmake pkg-config libsqlite3-dev libpq-dev
   cmake -S . -B build/ci-native -DCMAKE_BUILD_TYPE=Release -DVORLANE_SDL=OFF -DVORLANE_TESTS=OFF \
     -DVORLANE_BENCH=OFF >/dev/null
   cmake --build build/ci-native --target vorlane -j "$(nproc)" >/dev/null

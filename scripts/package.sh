@@ -19,7 +19,7 @@ usage() {
 }
 
 deb() {
-  scripts/deps.sh build-essential cmake pkg-config libsdl2-dev libstb-dev dpkg-dev gzip file
+  scripts/deps.sh build-essential cmake pkg-config libsdl2-dev libstb-dev libsqlite3-dev libpq-dev dpkg-dev gzip file
   local build="$root/build/package-deb"
   # Debian's own compiler and linker flags (hardening); the game's numbers do not depend on them.
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all

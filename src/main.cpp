@@ -12,6 +12,7 @@
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "cli/submit.hpp"
 #include "driver/run.hpp"
 #include "hosts/desktop/config.hpp"
 #include "hosts/desktop/folders.hpp"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
 #else
     const NameCheck names;
 #endif
+    if (o.submit) return submitCommand(o, names);
     if (o.printConfig) {
         std::string path;
         const Settings settings = loadSettings(o, names, false, path);

@@ -41,6 +41,12 @@ struct Options {
     unsigned jobs = 0;  // --jobs: files checked at once; 0: one a core
     std::vector<std::string> verifyPaths;
 
+    // --submit FILE... --board URL --name NAME: send recordings to a board (the [board] settings give the
+    // address and name when these are not given).
+    bool submit = false;
+    std::vector<std::string> submitPaths;
+    std::string boardUrl, boardName;
+
     bool help = false;
     bool version = false;
 };
