@@ -93,7 +93,14 @@ struct FieldReader {
     }
 };
 
+// A device or a pipe named as the table is never the game's to replace: the game ends, saying what it is.
+[[noreturn]] void notAFile(const std::string& path, const std::string& kind) {
+    throw GameFailure("the high-score file \"" + path + "\" is " + kind +
+                      ", not a regular file: it is left as it is");
+}
+
 [[noreturn]] void fileFailure(const std::string& path, const StorageFailure& failure) {
+    if (failure.notRegular) notAFile(path, failure.what());
     const char* what = failure.step == StorageFailure::Step::Read    ? "cannot be read"
                        : failure.step == StorageFailure::Step::Write ? "cannot be written"
                                                                      : "cannot be replaced";
@@ -103,7 +110,9 @@ struct FieldReader {
 // The storage's steps, a failure told as the game's own: the file's name and the reason.
 std::optional<StoredFile> loadFile(Storage& storage, const std::string& path) {
     try {
-        return storage.load(path, highScoreFileMaxBytes);
+        std::optional<StoredFile> file = storage.load(path, highScoreFileMaxBytes);
+        if (file && !file->regular) notAFile(path, "a device or a pipe");
+        return file;
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }
@@ -125,8 +134,8 @@ void updateFile(Storage& storage, const std::string& path, const Storage::Change
     }
 }
 
-// The table a file holds, or nothing when there is no file or it is no table: empty, cut short, too large to
-// be one, or not a plain file at all (a pipe, a device).
+// The table a file holds, or nothing when there is no file or it is no table: empty, cut short or too large
+// to be one.
 std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
     if (!file || !file->plain) return std::nullopt;
     return parseHighScores(file->bytes);

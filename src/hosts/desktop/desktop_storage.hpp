@@ -5,7 +5,8 @@
 // lock, temporary files left by a save that never finished (its process gone) are removed.
 //
 // A name that is a link to a plain file (or to no file yet) is read and written through: the file it points
-// to is the one replaced and the link stays. A link to anything else is itself what gets replaced.
+// to is the one replaced and the link stays. A device, a pipe or a socket under the name, or behind a link of
+// that name, is never moved, replaced or given a lock file beside it.
 #pragma once
 
 #include <cstddef>
