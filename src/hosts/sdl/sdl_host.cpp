@@ -21,6 +21,7 @@
 
 #include "game/game.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
@@ -214,6 +215,10 @@ bool SdlHost::open(std::string& error) {
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
+    setup.tablePath = options_.scoresPath;
+    if (std::string why; setup.tablePath.empty())
+        if (const auto folders = playerFolders(systemEnvironment, programFolder(), why))
+            setup.tablePath = utf8(folders->highScores());
     setup.keep = settings_.flag("keep-runs");
     transport_.start(setup);
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
