@@ -57,6 +57,26 @@ struct SdlSubsystems {
 // means nothing to any room's device.
 const Key stopKey = Key::extended('R');
 
+#ifdef __linux__
+// A closed terminal (SIGHUP) is taken as SIGTERM, which SDL turns into a close of the window: the run records
+// its close and its games' results, a name being typed is kept as far as it went, and the dumps are written.
+void hangUpAsStop(int) {
+    ::kill(::getpid(), SIGTERM);
+}
+#endif
+
+void takeHangUpAsStop() {
+#ifdef __linux__
+    // Only where nothing else was asked for: a game started under nohup keeps ignoring it.
+    struct sigaction now {};
+    if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    struct sigaction hangUp {};
+    hangUp.sa_handler = &hangUpAsStop;
+    sigemptyset(&hangUp.sa_mask);
+    sigaction(SIGHUP, &hangUp, nullptr);
+#endif
+}
+
 class SdlHost final : public WindowHost {
   public:
     SdlHost(const Options& options, const Settings& settings, bool replaying, WindowTime* time)
@@ -176,6 +196,7 @@ bool SdlHost::open(std::string& error) {
         return false;
     }
     sdl_.init(SDL_INIT_GAMECONTROLLER);  // without it the game runs on the keyboard alone
+    takeHangUpAsStop();
     if (!display_.open(DisplaySettings{settings_.flag("fullscreen"), settings_.number("scale")}, error))
         return false;
     SDL_StartTextInput();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -310,6 +311,48 @@ TEST(Recorder, ARecordingIntoTheTableOrAPipeNobodyReadsIsRefusedWithTheReason) {
             "--config /dev/null --scores '" + hs + "' --record '" + c.record + "' --stop-at-ms 200");
         EXPECT_NE(output.find(c.said + "\n"), std::string::npos) << output;
         EXPECT_EQ(readAll(dir / "HS"), table);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Asked to stop from outside, by SIGTERM or by a terminal closed under it (SIGHUP), a window run ends as if
+// its window were closed: the recording gets its close, and the dumps are written.
+TEST(Recorder, AClosedTerminalEndsTheRunAsAStopDoes) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-hangup-" + std::to_string(getpid()));
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string record = (dir / "run.replay").string(), dump = (dir / "state.json").string();
+        const std::string out = (dir / "out.txt").string(), hs = (dir / "HS").string();
+        const pid_t game = fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(out.c_str(), "a", stderr);
+            std::signal(SIGHUP, SIG_DFL);
+            execl(VORLANE_EXE, VORLANE_EXE, "--mute", "--config", "/dev/null", "--scores", hs.c_str(),
+                  "--record", record.c_str(), "--dump-state", dump.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Once the run has begun its recording (its table loaded), the signal comes.
+        for (int i = 0; i < 1000 && readAll(record).find("# game time") == std::string::npos; ++i)
+            usleep(10'000);
+        usleep(200'000);
+        kill(game, sig);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && (ended = waitpid(game, &status, WNOHANG)) == 0; ++i) usleep(10'000);
+        if (ended == 0) {
+            kill(game, SIGKILL);
+            waitpid(game, &status, 0);
+            FAIL() << "the run did not end";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << readAll(out);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(out);
+        const std::string recording = readAll(record);
+        EXPECT_NE(recording.find(" quit\n"), std::string::npos) << recording;
+        EXPECT_NE(readAll(dump).find("\"passes\""), std::string::npos) << "the dump is written";
     }
     std::filesystem::remove_all(dir);
 }
