@@ -166,6 +166,10 @@ class SdlHost final : public WindowHost {
     bool iconFromGame_ = false;
 
     bool userPaused_ = false;
+    // Where the player paused: in play P pauses too, and whatever key paused the game goes on with it, even
+    // when a rewind during the pause lands outside play (on the story screen, say).
+    bool pausedInPlay_ = false;
+    bool pauseKeysInPlay() const { return userPaused_ ? pausedInPlay_ : inPlay_; }
     bool focusPaused_ = false;
     bool focusGained_ = false;  // a focus loss counts only after the window once had focus
     std::int64_t pauseStartUs_ = 0;
@@ -487,14 +491,17 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
 
 void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
     bool bound = false;
-    const KeyPress press = bindings_.map(e.keysym.scancode, e.keysym.mod, inPlay_, &bound);
+    const KeyPress press = bindings_.map(e.keysym.scancode, e.keysym.mod, pauseKeysInPlay(), &bound);
     // A bound key that types a character does not type it as well.
     swallowText_ = bound && typesCharacter(e.keysym.scancode);
     if (press.host != HostKey::None) {
         if (e.repeat) return;
         if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
         if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
-        if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
+        if (press.host == HostKey::Pause) {
+            if (!userPaused_) pausedInPlay_ = inPlay_;
+            setPause(userPaused_, !userPaused_);
+        }
         if (press.host == HostKey::Rewind && !replaying_) rewind(g);
         redraw_ = true;
         return;
@@ -529,7 +536,7 @@ void SdlHost::presentIfChanged(Game& g) {
     Screen& screen = g.screen;
     const std::int64_t t = now();
     const std::string keys =
-        userPaused_ || focusPaused_ ? bindings_.names(HostKey::Pause, inPlay_) : std::string();
+        userPaused_ || focusPaused_ ? bindings_.names(HostKey::Pause, pauseKeysInPlay()) : std::string();
     overlay_.cursorOn = (t / blinkHalfUs) % 2 == 0;
     overlay_.paused = userPaused_ || focusPaused_;
     overlay_.strip = transport_.strip(g, heldByTransport_, t);
