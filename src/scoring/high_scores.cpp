@@ -144,11 +144,20 @@ std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
 // A file that holds bytes but no table is kept beside it before the default table takes its place, so a
 // damaged table can still be mended by hand: moved whole to HS.bak, or when an earlier one is kept there
 // already, to the first free name of HS.bak.2, HS.bak.3 and so on.
-void keepDamaged(Storage& storage, const std::string& path, const std::optional<StoredFile>& file) {
+// The player is told where it went.
+void keepDamaged(Game& g, const std::string& path, const std::optional<StoredFile>& file) {
     if (!file || file->bytes.empty()) return;
     try {
-        for (int n = 1; n <= 1000; ++n)
-            if (storage.moveAside(path, n == 1 ? ".bak" : ".bak." + std::to_string(n))) return;
+        for (int n = 1; n <= 1000; ++n) {
+            const std::string suffix = n == 1 ? ".bak" : ".bak." + std::to_string(n);
+            if (g.host.storage().moveAside(path, suffix)) {
+                g.host.notice(
+                    "the high-score table was damaged and is replaced by a new one; the old one is "
+                    "kept as " +
+                    path + suffix);
+                return;
+            }
+        }
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }
@@ -215,7 +224,7 @@ void loadHighScores(Game& g) {
         updateFile(storage, path, [&](const std::optional<StoredFile>& now) -> std::optional<std::string> {
             table = tableIn(now);
             if (table) return std::nullopt;
-            keepDamaged(storage, path, now);
+            keepDamaged(g, path, now);
             const std::string fresh = formatHighScores(defaultHighScores());
             // The table is what the new file reads back as: the names of three blanks become empty names.
             table = parseHighScores(fresh);
@@ -246,7 +255,7 @@ void saveHighScore(Game& g, const std::string& name) {
             table = *onDisk;
         } else {
             // Gone or damaged since start-up: the table this game showed takes its place.
-            keepDamaged(storage, path, now);
+            keepDamaged(g, path, now);
             table = g.highScores;
         }
         const int rank = rankFor(table, score);

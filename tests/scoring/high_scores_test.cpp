@@ -102,6 +102,8 @@ struct TypingHost : Host {
     void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
     Storage& storage() override { return files; }
+    std::vector<std::string> notices;
+    void notice(const std::string& text) override { notices.push_back(text); }
 
     void type(const std::string& text) {
         for (char c : text) typed.push_back(Key::character(c));
@@ -289,6 +291,13 @@ TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackupAndLaterOnesAreNumbered
     EXPECT_EQ(readAll(dir / "HS.bak.2"), "second");
     EXPECT_EQ(readAll(dir / "HS.bak.3"), "third");
     EXPECT_EQ(readAll(hs), defaultFile);
+    // The player is told each time, with where the old table went.
+    std::vector<std::string> told;
+    for (const char* kept : {".bak", ".bak.2", ".bak.3"})
+        told.push_back(
+            "the high-score table was damaged and is replaced by a new one; the old one is kept as " +
+            hs.string() + kept);
+    EXPECT_EQ(host.notices, told);
 }
 
 TEST_F(HighScoreFile, AnEmptyFileIsReplacedWithoutABackup) {
@@ -296,6 +305,7 @@ TEST_F(HighScoreFile, AnEmptyFileIsReplacedWithoutABackup) {
     load();
     EXPECT_EQ(readAll(hs), defaultFile);
     EXPECT_FALSE(fs::exists(dir / "HS.bak"));
+    EXPECT_TRUE(host.notices.empty());
 }
 
 TEST_F(HighScoreFile, AGoodFileIsReadAndLeftAlone) {

@@ -246,6 +246,34 @@ void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const
     ::close(lock);  // and with it the lock
 }
 
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& reason) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return NewFile::Taken;
+        reason = std::generic_category().message(errno);
+        return NewFile::Failed;
+    }
+    reason = writeWhole(
+        [fd](const char* p, std::size_t count, std::string& why) -> long {
+            for (;;) {
+                const ssize_t n = ::write(fd, p, count);
+                if (n >= 0) return static_cast<long>(n);
+                if (errno == EINTR) continue;
+                why = std::generic_category().message(errno);
+                return -1;
+            }
+        },
+        bytes);
+    // A disk that takes the bytes may still fail them at the flush or the close.
+    if (reason.empty() && ::fsync(fd) != 0 && errno != EINVAL)
+        reason = std::generic_category().message(errno);
+    if (::close(fd) != 0 && reason.empty()) reason = std::generic_category().message(errno);
+    if (reason.empty()) return NewFile::Written;
+    ::unlink(path.c_str());
+    return NewFile::Failed;
+}
+
 #else  // _WIN32
 
 namespace {
@@ -426,6 +454,35 @@ void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const
     }
     ::UnlockFileEx(lock, 0, 1, 0, &at);
     ::CloseHandle(lock);
+}
+
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& reason) {
+    const std::wstring name = wide(path);
+    // CREATE_NEW: a fresh file, never one (or a link) that is there already.
+    const HANDLE h =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NewFile::Taken;
+        reason = systemMessage(error);
+        return NewFile::Failed;
+    }
+    reason = writeWhole(
+        [h](const char* p, std::size_t count, std::string& why) -> long {
+            DWORD n = 0;
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+            if (!::WriteFile(h, p, want, &n, nullptr)) {
+                why = systemMessage(::GetLastError());
+                return -1;
+            }
+            return static_cast<long>(n);
+        },
+        bytes);
+    if (reason.empty() && !::FlushFileBuffers(h)) reason = systemMessage(::GetLastError());
+    if (!::CloseHandle(h) && reason.empty()) reason = systemMessage(::GetLastError());
+    if (reason.empty()) return NewFile::Written;
+    ::DeleteFileW(name.c_str());
+    return NewFile::Failed;
 }
 
 #endif

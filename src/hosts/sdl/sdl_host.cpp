@@ -107,8 +107,11 @@ class SdlHost final : public WindowHost {
         return run ? *run : storage_;
     }
     void failed(const std::string& message) override;
+    void notice(const std::string& text) override;
 
   private:
+    // A notice in the strip over the picture for `us` of wall time (a screenshot taken, a table kept aside).
+    void show(const std::string& text, std::int64_t us);
     bool paused() const { return userPaused_ || focusPaused_ || heldByTransport_; }
     // The transport's hook points: true while the run catches up (nothing is slept, shown or sounded).
     bool arrive(Game& g, Moment moment);
@@ -162,6 +165,8 @@ class SdlHost final : public WindowHost {
     bool presentedPause_ = false;
     bool redraw_ = true;
     bool screenshotWanted_ = false;
+    std::string notice_;
+    std::int64_t noticeUntilUs_ = 0;
     bool minimised_ = false;
     bool iconFromGame_ = false;
 
@@ -540,6 +545,18 @@ void SdlHost::presentIfChanged(Game& g) {
     overlay_.cursorOn = (t / blinkHalfUs) % 2 == 0;
     overlay_.paused = userPaused_ || focusPaused_;
     overlay_.strip = transport_.strip(g, heldByTransport_, t);
+    if (!notice_.empty() && t < noticeUntilUs_) {
+        // Broken at blanks into lines the picture's width holds (a long word at that width).
+        const std::size_t width = static_cast<std::size_t>(pictureWidth(screen) / 8 - 1);
+        std::string_view rest = notice_;
+        while (!rest.empty()) {
+            std::size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+            if (cut == std::string_view::npos || cut == 0) cut = std::min(width, rest.size());
+            overlay_.strip.emplace_back(rest.substr(0, cut));
+            rest.remove_prefix(cut);
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        }
+    }
     if (keys.empty())
         overlay_.resumeHint.clear();
     else
@@ -600,18 +617,36 @@ void SdlHost::addStripChanges() {
 }
 
 void SdlHost::saveScreenshot(const Game& g, bool cursorOn) {
-    // The shot is of the game at its own resolution: the pause notice is never in it.
+    // The shot is of the game at its own resolution: the pause notice and the strip are never in it.
     composeFrame(g.screen, Overlay{cursorOn, false, {}}, shot_);
     std::string error;
-    const std::string path = nextScreenshotPath(error);
+    const std::string path =
+        vorlane::saveScreenshot(encodeScreenshot(shot_, settings_.number("screenshot-scale"),
+                                                 settings_.text("screenshot-aspect") == "4:3", shotBytes_),
+                                error);
     if (path.empty()) {
         std::fprintf(stderr, "vorlane: screenshot not taken: %s\n", error.c_str());
+        show("Screenshot not taken: " + error, 5'000'000);
         return;
     }
-    if (saveScreenshotFile(shot_, settings_.number("screenshot-scale"), path, shotBytes_))
-        std::fprintf(stderr, "vorlane: screenshot %s\n", path.c_str());
-    else
-        std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", path.c_str());
+    std::fprintf(stderr, "vorlane: screenshot %s\n", path.c_str());
+    show("Screenshot: " + utf8(std::filesystem::path(std::u8string(path.begin(), path.end())).filename()),
+         2'500'000);
+}
+
+void SdlHost::show(const std::string& text, std::int64_t us) {
+    notice_ = text;
+    noticeUntilUs_ = now() + us;
+    redraw_ = true;
+}
+
+void SdlHost::notice(const std::string& text) {
+    WindowHost::notice(text);
+    // Told in the window too, capitalised as a sentence.
+    std::string shown = text;
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
+        shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+    show(shown, 8'000'000);
 }
 
 #ifdef __linux__
