@@ -3,6 +3,7 @@
 // until the wall clock catches up and shows a window.
 #pragma once
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +49,11 @@ class Host {
     // high-score table (0: none, and always none in a practice run). Called after the GAME OVER box, or as
     // Esc leaves play for the menu.
     virtual void gameEnded(Game& /*game*/, GameEnd /*how*/, int /*rank*/) {}
+
+    // Something the player should be told that is no part of the game's screen (a damaged high-score table
+    // kept aside): said on standard error, and a window shows it over the picture for a moment, never in the
+    // game's screen, a screenshot or a dump.
+    virtual void notice(const std::string& text) { std::fprintf(stderr, "vorlane: %s\n", text.c_str()); }
 
     // The game has failed and the program is about to end with `message` on standard error; a host whose
     // player may never see standard error (a window started from a desktop menu) shows it too.

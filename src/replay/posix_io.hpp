@@ -21,6 +21,16 @@
 #ifndef O_CLOEXEC
 #define O_CLOEXEC _O_BINARY
 #endif
+// Links, terminals and waiting opens are no concern of a Windows file name.
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
 
 inline ssize_t pread(int fd, void* into, std::size_t size, std::uint64_t offset) {
     if (_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0) return -1;

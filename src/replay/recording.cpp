@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -345,14 +346,48 @@ RecordingFile::~RecordingFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+std::string openFailure(const std::string& path, int error) {
+    // A pipe that no program reads: the open would otherwise wait for one, and the window with it.
+    if (error == ENXIO) return path + ": cannot be written: no program is reading the pipe";
+    return path + ": cannot be written: " + std::strerror(error);
+}
+
+}  // namespace
+
 bool RecordingFile::open(const std::string& path, std::string& error) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
+        error = openFailure(path, errno);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+        error = openFailure(path, errno);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+#ifndef _WIN32
+    if (S_ISFIFO(st.st_mode)) {
+        // Opened, a pipe is written as any file is: the reader sets the pace. A reader that goes away fails
+        // the next write (said once) instead of ending the game.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+#endif
     return true;
+}
+
+RecordingFile::Created RecordingFile::create(const std::string& path, std::string& error) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return Created::Yes;
+    if (errno == EEXIST) return Created::Taken;
+    error = openFailure(path, errno);
+    return Created::No;
 }
 
 void RecordingFile::fail(const char* what, int error) {
@@ -369,8 +404,12 @@ void RecordingFile::write(std::string_view text) {
         const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            // A write that takes nothing would otherwise be tried for ever.
-            fail("cannot be written", n < 0 ? errno : ENOSPC);
+            // A write that takes nothing would otherwise be tried for ever. What part of these lines went is
+            // cut off again, so the file still ends with a whole line and replays up to there.
+            const int error = n < 0 ? errno : ENOSPC;
+            if (done > 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) == 0)
+                ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
+            fail("cannot be written", error);
             return;
         }
         done += static_cast<std::size_t>(n);

@@ -97,8 +97,8 @@ std::string recordingHeader(const std::string& started, const std::string& setti
                             const HighScoreTable& table);
 
 // A recording written as the run goes: every line reaches the file at once, so a crash or a closed window
-// leaves a valid replay up to that moment. A write that fails is said once on standard error with its
-// reason; the run goes on without recording.
+// leaves a valid replay up to that moment. A write that fails (a full disk) is said once on standard error
+// with its reason, the file is cut back to its last whole line, and the run goes on without recording.
 class RecordingFile {
   public:
     RecordingFile() = default;
@@ -106,9 +106,17 @@ class RecordingFile {
     RecordingFile& operator=(const RecordingFile&) = delete;
     ~RecordingFile();
 
+    // A file the player named (--record FILE): made, or emptied when it is a file already. A pipe is opened
+    // without waiting: with no program reading it, the open fails with the reason.
     bool open(const std::string& path, std::string& error);
+    // A new file under a name nothing holds yet, never opened through a link (two copies of the game started
+    // in the same second each get a file of their own): Taken when the name is in use.
+    enum class Created { Yes, Taken, No };
+    Created create(const std::string& path, std::string& error);
+
     bool active() const { return fd_ >= 0 && !failed_; }
     const std::string& path() const { return path_; }
+    // Writes whole lines: a write cut short leaves nothing of them in the file.
     void write(std::string_view text);
     // Flushes to the disk: at each game's end.
     void sync();

@@ -198,6 +198,7 @@ class ReplayingHostOver final : public Host {
     SoundSink* soundSink() override { return inner_.soundSink(); }
     Storage& storage() override { return inner_.storage(); }
     void gameEnded(Game& g, GameEnd how, int rank) override { inner_.gameEnded(g, how, rank); }
+    void notice(const std::string& text) override { inner_.notice(text); }
     void failed(const std::string& message) override { inner_.failed(message); }
 
     bool replaying() const { return run_.replaying(); }

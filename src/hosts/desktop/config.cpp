@@ -41,6 +41,8 @@ const std::vector<Info>& table() {
         {"window", "screenshot-scale", "1", Kind::Number, 1, 8, nullptr,
          "Screenshots are the game's own picture (320 x 200, 640 x 200 for the text screen) made this many\n"
          "# times larger (1 to 8)."},
+        {"window", "screenshot-aspect", "pixels", Kind::Choice, 0, 0, "pixels 4:3",
+         "pixels: screenshots keep the game's square pixels; 4:3: they have the window's shape."},
         {"sound", "sound", "on", Kind::Flag, 0, 0, nullptr,
          "The game's sound at start (on or off); S at the menu switches it as always."},
         {"sound", "speaker", "soft", Kind::Choice, 0, 0, "soft raw",

@@ -5,7 +5,8 @@
 // lock, temporary files left by a save that never finished (its process gone) are removed.
 //
 // A name that is a link to a plain file (or to no file yet) is read and written through: the file it points
-// to is the one replaced and the link stays. A link to anything else is itself what gets replaced.
+// to is the one replaced and the link stays. A device, a pipe or a socket under the name, or behind a link of
+// that name, is never moved, replaced or given a lock file beside it.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,12 @@ class DesktopStorage : public Storage {
 
 // One write of the system: the count of bytes it took, or below 0 with `reason` set.
 using WriteCall = std::function<long(const char* bytes, std::size_t count, std::string& reason)>;
+
+// Writes `bytes` as a new file under `path`, never opening anything already there (a file, or a link to
+// anywhere): Taken when the name is in use. Whole or not at all: when a write, the flush or the close fails
+// (a full disk) the file is removed again, and `reason` says why.
+enum class NewFile { Written, Taken, Failed };
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& reason);
 
 // Writes all of `bytes` through `write`, as many calls as it takes. A call that takes nothing is an error
 // too, never a loop. Empty when all went, else the reason.

@@ -51,6 +51,7 @@ class Transport {
         std::int64_t replayEndMs = 0;  // watching: the time of the recording's last event
         bool keep = true;              // playing: the run is recorded
         std::string recordPath;        // playing: where (empty: a new file in the player's folder)
+        std::string tablePath;         // playing: the high-score table, never recorded over
         HighScoreTable table;          // watching: the table the recording started with
     };
 
