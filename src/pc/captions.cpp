@@ -31,8 +31,10 @@ void Captions::scheduled(const SoundEntry& e) {
         return;
     }
     if (e.kind != SoundEntry::Kind::Tone) return;
-    if (count_ == 4) std::rotate(last_.begin(), last_.begin() + 1, last_.end());
-    else ++count_;
+    if (count_ == 4)
+        std::rotate(last_.begin(), last_.begin() + 1, last_.end());
+    else
+        ++count_;
     last_[static_cast<std::size_t>(count_ - 1)] = {e.frequencyHz, e.startUs, e.startUs + e.durationUs};
     if (count_ < 4) return;
     for (const Tune& t : tunes) {

@@ -24,10 +24,12 @@ struct CaptionGame : testing::Test {
 };
 
 TEST_F(CaptionGame, TheOxygenWarningAndAKeyTakenAreCaptionedWhileTheySound) {
-    // The title tune first, as in every run: it leaves legato and tempo 200 to what follows, and has no caption.
-    for (const char* t : {"MBMLT200O3C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12C4P4",
-                          "C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12F4P4",
-                          "G6B-12B6G12B-6B12B-6G12F6A-12A6F12A-6A12A-6F8", "C6D12E-6E12G6E12E-6D12C4P4O5C4MN"})
+    // The title tune first, as in every run: it leaves legato and tempo 200 to what follows, and has no
+    // caption.
+    for (const char* t :
+         {"MBMLT200O3C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12C4P4",
+          "C6D12E-6E12G6A12O4C6O3A12O4C6O3A12G6E12F4P4", "G6B-12B6G12B-6B12B-6G12F6A-12A6F12A-6A12A-6F8",
+          "C6D12E-6E12G6E12E-6D12C4P4O5C4MN"})
         playMusic(g, t);
     for (double us = 0; us < 12e6; us += 50'000) EXPECT_EQ(captions.at(us), "") << us;
     const std::size_t before = speaker.entries.size();

@@ -32,7 +32,7 @@ std::string joined(const std::vector<std::string>& words) {
 // The PC's own keys, and the one setting each may be named by (none: the game's prompts need it).
 const char* ownerOfPcKey(std::string_view key, bool& isOwn) {
     static const std::pair<const char*, const char*> own[] = {
-        {"Left", "walk-left"}, {"Right", "walk-right"}, {"Up", "climb-up"},   {"Down", "climb-down"},
+        {"Left", "walk-left"}, {"Right", "walk-right"}, {"Up", "climb-up"},     {"Down", "climb-down"},
         {"Space", "jump"},     {"End", "step-left"},    {"PgDn", "step-right"}, {"Esc", "menu"},
         {"Enter", nullptr},    {"Backspace", nullptr}};
     for (const auto& [k, setting] : own)
@@ -75,7 +75,8 @@ std::string stepped(const SettingInfo& info, const std::string& text, int by) {
             // "auto" (for the window's scale) stands below the lowest number.
             const int step = info.high - info.low >= 50 ? 5 : 1;
             int n = info.low - 1;
-            if (!info.choices || text != info.choices) std::from_chars(text.data(), text.data() + text.size(), n);
+            if (!info.choices || text != info.choices)
+                std::from_chars(text.data(), text.data() + text.size(), n);
             n += by * step;
             if (info.choices && n < info.low) return info.choices;
             return std::to_string(std::clamp(n, info.low, info.high));
@@ -124,7 +125,8 @@ SettingsScreen::Result SettingsScreen::key(Settings& s, SDL_Scancode sc, Uint16 
         const char* owner = ownerOfPcKey(name, own);
         if (own && (!owner || info.name != std::string_view(owner))) {
             message_ = name + " is the PC's own key " +
-                       (owner ? std::string("for ") + owner : std::string("for the prompts")) + ": it stays so.";
+                       (owner ? std::string("for ") + owner : std::string("for the prompts")) +
+                       ": it stays so.";
             return r;
         }
         if (std::find(captured_.begin(), captured_.end(), name) != captured_.end()) return r;
@@ -152,8 +154,12 @@ SettingsScreen::Result SettingsScreen::key(Settings& s, SDL_Scancode sc, Uint16 
         case SDL_SCANCODE_PAGEDOWN:
         case SDL_SCANCODE_HOME:
         case SDL_SCANCODE_END: {
-            const long by = sc == SDL_SCANCODE_UP ? -1 : sc == SDL_SCANCODE_DOWN ? 1 : sc == SDL_SCANCODE_PAGEUP ? -visibleRows
-                          : sc == SDL_SCANCODE_PAGEDOWN ? visibleRows : sc == SDL_SCANCODE_HOME ? -1000 : 1000;
+            const long by = sc == SDL_SCANCODE_UP         ? -1
+                            : sc == SDL_SCANCODE_DOWN     ? 1
+                            : sc == SDL_SCANCODE_PAGEUP   ? -visibleRows
+                            : sc == SDL_SCANCODE_PAGEDOWN ? visibleRows
+                            : sc == SDL_SCANCODE_HOME     ? -1000
+                                                          : 1000;
             const long to = std::clamp(static_cast<long>(selected_) + by, 0L, static_cast<long>(count) - 1);
             selected_ = static_cast<std::size_t>(to);
             if (selected_ < top_) top_ = selected_;
@@ -196,7 +202,8 @@ SettingsScreen::Result SettingsScreen::button(Settings& s, SDL_GameControllerBut
     Result r;
     if (!capturing_ || infoAt(selected_).kind != SettingKind::Buttons) return r;
     const char* name = SDL_GameControllerGetStringForButton(b);
-    if (name && std::find(captured_.begin(), captured_.end(), name) == captured_.end()) captured_.emplace_back(name);
+    if (name && std::find(captured_.begin(), captured_.end(), name) == captured_.end())
+        captured_.emplace_back(name);
     (void)s;
     return r;
 }
@@ -215,7 +222,8 @@ SettingsScreen::Result SettingsScreen::finishCapture(Settings& s) {
         std::vector<std::string> rest = listOf(s, other);
         std::erase(rest, key);
         s.set(other, joined(rest), SettingSource::File);
-        if (std::find(r.changed.begin(), r.changed.end(), other) == r.changed.end()) r.changed.push_back(other);
+        if (std::find(r.changed.begin(), r.changed.end(), other) == r.changed.end())
+            r.changed.push_back(other);
     }
     takenFrom_.clear();
     return r;
@@ -242,12 +250,14 @@ std::vector<std::string> SettingsScreen::lines(const Settings& s) const {
     if (!message_.empty())
         help = message_;
     else if (capturing_)
-        help = info.kind == SettingKind::Keys ? "Press the keys, Enter when done, Esc to leave it as it was."
-                                              : "Press the controller's buttons, Enter when done, Esc to leave it.";
+        help = info.kind == SettingKind::Keys
+                   ? "Press the keys, Enter when done, Esc to leave it as it was."
+                   : "Press the controller's buttons, Enter when done, Esc to leave it.";
     else if (info.kind == SettingKind::Keys || info.kind == SettingKind::Buttons)
         help = "Now " + s.text(info.name) + ". Enter binds, Del: default.";
     else
-        help = std::string("Left/Right changes it, Del: default.") + (atNextStart(info.name) ? " For the next start." : "");
+        help = std::string("Left/Right changes it, Del: default.") +
+               (atNextStart(info.name) ? " For the next start." : "");
     // Broken at a blank into lines of the screen's width.
     for (int row = 0; row < 2; ++row) {
         if (help.size() <= columns) {
