@@ -54,10 +54,30 @@ void drawGlyph(Frame& f, int x0, int y0, unsigned char c, std::uint32_t ink, std
                 (rows[static_cast<std::size_t>(y - y0)] & (0x80 >> (x - x0))) ? ink : paper;
 }
 
-void drawText(Frame& f, int x0, int y0, const std::string& text, Rect clip) {
+void drawText(Frame& f, int x0, int y0, const std::string& text, Rect clip, std::uint32_t ink = white,
+              std::uint32_t paper = black) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        drawGlyph(f, x0 + static_cast<int>(i) * 8, y0, static_cast<unsigned char>(text[i]), white, black,
-                  clip);
+        drawGlyph(f, x0 + static_cast<int>(i) * 8, y0, static_cast<unsigned char>(text[i]), ink, paper, clip);
+}
+
+constexpr std::uint32_t cyan = 0xFF55FFFF;  // the game's own colours: palette 1 in high intensity
+constexpr std::uint32_t magenta = 0xFFFF55FF;
+
+// The settings screen: a box of the game's colours over the picture, its first line the title, the lit line
+// in reverse.
+void drawPanel(Frame& f, const Overlay& overlay, Rect clip) {
+    const Rect box = panelArea(f, overlay);
+    if (box.empty() || intersect(box, clip).empty()) return;
+    fill(f, box, clip, cyan);
+    fill(f, {box.x + 1, box.y + 1, box.w - 2, box.h - 2}, clip, black);
+    const int columns = box.w / 8 - 2;
+    for (std::size_t i = 0; i < overlay.panel.size(); ++i) {
+        std::string line = overlay.panel[i].substr(0, static_cast<std::size_t>(columns));
+        const bool lit = static_cast<int>(i) == overlay.panelLit;
+        if (lit) line.resize(static_cast<std::size_t>(columns), ' ');
+        drawText(f, box.x + 8, box.y + 4 + static_cast<int>(i) * 8, line, clip,
+                 lit ? black : (i == 0 ? magenta : white), lit ? cyan : black);
+    }
 }
 
 bool textShowing(const Screen& s) {
@@ -97,8 +117,15 @@ void drawMarks(const Screen& s, const Overlay& overlay, Frame& f, Rect clip) {
             drawText(f, 4, 1 + static_cast<int>(i) * 8,
                      overlay.strip[i].substr(0, static_cast<std::size_t>(f.width / 8 - 1)), clip);
     }
+    const Rect caption = captionArea(f, overlay);
+    if (!caption.empty() && !intersect(caption, clip).empty()) {
+        fill(f, caption, clip, black);
+        drawText(f, caption.x + 4, caption.y + 2,
+                 overlay.caption.substr(0, static_cast<std::size_t>(f.width / 8 - 2)), clip, cyan);
+    }
+    drawPanel(f, overlay, clip);
     const Rect box = noticeArea(f, overlay);
-    if (box.empty() || intersect(box, clip).empty()) return;
+    if (box.empty() || intersect(box, clip).empty() || !overlay.panel.empty()) return;
     fill(f, box, clip, white);
     fill(f, {box.x + 1, box.y + 1, box.w - 2, box.h - 2}, clip, black);
     drawText(f, box.x + (box.w - 6 * 8) / 2, box.y + 8, "PAUSED", clip);
@@ -128,6 +155,21 @@ Rect noticeArea(const Frame& f, const Overlay& overlay) {
 Rect stripArea(const Frame& f, const Overlay& overlay) {
     if (overlay.strip.empty()) return {};
     return {0, 0, f.width, static_cast<int>(overlay.strip.size()) * 8 + 2};
+}
+
+Rect captionArea(const Frame& f, const Overlay& overlay) {
+    if (overlay.caption.empty()) return {};
+    const int chars = std::min(static_cast<int>(overlay.caption.size()), f.width / 8 - 2);
+    const int w = chars * 8 + 8;
+    return {(f.width - w) / 2, f.height - 24, w, 12};
+}
+
+Rect panelArea(const Frame& f, const Overlay& overlay) {
+    if (overlay.panel.empty()) return {};
+    // 38 letters wide, as tall as its lines, in the middle of the picture (of the text screen's too).
+    const int w = std::min(f.width, 40 * 8);
+    const int h = std::min(f.height, static_cast<int>(overlay.panel.size()) * 8 + 8);
+    return {(f.width - w) / 2, (f.height - h) / 2, w, h};
 }
 
 void composeFrame(const Screen& s, const Overlay& overlay, Frame& f) {

@@ -38,6 +38,11 @@ struct Overlay {
     std::string resumeHint;  // under PAUSED, the key that goes on ("P or Pause goes on"); empty for none
     // A strip along the top while a recording is watched or rewound: lines of text, none for no strip.
     std::vector<std::string> strip = {};
+    // A caption along the bottom (a sound put into words, a notice): empty for none.
+    std::string caption = {};
+    // The settings screen over the whole picture: its lines, none when it is closed, and the one lit up.
+    std::vector<std::string> panel = {};
+    int panelLit = -1;
 };
 
 // The whole picture.
@@ -49,6 +54,8 @@ void composeArea(const Screen& screen, const Overlay& overlay, Frame& out, Rect 
 Rect cursorArea(const Screen& screen, const Overlay& overlay);
 Rect noticeArea(const Frame& frame, const Overlay& overlay);
 Rect stripArea(const Frame& frame, const Overlay& overlay);
+Rect captionArea(const Frame& frame, const Overlay& overlay);
+Rect panelArea(const Frame& frame, const Overlay& overlay);
 
 // The picture repeated `sx` times across and `sy` times down, as bytes: 3 a pixel (R, G, B) or 4 (with A).
 void scaledBytes(const Frame& frame, int sx, int sy, int channels, std::vector<std::uint8_t>& out);

@@ -133,6 +133,42 @@ TEST(Picture, AnAreaMadeAgainMatchesTheWholePicture) {
     }
 }
 
+TEST(Picture, ACaptionAndTheSettingsScreenAreTheHostsOwnAndAPartOfThemDrawsAsTheWhole) {
+    Screen s = graphicsScreen();
+    for (int x = 0; x < 320; ++x)
+        for (int y = 0; y < 200; ++y) put(s, x, y, 1);
+    Overlay overlay;
+    overlay.caption = "Oxygen low";
+    overlay.panel = {"SETTINGS", "", "volume            100", "jump              Space"};
+    overlay.panelLit = 3;
+    Frame f, plain;
+    composeFrame(s, overlay, f);
+    composeFrame(s, {}, plain);
+    const Rect caption = captionArea(f, overlay), panel = panelArea(f, overlay);
+    EXPECT_EQ(caption, (Rect{(320 - 88) / 2, 176, 88, 12}));
+    EXPECT_EQ(panel, (Rect{0, (200 - 40) / 2, 320, 40}));
+    const std::uint32_t cyan = graphicsPalette(0)[1];
+    // The caption: the game's cyan letters on black; the lit line: black letters on cyan.
+    int cyanInCaption = 0, blackInLit = 0;
+    for (int y = caption.y; y < caption.y + caption.h; ++y)
+        for (int x = caption.x; x < caption.x + caption.w; ++x) cyanInCaption += f.at(x, y) == cyan;
+    for (int y = panel.y + 4 + 3 * 8; y < panel.y + 4 + 4 * 8; ++y)
+        for (int x = panel.x + 8; x < panel.x + panel.w - 8; ++x) blackInLit += f.at(x, y) == 0xFF000000u;
+    EXPECT_GT(cyanInCaption, 40);
+    EXPECT_GT(blackInLit, 40);
+    // Outside them the picture is the game's own; the game's raster is never touched.
+    EXPECT_EQ(f.at(5, 5), plain.at(5, 5));
+    EXPECT_EQ(f.at(5, 195), plain.at(5, 195));
+    EXPECT_EQ(s.pixels[static_cast<std::size_t>(180 * screenWidth + 160)], 1);
+    // Made again in part, over the edges of both, they draw what the whole picture has there.
+    Frame partial = plain;
+    for (const Rect r : {Rect{caption.x - 3, caption.y - 2, 20, 8}, Rect{panel.x + 2, panel.y - 3, 30, 30}})
+        composeArea(s, overlay, partial, r);
+    for (const Rect r : {Rect{caption.x - 3, caption.y - 2, 20, 8}, Rect{panel.x + 2, panel.y - 3, 30, 30}})
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) ASSERT_EQ(partial.at(x, y), f.at(x, y)) << x << "," << y;
+}
+
 TEST(Picture, ScaledBytesRepeatEachPixel) {
     Frame f;
     f.width = 2;

@@ -11,6 +11,12 @@
 #include <sstream>
 #include <system_error>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "cli/options.hpp"
 #include "hosts/desktop/folders.hpp"
 
@@ -18,20 +24,12 @@ namespace vorlane {
 
 namespace {
 
-enum class Kind { Flag, Number, Choice, Keys, Buttons, Text };
+using Kind = SettingKind;
+using Info = SettingInfo;
 
-struct Info {
-    const char* section;
-    const char* name;
-    const char* defaultText;
-    Kind kind;
-    int low = 0, high = 0;          // Number: the range; 0 may also be written as the word in `choices`
-    const char* choices = nullptr;  // Choice: the words, blank-separated
-    const char* comment = "";
-};
+}  // namespace
 
-// Every setting, in the file's order.
-const std::vector<Info>& table() {
+const std::vector<SettingInfo>& settingTable() {
     static const std::vector<Info> t{
         {"window", "scale", "auto", Kind::Number, 1, 16, "auto",
          "The window's size in multiples of 320 x 240 (1 to 16), or auto: the largest that fits the screen."},
@@ -44,13 +42,20 @@ const std::vector<Info>& table() {
         {"window", "screenshot-aspect", "pixels", Kind::Choice, 0, 0, "pixels 4:3",
          "pixels: screenshots keep the game's square pixels; 4:3: they have the window's shape."},
         {"sound", "sound", "on", Kind::Flag, 0, 0, nullptr,
-         "The game's sound at start (on or off); S at the menu switches it as always."},
+         "The game's sound at start (on or off). S at the menu switches it as always, and the choice is "
+         "kept\n"
+         "# here for the next start."},
         {"sound", "speaker", "soft", Kind::Choice, 0, 0, "soft raw",
          "soft: the speaker's square wave softened a little; raw: the bare wave."},
         {"sound", "volume", "100", Kind::Number, 0, 100, nullptr, "Loudness in percent (0 to 100)."},
+        {"sound", "captions", "off", Kind::Flag, 0, 0, nullptr,
+         "Show the sounds that tell something (the oxygen warning, a key taken) as words over the picture\n"
+         "# while they sound (on or off)."},
         {"play", "control", "auto", Kind::Choice, 0, 0, "auto keyboard joystick",
          "How a new run is steered: keyboard, joystick, or auto (joystick when a game controller is plugged\n"
-         "# in at start-up, else keyboard). C at the menu switches it as always."},
+         "# in at start-up, else keyboard). C at the menu switches it as always, and the choice is kept "
+         "here;\n"
+         "# a kept joystick with no controller plugged in starts on the keyboard."},
         {"play", "keep-runs", "on", Kind::Flag, 0, 0, nullptr,
          "Record every run into the replays folder among the player's files, keeping the newest 50 and\n"
          "# every run that put a score in the table (on or off)."},
@@ -60,18 +65,18 @@ const std::vector<Info>& table() {
          "# on: he stops when the last walking or climbing key is let go."},
         {"keys", "walk-left", "Left", Kind::Keys, 0, 0, nullptr,
          "Keys, several to a line with commas between them, by their names (Left, Space, A, Keypad 4, F9,\n"
-         "# ...); Alt+, Ctrl+ or Shift+ may go before a name. The game's keys: each key named types what "
-         "the\n"
-         "# PC's own key for it types; the PC's own keys (the arrows, End, PageDown, Space, Escape) keep "
-         "their\n"
-         "# meaning whatever is named here."},
+         "# PgDn, Enter, Esc, ...); Alt+, Ctrl+ or Shift+ may go before a name. The game's keys: each key "
+         "named\n"
+         "# types what the PC's own key for it types; the PC's own keys (the arrows, End, PgDn, Space, Esc,\n"
+         "# Enter, Backspace) keep their meaning whatever is named here, and are never given to another "
+         "key."},
         {"keys", "walk-right", "Right", Kind::Keys},
         {"keys", "climb-up", "Up", Kind::Keys},
         {"keys", "climb-down", "Down", Kind::Keys},
         {"keys", "jump", "Space", Kind::Keys},
         {"keys", "step-left", "End", Kind::Keys},
-        {"keys", "step-right", "PageDown", Kind::Keys},
-        {"keys", "menu", "Escape", Kind::Keys, 0, 0, nullptr,
+        {"keys", "step-right", "PgDn", Kind::Keys},
+        {"keys", "menu", "Esc", Kind::Keys, 0, 0, nullptr,
          "Leaves play for the menu; at the menu, the game."},
         {"keys", "pause", "Pause, P", Kind::Keys, 0, 0, nullptr,
          "The window's own keys; they never reach the game. A key that types a character (a letter, a "
@@ -79,15 +84,18 @@ const std::vector<Info>& table() {
          "# Space) does what it is bound to only while the man is in play: at the menu, the level prompt "
          "and\n"
          "# the name entry it types as always, so P still plays and names take every letter."},
-        {"keys", "fullscreen-toggle", "F11, Alt+Return, Alt+Keypad Enter", Kind::Keys},
+        {"keys", "fullscreen-toggle", "F11, Alt+Enter, Alt+Keypad Enter", Kind::Keys},
         {"keys", "screenshot", "F12", Kind::Keys},
         {"keys", "rewind", "F9", Kind::Keys, 0, 0, nullptr,
          "Takes play back 5 s of game time, again with each press. A run rewound is a practice run: its\n"
          "# games put no score in the high-score table."},
+        {"keys", "settings", "F1", Kind::Keys, 0, 0, nullptr,
+         "Opens the settings screen at any moment; the game stands still while it is open."},
         {"gamepad", "dead-zone", "25", Kind::Number, 0, 90, nullptr,
          "How far the stick moves before it counts, in percent of the way (0 to 90)."},
         {"gamepad", "jump-buttons", "a", Kind::Buttons, 0, 0, nullptr,
-         "The buttons that jump, several to a line: a b x y leftshoulder rightshoulder start back ..."},
+         "The buttons that jump, several to a line with commas between them: a, b, x, y, leftshoulder,\n"
+         "# rightshoulder, start, back, ..."},
         {"board", "address", "", Kind::Text, 0, 0, nullptr,
          "A board that plays submitted runs again and ranks them (https://...), for vorlane --submit FILE.\n"
          "# Nothing is ever sent while it is empty."},
@@ -95,6 +103,12 @@ const std::vector<Info>& table() {
          "The name to play under there; the first run sent under it keeps it yours."},
     };
     return t;
+}
+
+namespace {
+
+const std::vector<Info>& table() {
+    return settingTable();
 }
 
 std::size_t indexOf(std::string_view name) {
@@ -144,16 +158,45 @@ std::vector<std::string> keyList(std::string_view text) {
     return out;
 }
 
-// The value checked against its setting's kind: the text to keep, or nothing with `why` set.
+// A list of buttons: commas between the names, as between keys, though blanks are still read.
+std::vector<std::string> buttonList(std::string_view text) {
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    return splitWords(spaced);
+}
+
+// " (did you mean 'X'?)" when a word is a slip for one of `words`, else nothing.
+std::string didYouMean(std::string_view word, const std::vector<std::string>& words, const char* quote = "'",
+                       const char* unquote = "'") {
+    const std::string close = closestWord(word, words);
+    return close.empty() ? std::string() : std::string(" (did you mean ") + quote + close + unquote + "?)";
+}
+
+std::vector<std::string> settingNames() {
+    std::vector<std::string> n;
+    for (const Info& i : table()) n.push_back(i.name);
+    return n;
+}
+
+std::vector<std::string> sectionNames() {
+    std::vector<std::string> n;
+    for (const Info& i : table())
+        if (std::find(n.begin(), n.end(), i.section) == n.end()) n.push_back(i.section);
+    return n;
+}
+
+// The value checked against its setting's kind: the text to keep, or nothing (the default holds). Every
+// problem goes to `warn`, starting with `where`; in a list a bad name drops only itself.
 std::optional<std::string> check(const Info& info, const std::string& raw, const NameCheck& names,
-                                 std::string& why) {
+                                 const std::string& where, const std::function<void(std::string)>& warn) {
     const std::string v = raw;
+    const std::string defaultHolds = std::string("; the default ") + info.defaultText + " holds";
     switch (info.kind) {
         case Kind::Flag: {
             const std::string l = lower(v);
             if (l == "on" || l == "yes" || l == "true" || l == "1") return "on";
             if (l == "off" || l == "no" || l == "false" || l == "0") return "off";
-            why = "takes on or off, not '" + v + "'";
+            warn(where + info.name + " takes on or off, not '" + v + "'" + defaultHolds);
             return std::nullopt;
         }
         case Kind::Number: {
@@ -163,39 +206,52 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
             if (ec == std::errc() && p == v.data() + v.size() && !v.empty() && n >= info.low &&
                 n <= info.high)
                 return std::to_string(n);
-            why = "takes a whole number from " + std::to_string(info.low) + " to " +
-                  std::to_string(info.high) +
-                  (info.choices ? std::string(" or ") + info.choices : std::string()) + ", not '" + v + "'";
+            warn(where + info.name + " takes a whole number from " + std::to_string(info.low) + " to " +
+                 std::to_string(info.high) +
+                 (info.choices ? std::string(" or ") + info.choices : std::string()) + ", not '" + v + "'" +
+                 defaultHolds);
             return std::nullopt;
         }
         case Kind::Choice:
             if (isWordOf(lower(v), info.choices)) return lower(v);
-            why = "takes one of " + std::string(info.choices) + ", not '" + v + "'";
+            warn(where + info.name + " takes one of " + std::string(info.choices) + ", not '" + v + "'" +
+                 didYouMean(lower(v), splitWords(info.choices)) + defaultHolds);
             return std::nullopt;
-        case Kind::Keys: {
-            std::string joined;
-            for (const std::string& k : keyList(v)) {
-                if (k.empty() || (names.key && !names.key(k))) {
-                    why = k.empty() ? "has an empty key name (names go between commas)"
-                                    : "'" + k + "' is not a key name";
-                    return std::nullopt;
-                }
-                joined += (joined.empty() ? "" : ", ") + k;
-            }
-            return joined;
-        }
         case Kind::Text:
             if (v.size() <= 256) return v;
-            why = "is longer than 256 characters";
+            warn(where + info.name + " is longer than 256 characters" + defaultHolds);
             return std::nullopt;
+        case Kind::Keys:
         case Kind::Buttons: {
+            const bool keys = info.kind == Kind::Keys;
+            const auto& known = keys ? names.key : names.button;
             std::string joined;
-            for (const std::string& b : splitWords(v)) {
-                if (names.button && !names.button(lower(b))) {
-                    why = "'" + b + "' is not a gamepad button";
-                    return std::nullopt;
+            bool any = false, dropped = false;
+            for (const std::string& word : keys ? keyList(v) : buttonList(v)) {
+                any = true;
+                std::optional<std::string> name = keys ? word : lower(word);
+                if (word.empty()) {
+                    warn(where + info.name +
+                         " has an empty key name (names go between commas); it is left out");
+                    dropped = true;
+                    continue;
                 }
-                joined += (joined.empty() ? "" : " ") + lower(b);
+                if (known) name = known(word);
+                if (!name) {
+                    warn(where + info.name + " '" + word + "' is not a " +
+                         (keys ? "key name" : "gamepad button") +
+                         didYouMean(word, keys ? names.keyWords : names.buttonWords) + "; it is left out");
+                    dropped = true;
+                    continue;
+                }
+                // A name given twice counts once.
+                const std::vector<std::string> so_far = keys ? keyList(joined) : buttonList(joined);
+                if (std::find(so_far.begin(), so_far.end(), *name) != so_far.end()) continue;
+                joined += (joined.empty() ? "" : ", ") + *name;
+            }
+            if (any && dropped && joined.empty()) {
+                warn(where + info.name + " has no " + (keys ? "key" : "button") + " left" + defaultHolds);
+                return std::nullopt;
             }
             return joined;
         }
@@ -264,7 +320,7 @@ int Settings::number(std::string_view name) const {
 
 std::vector<std::string> Settings::words(std::string_view name) const {
     if (table()[indexOf(name)].kind == Kind::Keys) return keyList(value(name).text);
-    return splitWords(value(name).text);
+    return buttonList(value(name).text);
 }
 
 void Settings::set(std::string_view name, std::string text, SettingSource source) {
@@ -273,20 +329,79 @@ void Settings::set(std::string_view name, std::string text, SettingSource source
     values_[i] = {std::move(text), source, 0};
 }
 
-void Settings::read(const std::string& path, const NameCheck& names, std::vector<std::string>& warnings) {
+namespace {
+
+// Reads at most `most` bytes of the settings file into `text`, taking only a regular file: opened without
+// waiting (a FIFO with no writer would otherwise hold the game up before its window opens) and looked at
+// before anything is read. False with `why` for anything else.
+bool readSettingsFile(const std::string& path, std::size_t most, std::string& text, bool& cut,
+                      std::string& why) {
+    std::error_code ec;
+    const auto link = std::filesystem::symlink_status(path, ec);
+#ifdef _WIN32
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        why = std::filesystem::is_directory(status) ? "is a folder, not a settings file"
+                                                    : "is not a regular file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        warnings.push_back(path + ": cannot be read: " + std::strerror(errno));
-        return;
+        const int error = errno;
+        why = std::string("cannot be read: ") + std::strerror(error);
+        return false;
     }
-    // A settings file is a few kilobytes; anything past a megabyte is not one and is not read on.
-    constexpr std::size_t most = 1 << 20;
-    std::string text;
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            why = "is a symbolic link that leads round in a loop";
+        else if (error == ENOENT && std::filesystem::is_symlink(link))
+            why = "is a symbolic link to nothing";
+        else
+            why = std::string("cannot be read: ") + std::strerror(error);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode)    ? "is a folder, not a settings file"
+              : S_ISFIFO(st.st_mode) ? "is a FIFO, not a settings file"
+                                     : "is not a regular file";
+        ::close(fd);
+        return false;
+    }
+    // A regular file never blocks; the flag only kept the open from waiting.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        why = "cannot be read";
+        return false;
+    }
+#endif
     char piece[4096];
-    for (std::size_t n; text.size() < most && (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
+    for (std::size_t n; text.size() <= most && (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
         text.append(piece, n);
     std::fclose(file);
-    if (text.size() > most) text.resize(most);
+    cut = text.size() > most;
+    if (cut) text.resize(most);
+    return true;
+}
+
+}  // namespace
+
+void Settings::read(const std::string& path, const NameCheck& names, std::vector<std::string>& warnings) {
+    auto warn = [&](std::string w) { warnings.push_back(printable(w)); };
+    // A settings file is a few kilobytes; anything past a megabyte is not one and is not read on.
+    constexpr std::size_t most = 1 << 20;
+    std::string text, why;
+    bool cut = false;
+    if (!readSettingsFile(path, most, text, cut, why)) {
+        warn(path + ": " + why + "; the defaults hold");
+        return;
+    }
+    if (cut) warn(path + ": is over 1 MB, more than a settings file holds; only its first 1 MB is read");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte-order mark some editors write
 
     std::string section;
@@ -300,36 +415,104 @@ void Settings::read(const std::string& path, const NameCheck& names, std::vector
         switch (l.type) {
             case IniLine::Type::Nothing:
                 continue;
-            case IniLine::Type::Section:
-                section = l.section;
+            case IniLine::Type::Section: {
+                const auto known = sectionNames();
+                if (std::find(known.begin(), known.end(), l.section) != known.end()) {
+                    section = l.section;
+                } else {
+                    // The settings below it are read as if each were in its own section.
+                    warn(where + "[" + l.section + "] is not a section" +
+                         didYouMean(l.section, known, "[", "]") +
+                         "; the settings below it are read where they belong");
+                    section.clear();
+                }
                 continue;
+            }
             case IniLine::Type::Bad:
-                warnings.push_back(where + "not a setting (NAME = VALUE); it is left out");
+                warn(where + "not a setting (NAME = VALUE); it is left out");
                 continue;
             case IniLine::Type::BadSection:
-                warnings.push_back(where + "not a section ([NAME]); the settings below it stay in [" +
-                                   (section.empty() ? std::string("the one they name") : section) + "]");
+                warn(where + "not a section ([NAME]); the settings below it stay in [" +
+                     (section.empty() ? std::string("the one they name") : section) + "]");
                 continue;
             case IniLine::Type::Setting:
                 break;
         }
         const std::size_t i = indexOf(l.name);
         if (i >= table().size()) {
-            warnings.push_back(where + "'" + l.name + "' is not a setting; it is left out");
+            warn(where + "'" + l.name + "' is not a setting" + didYouMean(l.name, settingNames()) +
+                 "; it is left out");
             continue;
         }
         const Info& info = table()[i];
         if (!section.empty() && section != info.section) {
-            warnings.push_back(where + "'" + l.name + "' belongs in [" + info.section + "], not [" + section +
-                               "]; it is left out");
+            warn(where + "'" + l.name + "' belongs in [" + info.section + "], not [" + section +
+                 "]; it is left out");
             continue;
         }
-        std::string why;
-        if (const auto checked = check(info, l.value, names, why)) {
+        if (const auto checked = check(info, l.value, names, where, warn))
             values_[i] = {*checked, SettingSource::File, line};
-        } else {
+        else
             values_[i] = {info.defaultText, SettingSource::Default, 0};
-            warnings.push_back(where + l.name + " " + why + "; the default " + info.defaultText + " holds");
+    }
+    checkBindings(names, path, warnings);
+}
+
+void Settings::checkBindings(const NameCheck&, const std::string& path, std::vector<std::string>& warnings) {
+    // The PC's own keys and what each means; Enter and Backspace belong to the game's prompts.
+    struct Own {
+        const char* key;
+        const char* setting;  // the setting that may name it, or none
+    };
+    static constexpr Own own[] = {{"Left", "walk-left"},  {"Right", "walk-right"}, {"Up", "climb-up"},
+                                  {"Down", "climb-down"}, {"Space", "jump"},       {"End", "step-left"},
+                                  {"PgDn", "step-right"}, {"Esc", "menu"},         {"Enter", nullptr},
+                                  {"Backspace", nullptr}};
+    auto where = [&](const SettingValue& v) {
+        return v.source == SettingSource::File ? path + ":" + std::to_string(v.line) + ": " : path + ": ";
+    };
+    const auto& t = table();
+    // First the PC's own keys: a setting that gives one away keeps its default.
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != Kind::Keys || values_[i].source == SettingSource::Default) continue;
+        for (const std::string& k : keyList(values_[i].text)) {
+            const Own* o = std::find_if(std::begin(own), std::end(own),
+                                        [&](const Own& x) { return lower(k) == lower(x.key); });
+            if (o == std::end(own) || (o->setting && std::string_view(o->setting) == t[i].name)) continue;
+            warnings.push_back(printable(
+                where(values_[i]) + t[i].name + " names " + k + ", the PC's own key " +
+                (o->setting ? std::string("for ") + o->setting : std::string("for the game's prompts")) +
+                ", which is never taken from the game; the default " + t[i].defaultText + " holds"));
+            values_[i] = {t[i].defaultText, SettingSource::Default, 0};
+            break;
+        }
+    }
+    // Then every key named twice: it stays with one setting and is taken from the other.
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != Kind::Keys) continue;
+        for (std::size_t j = i + 1; j < t.size(); ++j) {
+            if (t[j].kind != Kind::Keys) continue;
+            for (const std::string& k : keyList(values_[i].text)) {
+                auto inJ = keyList(values_[j].text);
+                if (std::none_of(inJ.begin(), inJ.end(),
+                                 [&](const std::string& x) { return lower(x) == lower(k); }))
+                    continue;
+                // The file's choice wins over a default; between two of the file's, the first setting keeps
+                // it.
+                const bool jKeeps = values_[j].source != SettingSource::Default &&
+                                    values_[i].source == SettingSource::Default;
+                const std::size_t keeper = jKeeps ? j : i, loser = jKeeps ? i : j;
+                const SettingValue& said =
+                    values_[j].source != SettingSource::Default ? values_[j] : values_[i];
+                warnings.push_back(printable(where(said) + k + " is named by both " + t[i].name + " and " +
+                                             t[j].name + "; " + t[keeper].name + " keeps it"));
+                std::string rest;
+                for (const std::string& x : keyList(values_[loser].text))
+                    if (lower(x) != lower(k)) rest += (rest.empty() ? "" : ", ") + x;
+                values_[loser].text = rest;
+                if (values_[loser].source == SettingSource::Default)
+                    values_[loser] = {rest, SettingSource::File, said.line};
+            }
         }
     }
 }
@@ -379,6 +562,169 @@ std::string defaultConfigText() {
         out += std::string(i.name) + " = " + i.defaultText + "\n";
     }
     return out;
+}
+
+std::string closestWord(std::string_view word, const std::vector<std::string>& words) {
+    // The edit distance (two letters swapped count as one slip), letter case aside; a slip is at most a third
+    // of the word's letters (one for a short word), and never the word itself.
+    const std::string w = lower(std::string(word));
+    std::string best;
+    if (w.size() < 3) return best;  // a letter or two is no slip for another
+    std::size_t bestDistance = std::max<std::size_t>(1, w.size() / 3) + 1;
+    std::vector<std::size_t> before, row, next;
+    for (const std::string& candidate : words) {
+        const std::string c = lower(candidate);
+        if (c == w || c.empty()) continue;
+        before.assign(c.size() + 1, 0);
+        row.resize(c.size() + 1);
+        next.resize(c.size() + 1);
+        for (std::size_t j = 0; j <= c.size(); ++j) row[j] = j;
+        for (std::size_t i = 1; i <= w.size(); ++i) {
+            next[0] = i;
+            for (std::size_t j = 1; j <= c.size(); ++j) {
+                next[j] =
+                    std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (w[i - 1] == c[j - 1] ? 0 : 1)});
+                if (i > 1 && j > 1 && w[i - 1] == c[j - 2] && w[i - 2] == c[j - 1])
+                    next[j] = std::min(next[j], before[j - 2] + 1);
+            }
+            std::swap(before, row);
+            std::swap(row, next);
+        }
+        if (row[c.size()] < bestDistance) {
+            bestDistance = row[c.size()];
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    static const char hex[] = "0123456789ABCDEF";
+    auto escape = [&](unsigned char b) { out += std::string("\\x") + hex[b >> 4] + hex[b & 15]; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F) {
+            escape(b);
+        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // The control characters from U+0080 to U+009F, which some terminals obey.
+            escape(b);
+            escape(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string editedConfigText(std::string_view fileText, std::string_view section, std::string_view name,
+                             std::string_view text) {
+    std::string out(fileText);
+    // The line in force is the last that sets the name where it belongs; its value is replaced, keeping what
+    // stands before it and an end-of-line comment after it.
+    std::string current;
+    std::size_t lastLine = std::string::npos, sectionEnd = std::string::npos;
+    bool inSection = false;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        const std::string_view raw = std::string_view(out).substr(at, end - at);
+        const IniLine l = parseIniLine(raw);
+        if (l.type == IniLine::Type::Section) {
+            current = l.section;
+            inSection = current == section;
+        } else if (l.type == IniLine::Type::Setting) {
+            if (l.name == name && (current.empty() || current == section)) lastLine = at;
+            if (inSection) sectionEnd = end;
+        }
+        if (l.type == IniLine::Type::Section && inSection) sectionEnd = end;
+        at = end + 1;
+    }
+    const std::string eol = out.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    if (lastLine != std::string::npos) {
+        const std::size_t end = std::min(out.find('\n', lastLine), out.size());
+        std::string_view raw = std::string_view(out).substr(lastLine, end - lastLine);
+        const std::size_t split = raw.find_first_of("=:");
+        std::size_t valueStart = raw.find_first_not_of(" \t", split + 1);
+        if (valueStart == std::string_view::npos) valueStart = raw.size();
+        // The value ends where an end-of-line comment (after a blank) or the line's CR begins.
+        std::size_t valueEnd = raw.size();
+        if (valueEnd > valueStart && raw[valueEnd - 1] == '\r') --valueEnd;
+        for (std::size_t i = valueStart; i < valueEnd; ++i)
+            if (raw[i] == ';' && (raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
+                valueEnd = i;
+                break;
+            }
+        while (valueEnd > valueStart && (raw[valueEnd - 1] == ' ' || raw[valueEnd - 1] == '\t')) --valueEnd;
+        std::string line(raw.substr(0, valueStart));
+        if (line.empty() || (line.back() != ' ' && line.back() != '\t')) line += ' ';
+        std::string_view rest = raw.substr(valueEnd);
+        if (text.empty())
+            while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
+        line += std::string(text);
+        if (!rest.empty() && rest[0] == ';' && !text.empty()) line += ' ';
+        line += std::string(rest);
+        out.replace(lastLine, end - lastLine, line);
+        return out;
+    }
+    const std::string added = std::string(name) + " = " + std::string(text);
+    if (sectionEnd != std::string::npos) {
+        out.insert(sectionEnd, eol + added);
+        return out;
+    }
+    if (!out.empty() && out.back() != '\n') out += eol;
+    out += eol + "[" + std::string(section) + "]" + eol + added + eol;
+    return out;
+}
+
+bool editConfigFile(const std::string& path, std::string_view name, std::string_view text,
+                    std::string& error) {
+    const std::size_t i = indexOf(name);
+    if (path.empty() || i >= table().size()) {
+        error = "no settings file to keep it in";
+        return false;
+    }
+    std::error_code ec;
+    // A link to the file is written through: the file it leads to is edited.
+    std::filesystem::path target = path;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+        const auto resolved = std::filesystem::canonical(target, ec);
+        if (ec) {
+            error = path + ": cannot be written: " + ec.message();
+            return false;
+        }
+        target = resolved;
+    }
+    std::string before, why;
+    bool cut = false;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+        if (!readSettingsFile(target.string(), 1 << 20, before, cut, why) || cut) {
+            error = path + ": " + (cut ? std::string("is over 1 MB; it is left as it is") : why);
+            return false;
+        }
+    } else {
+        before = defaultConfigText();
+        std::filesystem::create_directories(target.parent_path(), ec);
+    }
+    const std::string after = editedConfigText(before, table()[i].section, name, text);
+    const std::string tmp = target.string() + ".new";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << after;
+        out.flush();
+        if (!out) {
+            error = path + ": cannot be written";
+            std::filesystem::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(tmp, target, ec);
+    if (ec) {
+        error = path + ": cannot be written: " + ec.message();
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
 }
 
 std::string configPath(const std::string& fromCommandLine) {
@@ -436,13 +782,16 @@ Settings loadSettings(const Options& o, const NameCheck& names, bool writeIfMiss
     std::vector<std::string> warnings;
     if (!path.empty()) {
         std::error_code ec;
-        const bool there = std::filesystem::exists(path, ec);
+        // Anything at the name counts as there, a dangling link too: it is read, and warned about.
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
         std::string error;
         // Only the desktop's own file is made; a file named on the command line must be there.
         if (!there && writeIfMissing && o.configPath.empty() && !writeDefaultConfigIfMissing(path, error))
             warnings.push_back(error + "; the defaults hold");
-        if (there || std::filesystem::exists(path, ec) || !o.configPath.empty())
+        if (there || std::filesystem::exists(std::filesystem::symlink_status(path, ec)) ||
+            !o.configPath.empty())
             s.read(path, names, warnings);
+        s.filePath = path;
     }
     for (const std::string& w : warnings) std::fprintf(stderr, "vorlane: %s\n", w.c_str());
     applyCommandLine(s, o);

@@ -2,7 +2,9 @@
 // NumLock off, F1 to F10) are NUL and the PC's scan-code character, the same table replay files name.
 #include "hosts/sdl/keyboard_map.hpp"
 
+#include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace vorlane {
@@ -167,34 +169,120 @@ bool typesCharacter(SDL_Scancode sc) {
            (sc >= SDL_SCANCODE_SPACE && sc <= SDL_SCANCODE_SLASH) || sc == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
+namespace {
+
+// The names every text of the game uses for a key where SDL's own differ (the PC's key caps, as the game's
+// help and the recordings write them), with the other spellings a player writes; SDL's name comes first.
+struct KeySpelling {
+    const char* sdlName;
+    const char* name;
+    std::initializer_list<const char*> others;
+};
+const KeySpelling spellings[] = {
+    {"Return", "Enter", {"Return", "Ret", "CR"}},
+    {"Escape", "Esc", {"Escape"}},
+    {"PageDown", "PgDn", {"PageDown", "Page Down", "PgDown", "PageDn", "Page Dn", "PgDwn", "Next"}},
+    {"PageUp", "PgUp", {"PageUp", "Page Up", "Prior"}},
+    {"Insert", "Ins", {"Insert"}},
+    {"Delete", "Del", {"Delete"}},
+    {"Space", "Space", {"Spacebar", "Space Bar", "Blank"}},
+    {"Backspace", "Backspace", {"BkSp", "Back Space", "BS"}},
+    {"PrintScreen", "PrtSc", {"PrintScreen", "Print Screen", "PrtScr", "PrtScn", "Print"}},
+    {"ScrollLock", "ScrLk", {"ScrollLock", "Scroll Lock"}},
+    {"Numlock", "NumLock", {"Num Lock", "NumLk"}},
+    {"CapsLock", "CapsLock", {"Caps Lock", "Caps"}},
+    {"Left", "Left", {"Left Arrow", "Arrow Left", "LeftArrow"}},
+    {"Right", "Right", {"Right Arrow", "Arrow Right", "RightArrow"}},
+    {"Up", "Up", {"Up Arrow", "Arrow Up", "UpArrow"}},
+    {"Down", "Down", {"Down Arrow", "Arrow Down", "DownArrow"}},
+    {"Pause", "Pause", {"Break", "Pause/Break"}},
+};
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A key's name as SDL knows it, from any spelling a player may write.
+std::string sdlSpelling(std::string_view name) {
+    const std::string l = lowered(name);
+    for (const KeySpelling& k : spellings) {
+        if (l == lowered(k.name) || l == lowered(k.sdlName)) return k.sdlName;
+        for (const char* other : k.others)
+            if (l == lowered(other)) return k.sdlName;
+    }
+    // The keypad: "KP 4", "KP4", "Numpad 4", "Num 4", "Keypad4" are SDL's "Keypad 4".
+    for (const char* prefix : {"keypad", "numpad", "num", "kp"})
+        if (l.rfind(prefix, 0) == 0 && l.size() > std::strlen(prefix)) {
+            std::string_view rest = std::string_view(name).substr(std::strlen(prefix));
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '-' || rest.front() == '_'))
+                rest.remove_prefix(1);
+            if (!rest.empty()) return "Keypad " + std::string(rest);
+        }
+    return std::string(name);
+}
+
+}  // namespace
+
 std::optional<KeyBindings::Chord> chordNamed(std::string_view name) {
     KeyBindings::Chord c;
     for (;;) {
         const auto plus = name.find('+');
         if (plus == std::string_view::npos || plus == 0 || plus + 1 == name.size()) break;
-        const std::string_view mod = name.substr(0, plus);
-        if (mod == "Alt")
+        const std::string mod = lowered(name.substr(0, plus));
+        if (mod == "alt")
             c.modifiers |= KMOD_ALT;
-        else if (mod == "Ctrl")
+        else if (mod == "ctrl" || mod == "control")
             c.modifiers |= KMOD_CTRL;
-        else if (mod == "Shift")
+        else if (mod == "shift")
             c.modifiers |= KMOD_SHIFT;
         else
             break;
         name.remove_prefix(plus + 1);
     }
-    c.scancode = SDL_GetScancodeFromName(std::string(name).c_str());
+    c.scancode = SDL_GetScancodeFromName(sdlSpelling(name).c_str());
     if (c.scancode == SDL_SCANCODE_UNKNOWN) return std::nullopt;
     c.typesCharacter = typesCharacter(c.scancode) && (c.modifiers & (KMOD_ALT | KMOD_CTRL)) == 0;
     return c;
 }
 
+std::string keyName(SDL_Scancode scancode) {
+    const char* sdl = SDL_GetScancodeName(scancode);
+    for (const KeySpelling& k : spellings)
+        if (std::strcmp(sdl, k.sdlName) == 0) return k.name;
+    return sdl;
+}
+
+std::string chordName(const KeyBindings::Chord& chord) {
+    std::string name;
+    if (chord.modifiers & KMOD_CTRL) name += "Ctrl+";
+    if (chord.modifiers & KMOD_ALT) name += "Alt+";
+    if (chord.modifiers & KMOD_SHIFT) name += "Shift+";
+    return name + keyName(chord.scancode);
+}
+
 NameCheck sdlNames() {
-    return {[](std::string_view n) { return chordNamed(n).has_value(); },
-            [](std::string_view b) {
-                return SDL_GameControllerGetButtonFromString(std::string(b).c_str()) !=
-                       SDL_CONTROLLER_BUTTON_INVALID;
-            }};
+    NameCheck n;
+    n.key = [](std::string_view k) -> std::optional<std::string> {
+        const auto chord = chordNamed(k);
+        if (!chord) return std::nullopt;
+        return chordName(*chord);
+    };
+    n.button = [](std::string_view b) -> std::optional<std::string> {
+        const auto button = SDL_GameControllerGetButtonFromString(lowered(b).c_str());
+        if (button == SDL_CONTROLLER_BUTTON_INVALID) return std::nullopt;
+        return std::string(SDL_GameControllerGetStringForButton(button));
+    };
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        if (*SDL_GetScancodeName(static_cast<SDL_Scancode>(sc)))
+            n.keyWords.push_back(keyName(static_cast<SDL_Scancode>(sc)));
+    for (const KeySpelling& k : spellings)
+        for (const char* other : k.others) n.keyWords.emplace_back(other);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        n.buttonWords.emplace_back(
+            SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)));
+    return n;
 }
 
 bool isWalkingKey(const Key& k) {
@@ -221,6 +309,7 @@ KeyBindings KeyBindings::from(const Settings& settings) {
         {"fullscreen-toggle", HostKey::ToggleFullscreen, nullptr},
         {"screenshot", HostKey::Screenshot, nullptr},
         {"rewind", HostKey::Rewind, nullptr},
+        {"settings", HostKey::Settings, nullptr},
     };
     KeyBindings b;
     for (const Action& a : actions)
@@ -257,12 +346,7 @@ std::string KeyBindings::names(HostKey host, bool inPlay) const {
     std::string out;
     for (const Binding& b : list) {
         if (b.host != host || (b.chord.typesCharacter && !inPlay)) continue;
-        std::string name;
-        if (b.chord.modifiers & KMOD_CTRL) name += "Ctrl+";
-        if (b.chord.modifiers & KMOD_ALT) name += "Alt+";
-        if (b.chord.modifiers & KMOD_SHIFT) name += "Shift+";
-        name += SDL_GetScancodeName(b.chord.scancode);
-        out += (out.empty() ? "" : " or ") + name;
+        out += (out.empty() ? "" : " or ") + chordName(b.chord);
     }
     return out;
 }

@@ -15,7 +15,7 @@
 namespace vorlane {
 
 // Keys the window keeps: they never reach the game.
-enum class HostKey { None, ToggleFullscreen, Screenshot, Pause, Rewind };
+enum class HostKey { None, ToggleFullscreen, Screenshot, Pause, Rewind, Settings };
 
 // What a key press (repeats included) does: a host action, a key for the buffer, or nothing (printable keys
 // arrive as typed text instead).
@@ -48,9 +48,14 @@ struct KeyBindings {
     std::string names(HostKey host, bool inPlay) const;
 };
 
-// Reads a key's name as the settings write it ("Left", "Keypad 4", "Alt+Return"); nothing if it names no key.
+// Reads a key's name as a player writes it ("Left", "Keypad 4", "Alt+Enter", "PageDown", "page down", "Esc",
+// "Spacebar"), letter case aside; nothing if it names no key.
 std::optional<KeyBindings::Chord> chordNamed(std::string_view name);
-// The names the settings take: keys and gamepad buttons as SDL names them.
+// The one name every text of the game gives a key ("PgDn", "Enter", "Esc", "Keypad 4", "F12"), and a chord
+// ("Alt+Enter").
+std::string keyName(SDL_Scancode scancode);
+std::string chordName(const KeyBindings::Chord& chord);
+// The names the settings take: keys and gamepad buttons, each kept in its one spelling.
 NameCheck sdlNames();
 
 // A key of the main block that types a character (a letter, a digit, Space, punctuation).

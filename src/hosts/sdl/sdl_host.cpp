@@ -25,9 +25,11 @@
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
+#include "hosts/sdl/settings_screen.hpp"
 #include "hosts/sdl/speaker.hpp"
 #include "hosts/sdl/transport.hpp"
 #include "hosts/sdl/wall_clock.hpp"
+#include "pc/captions.hpp"
 
 namespace vorlane {
 
@@ -101,7 +103,8 @@ class SdlHost final : public WindowHost {
     }
     void scenePassEnded(Game& g, long) override { rest(g, Moment::ScenePassEnd); }
     void gameEnded(Game& g, GameEnd how, int rank) override { transport_.gameEnded(g, how, rank); }
-    SoundSink* soundSink() override { return speakerOpen_ ? &speaker_ : nullptr; }
+    // The captions hear the schedule first and pass it on to the speaker.
+    SoundSink* soundSink() override { return &captions_; }
     Storage& storage() override {
         Storage* run = transport_.storage();
         return run ? *run : storage_;
@@ -112,7 +115,7 @@ class SdlHost final : public WindowHost {
   private:
     // A notice in the strip over the picture for `us` of wall time (a screenshot taken, a table kept aside).
     void show(const std::string& text, std::int64_t us);
-    bool paused() const { return userPaused_ || focusPaused_ || heldByTransport_; }
+    bool paused() const { return userPaused_ || focusPaused_ || heldByTransport_ || screen_.isOpen(); }
     // The transport's hook points: true while the run catches up (nothing is slept, shown or sounded).
     bool arrive(Game& g, Moment moment);
     void rest(Game& g, Moment moment);
@@ -132,6 +135,11 @@ class SdlHost final : public WindowHost {
     void typeKey(Game& g, const Key& k);
     void adoptIcon(const Game& g);
     void quit(Game& g);
+    void settingsKey(const SDL_KeyboardEvent& e);
+    void applied(const std::vector<std::string>& changed);
+    void configureGamepad();
+    void keepMenuChoices(const Game& g);
+    void keep(std::string_view name, const std::string& text);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
 
     std::int64_t now() const { return time_->nowUs(); }
@@ -165,10 +173,15 @@ class SdlHost final : public WindowHost {
     bool presentedPause_ = false;
     bool redraw_ = true;
     bool screenshotWanted_ = false;
-    std::string notice_;
+    std::string
+        notice_;  // a word from the window in the strip over the picture, until noticeUntilUs_ (wall time)
     std::int64_t noticeUntilUs_ = 0;
     bool minimised_ = false;
     bool iconFromGame_ = false;
+
+    SettingsScreen screen_;
+    Captions captions_;
+    int seenSoundOn_ = 0, seenKeyboardControl_ = -1;  // the menu's S and C choices as last seen
 
     bool userPaused_ = false;
     // Where the player paused: in play P pauses too, and whatever key paused the game goes on with it, even
@@ -209,17 +222,21 @@ bool SdlHost::open(std::string& error) {
     if (!display_.open(DisplaySettings{settings_.flag("fullscreen"), settings_.number("scale")}, error))
         return false;
     SDL_StartTextInput();
-    std::vector<SDL_GameControllerButton> jump;
-    for (const std::string& b : settings_.words("jump-buttons"))
-        if (const auto button = SDL_GameControllerGetButtonFromString(b.c_str());
-            button != SDL_CONTROLLER_BUTTON_INVALID)
-            jump.push_back(button);
-    gamepad_.configure(settings_.number("dead-zone") * 32767 / 100, std::move(jump));
+    configureGamepad();
     gamepad_.openFirst();
 
-    // A new run is steered as the settings say; auto takes the joystick only when one is plugged in now.
+    // A new run is steered as the settings say; auto takes the joystick only when one is plugged in now. A
+    // joystick kept from an earlier run's C with none plugged in now starts on the keyboard, so the arrows
+    // work, and says so; the command line's choice is taken as given.
     const std::string& control = settings_.text("control");
-    const bool keyboard = control == "keyboard" || (control == "auto" && !gamepad_.attached());
+    bool keyboard = control == "keyboard" || (control == "auto" && !gamepad_.attached());
+    if (control == "joystick" && !gamepad_.attached() &&
+        settings_.value("control").source == SettingSource::File) {
+        keyboard = true;
+        std::fprintf(stderr,
+                     "vorlane: no game controller is plugged in: the run starts on keyboard control\n");
+        show("No controller: playing on the keyboard", 4'000'000);
+    }
     start_ = StartSettings{soundOnValue(settings_.flag("sound")), keyboard ? 1 : 0};
 
     if (!options_.mute) {
@@ -228,6 +245,7 @@ bool SdlHost::open(std::string& error) {
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
         speaker_.setVolume(settings_.number("volume"));
     }
+    captions_.setNext(speakerOpen_ ? &speaker_ : nullptr);
     Transport::Setup setup;
     setup.watching = replaying_;
     if (replaying_) {
@@ -280,6 +298,7 @@ void SdlHost::waited(Game& g, WaitKind kind) {
     if (kind == WaitKind::Pass) inPass_ = false;
     if (kind == WaitKind::Poll || kind == WaitKind::ScenePass) inPlay_ = inPass_ = stopPending_ = false;
     if (arrive(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait) || quitting_) return;
+    keepMenuChoices(g);
     adoptIcon(g);
     // What the game has just drawn is shown at once and stays up while its wait runs out.
     presentIfChanged(g);
@@ -369,6 +388,7 @@ void SdlHost::rest(Game& g, Moment moment) {
 
 void SdlHost::restarting() {
     // The run goes back to its start: what the speaker still had to play is of a time that is gone.
+    captions_.clear();
     speaker_.restart();
     speaker_.follow(clock_, true);
 }
@@ -459,8 +479,33 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
             }
             break;
         case SDL_KEYDOWN:
-            if (quitting_ || transportKey(g, e.key)) break;
+            if (quitting_) break;
+            // The settings screen takes every key while it is open, and opens at any moment, watching too.
+            if (screen_.isOpen()) {
+                settingsKey(e.key);
+                break;
+            }
+            if (!e.key.repeat &&
+                bindings_.map(e.key.keysym.scancode, e.key.keysym.mod, inPlay_).host == HostKey::Settings) {
+                swallowText_ = typesCharacter(e.key.keysym.scancode);
+                // The game stands still as in a pause, from this moment.
+                const bool was = paused();
+                screen_.open();
+                if (!was) pauseStartUs_ = now();
+                speaker_.follow(clock_, true);
+                redraw_ = true;
+                break;
+            }
+            if (transportKey(g, e.key)) break;
             keyDown(g, e.key);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (screen_.isOpen()) {
+                const auto result =
+                    screen_.button(settings_, static_cast<SDL_GameControllerButton>(e.cbutton.button));
+                applied(result.changed);
+                redraw_ = true;
+            }
             break;
         case SDL_KEYUP: {
             const auto held = std::find(walkingHeld_.begin(), walkingHeld_.end(), e.key.keysym.scancode);
@@ -520,6 +565,81 @@ void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
     typeKey(g, *press.key);
 }
 
+void SdlHost::settingsKey(const SDL_KeyboardEvent& e) {
+    // Letters typed on the screen are not typed into the game afterwards.
+    swallowText_ = false;
+    const SettingsScreen::Result result = screen_.key(settings_, e.keysym.scancode, e.keysym.mod);
+    applied(result.changed);
+    if (result.closed) {
+        // Out of the screen as out of a pause: game time goes on from where it stood.
+        const std::int64_t t = now();
+        if (!paused()) clock_.shift(t - pauseStartUs_);
+        speaker_.follow(clock_, paused());
+    }
+    redraw_ = true;
+}
+
+void SdlHost::applied(const std::vector<std::string>& changed) {
+    // Each change counts at once, and is kept in the settings file, its own line alone edited.
+    for (const std::string& name : changed) {
+        if (std::find(keySettingNames().begin(), keySettingNames().end(), name) != keySettingNames().end())
+            bindings_ = KeyBindings::from(settings_);
+        if (name == "hold-to-walk") holdToWalk_ = settings_.flag("hold-to-walk");
+        if (name == "volume") speaker_.setVolume(settings_.number("volume"));
+        if (name == "dead-zone" || name == "jump-buttons") configureGamepad();
+        if (name == "fullscreen" && ((SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_FULLSCREEN) != 0) !=
+                                        settings_.flag("fullscreen"))
+            display_.toggleFullscreen();
+        if (name == "scale" && settings_.number("scale") > 0 &&
+            (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_FULLSCREEN) == 0)
+            SDL_SetWindowSize(display_.window(), 320 * settings_.number("scale"),
+                              240 * settings_.number("scale"));
+        keep(name, settings_.text(name));
+    }
+}
+
+void SdlHost::keep(std::string_view name, const std::string& text) {
+    if (settings_.filePath.empty()) return;
+    std::string error;
+    if (!editConfigFile(settings_.filePath, name, text, error)) {
+        std::fprintf(stderr, "vorlane: %s not kept: %s\n", std::string(name).c_str(),
+                     printable(error).c_str());
+        screen_.tell("Not kept in the file: " + error);
+    }
+}
+
+void SdlHost::configureGamepad() {
+    std::vector<SDL_GameControllerButton> jump;
+    for (const std::string& b : settings_.words("jump-buttons"))
+        if (const auto button = SDL_GameControllerGetButtonFromString(b.c_str());
+            button != SDL_CONTROLLER_BUTTON_INVALID)
+            jump.push_back(button);
+    gamepad_.configure(settings_.number("dead-zone") * 32767 / 100, std::move(jump));
+}
+
+void SdlHost::keepMenuChoices(const Game& g) {
+    // The menu's S and C as the game's state shows them, kept as the sound and control settings for the next
+    // start (unless the command line chose them). Only the player's own presses count: never a recording
+    // watched, nor a run catching up.
+    if (replaying_ || transport_.catchingUp()) return;
+    const int sound = g.state.soundOn, control = g.state.keyboardControl;
+    // Until the game has set its start (sound 1 or -2) there is nothing to compare.
+    const auto set = [](int soundOn) { return soundOn == 1 || soundOn == -2; };
+    if (set(seenSoundOn_) && set(sound)) {
+        if (sound != seenSoundOn_ && settings_.value("sound").source != SettingSource::CommandLine) {
+            settings_.set("sound", sound == 1 ? "on" : "off", SettingSource::File);
+            keep("sound", settings_.text("sound"));
+        }
+        if (control != seenKeyboardControl_ &&
+            settings_.value("control").source != SettingSource::CommandLine) {
+            settings_.set("control", control == 1 ? "keyboard" : "joystick", SettingSource::File);
+            keep("control", settings_.text("control"));
+        }
+    }
+    seenSoundOn_ = sound;
+    seenKeyboardControl_ = control;
+}
+
 void SdlHost::takeStick(Game& g) {
     if (replaying_) return;
     const StickReading r = gamepad_.read();
@@ -540,8 +660,7 @@ void SdlHost::presentIfChanged(Game& g) {
     if (minimised_) return;
     Screen& screen = g.screen;
     const std::int64_t t = now();
-    const std::string keys =
-        userPaused_ || focusPaused_ ? bindings_.names(HostKey::Pause, pauseKeysInPlay()) : std::string();
+    const std::string keys = userPaused_ ? bindings_.names(HostKey::Pause, pauseKeysInPlay()) : std::string();
     overlay_.cursorOn = (t / blinkHalfUs) % 2 == 0;
     overlay_.paused = userPaused_ || focusPaused_;
     overlay_.strip = transport_.strip(g, heldByTransport_, t);
@@ -557,10 +676,21 @@ void SdlHost::presentIfChanged(Game& g) {
             while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         }
     }
-    if (keys.empty())
-        overlay_.resumeHint.clear();
-    else
+    // The focus pause ends by itself when the window has the focus again; the player's own by his key.
+    if (!keys.empty())
         overlay_.resumeHint.assign(keys).append(" goes on");
+    else if (focusPaused_)
+        overlay_.resumeHint = "Goes on when the window has the focus";
+    else
+        overlay_.resumeHint.clear();
+    // The settings screen and the caption change rarely: the whole picture when they do.
+    std::string caption =
+        settings_.flag("captions") ? captions_.at(static_cast<double>(g.clockUs)) : std::string();
+    std::vector<std::string> panel = screen_.isOpen() ? screen_.lines(settings_) : std::vector<std::string>{};
+    if (caption != overlay_.caption || panel != overlay_.panel) redraw_ = true;
+    overlay_.caption = std::move(caption);
+    overlay_.panel = std::move(panel);
+    overlay_.panelLit = screen_.lit();
     const Rect cursor = cursorArea(screen, overlay_);
     // The whole picture after a clear, a change of mode or colour, the window's own changes, and when the
     // notice comes or goes; otherwise only what the game's drawing and the cursor touched.

@@ -3,6 +3,7 @@
 #include "hosts/desktop/config.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,8 +24,21 @@ struct TempDir {
     }
 };
 
-const NameCheck names{[](std::string_view k) { return k == "Left" || k == "A" || k == "Keypad 4"; },
-                      [](std::string_view b) { return b == "a" || b == "b" || b == "x"; }};
+// A few names of each, each kept in its own spelling (as the window keeps PgDn for "PageDown").
+std::optional<std::string> known(std::string_view word, const std::vector<std::string>& words) {
+    for (const std::string& w : words)
+        if (w.size() == word.size() && std::equal(w.begin(), w.end(), word.begin(), [](char a, char b) {
+                return std::tolower(a) == std::tolower(b);
+            }))
+            return w;
+    if (word == "PageDown" || word == "pagedown") return "PgDn";
+    return std::nullopt;
+}
+const std::vector<std::string> keyWords{"Left",     "Right", "Up",    "Down", "End", "A",  "W", "Q",
+                                        "Keypad 4", "PgDn",  "Space", "Esc",  "F1",  "F9", "P", "Pause"};
+const std::vector<std::string> buttonWords{"a", "b", "x"};
+const NameCheck names{[](std::string_view k) { return known(k, keyWords); },
+                      [](std::string_view b) { return known(b, buttonWords); }, keyWords, buttonWords};
 
 TEST(Config, TheWrittenFileHoldsEverySettingAndReadsBackClean) {
     TempDir dir;
@@ -45,7 +59,7 @@ TEST(Config, TheWrittenFileHoldsEverySettingAndReadsBackClean) {
     EXPECT_EQ(s.text("control"), "auto");
     EXPECT_FALSE(s.flag("hold-to-walk"));
     EXPECT_EQ(s.words("fullscreen-toggle"),
-              (std::vector<std::string>{"F11", "Alt+Return", "Alt+Keypad Enter"}));
+              (std::vector<std::string>{"F11", "Alt+Enter", "Alt+Keypad Enter"}));
 }
 
 TEST(Config, EachBadLineIsOneWarningAndItsSettingKeepsItsDefault) {
@@ -62,8 +76,8 @@ TEST(Config, EachBadLineIsOneWarningAndItsSettingKeepsItsDefault) {
                                        "control = keyboard\n"             // 9: in the wrong section
                                        "[keys]\n"                         // 10
                                        "walk-left = Left, Keypad 4, A\n"  // 11
-                                       "jump = Left, Nokey\n"             // 12
-                                       "menu = Left,\n"                   // 13
+                                       "jump = W, Nokey\n"                // 12
+                                       "menu = Q,\n"                      // 13
                                        "[gamepad]\n"                      // 14
                                        "jump-buttons = a b\n"             // 15
                                        "dead-zone = 30\n"                 // 16
@@ -81,10 +95,9 @@ TEST(Config, EachBadLineIsOneWarningAndItsSettingKeepsItsDefault) {
                   "5: not a setting (NAME = VALUE); it is left out\n" + p +
                   "7: volume takes a whole number from 0 to 100, not '140'; the default 100 holds\n" + p +
                   "9: 'control' belongs in [play], not [sound]; it is left out\n" + p +
-                  "12: jump 'Nokey' is not a key name; the default Space holds\n" + p +
-                  "13: menu has an empty key name (names go between commas); the default Escape "
-                  "holds\n" +
-                  p + "17: jump-buttons 'z' is not a gamepad button; the default a holds\n" + p +
+                  "12: jump 'Nokey' is not a key name; it is left out\n" + p +
+                  "13: menu has an empty key name (names go between commas); it is left out\n" + p +
+                  "17: jump-buttons 'z' is not a gamepad button; it is left out\n" + p +
                   "18: 'hold-to-walk' belongs in [play], not [gamepad]; it is left out\n");
     EXPECT_EQ(s.number("scale"), 3);
     EXPECT_FALSE(s.flag("fullscreen"));
@@ -92,9 +105,10 @@ TEST(Config, EachBadLineIsOneWarningAndItsSettingKeepsItsDefault) {
     EXPECT_EQ(s.value("speaker").line, 8);
     EXPECT_EQ(s.text("control"), "auto");
     EXPECT_EQ(s.words("walk-left"), (std::vector<std::string>{"Left", "Keypad 4", "A"}));
-    EXPECT_EQ(s.text("jump"), "Space");
+    EXPECT_EQ(s.text("jump"), "W") << "a bad name drops only itself";
+    EXPECT_EQ(s.text("menu"), "Q");
     EXPECT_EQ(s.number("dead-zone"), 30);
-    EXPECT_EQ(s.text("jump-buttons"), "a") << "the later bad line puts the default back";
+    EXPECT_EQ(s.text("jump-buttons"), "a") << "the later line's good name is kept, its bad one dropped";
 
     std::vector<std::string> none;
     Settings missing;
@@ -177,6 +191,151 @@ TEST(Config, TheFileLivesInTheDesktopsConfigFolder) {
         setenv("XDG_CONFIG_HOME", before.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+// One file, read: its warnings (without the path) and a few settings after it.
+struct ReadResult {
+    std::vector<std::string> warnings;
+    Settings settings;
+};
+ReadResult readText(const TempDir& dir, const std::string& text) {
+    ReadResult r;
+    const std::string path = dir.write("case.ini", text);
+    r.settings.read(path, names, r.warnings);
+    for (std::string& w : r.warnings)
+        if (w.rfind(path, 0) == 0) w.erase(0, path.size());
+    return r;
+}
+
+TEST(Config, KeyListsKeepTheirGoodNamesInOneSpellingAndKeysAreNeverTakenTwice) {
+    TempDir dir;
+    struct Case {
+        const char* text;
+        std::vector<std::string> warnings;
+        std::vector<std::pair<const char*, const char*>> settings;
+    };
+    const Case cases[] = {
+        // Every spelling is kept as the one name; a bad name among good ones drops only itself.
+        {"[keys]\nstep-right = pagedown, keypad 4, Nokey\n",
+         {":2: step-right 'Nokey' is not a key name; it is left out"},
+         {{"step-right", "PgDn, Keypad 4"}}},
+        // Buttons take commas as keys do, and blanks still.
+        {"[gamepad]\njump-buttons = a, b x\n", {}, {{"jump-buttons", "a, b, x"}}},
+        // A PC key given to a window key is refused whole; the setting keeps its default.
+        {"[keys]\nmenu =\nscreenshot = Esc\n",
+         {":3: screenshot names Esc, the PC's own key for menu, which is never taken from the game; the "
+          "default F12 holds"},
+         {{"menu", ""}, {"screenshot", "F12"}}},
+        // A key taken from another's default: the file's choice wins, and says so.
+        {"[keys]\njump = Space, P\n",
+         {":2: P is named by both jump and pause; jump keeps it"},
+         {{"jump", "Space, P"}, {"pause", "Pause"}}},
+        // Two of the file's own: the first in the file's order keeps it.
+        {"[keys]\nwalk-left = Left, A\nclimb-up = Up, A\n",
+         {":3: A is named by both walk-left and climb-up; walk-left keeps it"},
+         {{"walk-left", "Left, A"}, {"climb-up", "Up"}}},
+        // Slips get a "did you mean".
+        {"[play]\ncontrl = keyboard\ncontrol = joystik\n[windw]\nscale = 2\n[keys]\njump = Spcae\n",
+         {":2: 'contrl' is not a setting (did you mean 'control'?); it is left out",
+          ":3: control takes one of auto keyboard joystick, not 'joystik' (did you mean 'joystick'?); the "
+          "default auto holds",
+          ":4: [windw] is not a section (did you mean [window]?); the settings below it are read where they "
+          "belong",
+          ":7: jump 'Spcae' is not a key name (did you mean 'Space'?); it is left out",
+          ":7: jump has no key left; the default Space holds"},
+         {{"scale", "2"}, {"jump", "Space"}}},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = readText(dir, c.text);
+        EXPECT_EQ(r.warnings, c.warnings) << c.text;
+        for (const auto& [name, text] : c.settings) EXPECT_EQ(r.settings.text(name), text) << c.text << name;
+    }
+}
+
+TEST(Config, WhatIsNotARegularFileIsOneWarningAndNeverHoldsTheGameUp) {
+    TempDir dir;
+    const std::string fifo = (dir.path / "fifo.ini").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path / "folder.ini");
+    std::filesystem::create_symlink(dir.path / "loop.ini", dir.path / "loop.ini");
+    std::filesystem::create_symlink(dir.path / "nowhere", dir.path / "dangling.ini");
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"fifo.ini", "is a FIFO, not a settings file; the defaults hold"},
+        {"folder.ini", "is a folder, not a settings file; the defaults hold"},
+        {"loop.ini", "is a symbolic link that leads round in a loop; the defaults hold"},
+        {"dangling.ini", "is a symbolic link to nothing; the defaults hold"},
+    };
+    for (const Case& c : cases) {
+        // A FIFO with no writer would block an open that waits: this returns at once.
+        Settings s;
+        std::vector<std::string> warnings;
+        const std::string path = (dir.path / c.name).string();
+        s.read(path, names, warnings);
+        EXPECT_EQ(warnings, std::vector<std::string>{path + ": " + c.says}) << c.name;
+    }
+    // Over the size read: said, and what was read still counts.
+    std::string big = "[window]\nscale = 2\n";
+    big.resize((1 << 20) + 10, '\n');
+    Settings s;
+    std::vector<std::string> warnings;
+    const std::string path = dir.write("big.ini", big);
+    s.read(path, names, warnings);
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{path + ": is over 1 MB, more than a settings file holds; only "
+                                              "its first 1 MB is read"});
+    EXPECT_EQ(s.number("scale"), 2);
+    // Control bytes quoted from the file are written out, never sent to the terminal as they are.
+    const ReadResult r = readText(dir, "[window]\nfullscreen = \x1b[2J\xc2\x9b\n");
+    EXPECT_EQ(r.warnings,
+              std::vector<std::string>{
+                  ":2: fullscreen takes on or off, not '\\x1B[2J\\xC2\\x9B'; the default off holds"});
+}
+
+TEST(Config, AnEditChangesOnlyItsOwnLine) {
+    struct Case {
+        const char* before;
+        const char* section;
+        const char* name;
+        const char* text;
+        const char* after;
+    };
+    const Case cases[] = {
+        // In place, keeping the layout, the comment at the line's end and the other lines.
+        {"# mine\n[sound]\n  volume =  80   ; quiet\nspeaker = raw\nfoo = bar\n", "sound", "volume", "40",
+         "# mine\n[sound]\n  volume =  40   ; quiet\nspeaker = raw\nfoo = bar\n"},
+        // The line in force is the last; Windows line ends stay.
+        {"[sound]\r\nvolume = 10\r\nvolume: 20\r\n", "sound", "volume", "30",
+         "[sound]\r\nvolume = 10\r\nvolume: 30\r\n"},
+        // An empty value, and a value that becomes empty.
+        {"[keys]\nmenu =\njump = Space ; the bar\n", "keys", "menu", "Esc",
+         "[keys]\nmenu = Esc\njump = Space ; the bar\n"},
+        {"[keys]\njump = Space ; the bar\n", "keys", "jump", "", "[keys]\njump = ; the bar\n"},
+        // Missing: added at the end of its section, or with its section at the end of the file.
+        {"[window]\nscale = 2\n\n[sound]\nvolume = 5\n", "window", "fullscreen", "on",
+         "[window]\nscale = 2\nfullscreen = on\n\n[sound]\nvolume = 5\n"},
+        {"[window]\nscale = 2", "sound", "captions", "on", "[window]\nscale = 2\n\n[sound]\ncaptions = on\n"},
+        // A line of another section with the same name is not this setting's.
+        {"[keys]\nsound = x\n[sound]\nsound = on\n", "sound", "sound", "off",
+         "[keys]\nsound = x\n[sound]\nsound = off\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(editedConfigText(c.before, c.section, c.name, c.text), c.after) << c.before;
+
+    // The file itself: the edit reads back, and nothing else of it moved.
+    TempDir dir;
+    const std::string path = dir.write("v.ini", "; kept\n[play]\nhold-to-walk = off\nwhatever = 1\n");
+    std::string error;
+    ASSERT_TRUE(editConfigFile(path, "hold-to-walk", "on", error)) << error;
+    ASSERT_TRUE(editConfigFile(path, "control", "keyboard", error)) << error;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "; kept\n[play]\nhold-to-walk = on\nwhatever = 1\ncontrol = keyboard\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(KeyboardMap, PressesGiveThePcKeys) {
         {SDL_SCANCODE_PAGEDOWN, KMOD_NONE, Key::extended('Q')},
         {SDL_SCANCODE_INSERT, KMOD_NONE, Key::extended('R')},
         {SDL_SCANCODE_DELETE, KMOD_NONE, Key::extended('S')},
-        {SDL_SCANCODE_F1, KMOD_NONE, Key::extended(';')},
+        {SDL_SCANCODE_F2, KMOD_NONE, Key::extended('<')},
         {SDL_SCANCODE_F10, KMOD_NONE, Key::extended('D')},
         // The keypad with NumLock off moves like the grey keys.
         {SDL_SCANCODE_KP_8, KMOD_NONE, Key::extended('H')},
@@ -74,6 +74,7 @@ TEST(KeyboardMap, TheWindowKeepsItsOwnKeys) {
         {SDL_SCANCODE_F11, KMOD_NONE, HostKey::ToggleFullscreen},
         {SDL_SCANCODE_F12, KMOD_NONE, HostKey::Screenshot},
         {SDL_SCANCODE_PAUSE, KMOD_NONE, HostKey::Pause},
+        {SDL_SCANCODE_F1, KMOD_NONE, HostKey::Settings},
     };
     for (const Case& c : cases) {
         const KeyPress p = mapKeyDown(c.scancode, c.mod);
@@ -118,6 +119,44 @@ TEST(KeyboardMap, KeysNamedInTheSettingsActAsTheirGameKeysAndCharacterKeysOnlyIn
     }
     EXPECT_EQ(b.names(HostKey::Pause, true), "Pause or P or F9");
     EXPECT_EQ(b.names(HostKey::Pause, false), "Pause or F9");
+}
+
+TEST(KeyboardMap, KeysAreReadByEverySpellingAndNamedOneWay) {
+    // Each spelling a player writes, and the one name every text gives the key (the names the game's help
+    // and the recordings use).
+    const std::pair<const char*, const char*> cases[] = {
+        {"PageDown", "PgDn"},
+        {"page down", "PgDn"},
+        {"PgDn", "PgDn"},
+        {"pgup", "PgUp"},
+        {"Return", "Enter"},
+        {"enter", "Enter"},
+        {"Escape", "Esc"},
+        {"ESC", "Esc"},
+        {"Insert", "Ins"},
+        {"del", "Del"},
+        {"Spacebar", "Space"},
+        {"space", "Space"},
+        {"KP 4", "Keypad 4"},
+        {"numpad4", "Keypad 4"},
+        {"Keypad Enter", "Keypad Enter"},
+        {"alt+return", "Alt+Enter"},
+        {"Control+Shift+a", "Ctrl+Shift+A"},
+        {"Left Arrow", "Left"},
+        {"f12", "F12"},
+        {"Pause", "Pause"},
+    };
+    const NameCheck names = sdlNames();
+    for (const auto& [written, name] : cases)
+        EXPECT_EQ(names.key(written), std::optional<std::string>(name)) << written;
+    for (const char* bad : {"Nokey", "Alt+", "Hyper+A", ""}) EXPECT_FALSE(names.key(bad).has_value()) << bad;
+    EXPECT_EQ(names.button("A"), std::optional<std::string>("a"));
+    EXPECT_FALSE(names.button("z").has_value());
+    EXPECT_EQ(closestWord("Spcae", names.keyWords), "Space");
+    // The settings' own defaults are written in these names, so the pause notice says what the help says.
+    EXPECT_EQ(KeyBindings::from(Settings{}).names(HostKey::ToggleFullscreen, false),
+              "F11 or Alt+Enter or Alt+Keypad Enter");
+    EXPECT_EQ(KeyBindings::from(Settings{}).names(HostKey::Settings, false), "F1");
 }
 
 TEST(KeyboardMap, TypedTextIsWhatTheGameCanShowAndAReplayCanName) {

@@ -484,6 +484,91 @@ TEST(SdlHost, ControlIsTheKeyboardWithoutAGameControllerAtStartAndAsTheSettingsS
     EXPECT_EQ(WindowGame().window->startSettings().soundOn, 1);
 }
 
+// A settings file of the test's own, with what it holds read back.
+struct ConfigFile {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vorlane-screen-" + std::to_string(getpid()) + ".ini");
+    explicit ConfigFile(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    ~ConfigFile() { std::filesystem::remove(path); }
+    std::string text() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream t;
+        t << in.rdbuf();
+        return t.str();
+    }
+};
+
+// Presses that move the settings screen from its first line to setting NAME.
+void pushDownTo(const char* name) {
+    for (const SettingInfo& i : settingTable()) {
+        if (std::string_view(i.name) == name) return;
+        pushKey(SDL_SCANCODE_DOWN);
+    }
+}
+
+TEST(SdlHost, TheSettingsScreenHoldsTheGameAndEachChangeCountsAtOnceAndIsKeptInItsOwnLine) {
+    ConfigFile file("# mine\n[sound]\nvolume = 100 ; loud\n[keys]\n");
+    Settings settings;
+    settings.filePath = file.path.string();
+    FakeTime t;
+    WindowGame w({}, {}, &t, settings);
+    beginPass(*w.game);
+    pushKey(SDL_SCANCODE_F1);
+    // A second later: the volume down a step, J bound to jump; two seconds later Esc leaves.
+    t.at(1'000'000, [] {
+        pushDownTo("volume");
+        pushKey(SDL_SCANCODE_LEFT);
+        pushKey(SDL_SCANCODE_HOME);
+        pushDownTo("jump");
+        pushKey(SDL_SCANCODE_RETURN);
+        type(SDL_SCANCODE_J, "j");
+        pushKey(SDL_SCANCODE_RETURN);
+    });
+    t.at(3'000'000, [] { pushKey(SDL_SCANCODE_ESCAPE); });
+    const std::int64_t start = t.us;
+    endPass(*w.game);
+    EXPECT_EQ(t.us - start, 3'030'000) << "the game stood still while the screen was open";
+    EXPECT_TRUE(w.keys().empty()) << "nothing pressed on the screen reached the game";
+    EXPECT_EQ(file.text(), "# mine\n[sound]\nvolume = 95 ; loud\n[keys]\njump = J\n");
+    // In play J jumps at once.
+    beginPass(*w.game);
+    type(SDL_SCANCODE_J, "j");
+    endPass(*w.game);
+    EXPECT_EQ(w.keys(), std::vector<Key>{Key::character(' ')});
+}
+
+TEST(SdlHost, TheMenusSoundAndControlAreKeptAndAKeptJoystickWithoutOneStartsOnTheKeyboard) {
+    struct Case {
+        const char* commandLineControl;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"", "[sound]\nsound = off\n\n[play]\ncontrol = joystick\n"},
+                          Case{"keyboard", "[sound]\nsound = off\n"}}) {
+        ConfigFile file("");
+        Settings settings;
+        settings.filePath = file.path.string();
+        Options o;
+        o.control = c.commandLineControl;
+        WindowGame w(o, {}, nullptr, settings);
+        // The game's start, then S and C at the menu.
+        w.game->state.soundOn = 1;
+        w.game->state.keyboardControl = 1;
+        w.wait();
+        EXPECT_EQ(file.text(), "") << "nothing is written before the player changes something";
+        w.game->state.soundOn = -2;
+        w.game->state.keyboardControl = 0;
+        w.wait(10'000);
+        EXPECT_EQ(file.text(), std::string("\n") + c.kept) << c.commandLineControl;
+    }
+    // With no controller plugged in the kept joystick starts on the keyboard; the command line's is as given.
+    Settings kept;
+    kept.set("control", "joystick", SettingSource::File);
+    EXPECT_EQ(WindowGame({}, {}, nullptr, kept).window->startSettings().keyboardControl, 1);
+    Options o;
+    o.control = "joystick";
+    EXPECT_EQ(WindowGame(o).window->startSettings().keyboardControl, 0);
+}
+
 TEST(SdlHost, HoldToWalkStopsTheManWhenTheLastWalkingKeyIsLetGo) {
     const auto file = std::filesystem::temp_directory_path() / ("vorlane-hold-" + std::to_string(getpid()));
     Settings hold;
