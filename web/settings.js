@@ -28,7 +28,8 @@
   function defaults() {
     const keys = {};
     for (const [name, , key] of keyActions) keys[name] = key.split(", ");
-    return { control: "auto", holdToWalk: false, volume: 100, keepRuns: true, keys };
+    // The touch pad has no key to let go of that the man could walk on after: letting go stops him there.
+    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, volume: 100, keepRuns: true, keys };
   }
 
   function load() {
@@ -37,6 +38,7 @@
       const stored = JSON.parse(localStorage.getItem(storageKey) || "{}");
       if (["auto", "keyboard", "joystick"].includes(stored.control)) s.control = stored.control;
       if (typeof stored.holdToWalk === "boolean") s.holdToWalk = stored.holdToWalk;
+      if (typeof stored.touchHoldToWalk === "boolean") s.touchHoldToWalk = stored.touchHoldToWalk;
       if (typeof stored.keepRuns === "boolean") s.keepRuns = stored.keepRuns;
       if (Number.isFinite(stored.volume)) s.volume = Math.max(0, Math.min(100, Math.round(stored.volume)));
       for (const [name] of keyActions)
@@ -90,6 +92,8 @@
     row("Control at start", control);
     const hold = row("Hold-to-walk (the man stops when the key is let go)", document.createElement("input"));
     hold.type = "checkbox";
+    const touchHold = row("Hold-to-walk on the touch pad", document.createElement("input"));
+    touchHold.type = "checkbox";
     const keep = row("Keep every run's recording (the last 50, and those that scored)", document.createElement("input"));
     keep.type = "checkbox";
     const volume = row("Volume", document.createElement("input"));
@@ -130,6 +134,7 @@
     function show() {
       control.value = settings.control;
       hold.checked = settings.holdToWalk;
+      touchHold.checked = settings.touchHoldToWalk;
       keep.checked = settings.keepRuns;
       volume.value = settings.volume;
       for (const [name] of keyActions) keyFields[name].value = settings.keys[name].join(", ");
@@ -137,6 +142,7 @@
     function changed() {
       settings.control = control.value;
       settings.holdToWalk = hold.checked;
+      settings.touchHoldToWalk = touchHold.checked;
       settings.keepRuns = keep.checked;
       settings.volume = Number(volume.value);
       save(settings);
@@ -145,6 +151,7 @@
     }
     control.addEventListener("change", changed);
     hold.addEventListener("change", changed);
+    touchHold.addEventListener("change", changed);
     keep.addEventListener("change", changed);
     volume.addEventListener("input", changed);
     reset.addEventListener("click", () => {

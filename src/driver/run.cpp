@@ -59,7 +59,11 @@ Stage enter(Game& g, Stage stage) {
 
 void run(Game& g, Stage first) {
     Stage stage = first;
-    while (stage != Stage::Exit) stage = enter(g, stage);
+    while (stage != Stage::Exit) {
+        g.stage = stage;
+        stage = enter(g, stage);
+    }
+    g.stage = Stage::Exit;
 }
 
 }  // namespace vorlane

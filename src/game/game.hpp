@@ -9,6 +9,7 @@
 
 #include "game/game_state.hpp"
 #include "game/high_score_table.hpp"
+#include "game/stage.hpp"
 #include "interface/host.hpp"
 #include "level/level_data.hpp"
 #include "pc/input.hpp"
@@ -64,6 +65,9 @@ struct Game {
     int roomsCleared = 0;
     // A practice run (its player went back in time): its games enter no score in the high-score table.
     bool practice = false;
+
+    // The stage being entered, for a host that shows what the game waits for (the page's touch controls).
+    Stage stage = Stage::None;
 
     // Arguments of the stage about to be entered.
     DeathCause deathCause = DeathCause::OutOfOxygen;

@@ -72,6 +72,40 @@ PageFlags& pageFlags() {
     return flags;
 }
 
+Prompt promptOf(Stage stage) {
+    switch (stage) {
+        case Stage::StartUp:
+            return Prompt::AnyKey;
+        case Stage::ShowTitle:
+        case Stage::ShowMenu:
+        case Stage::MenuLoop:
+        case Stage::ShowHighScores:
+            return Prompt::Menu;
+        case Stage::LevelChoice:
+            return Prompt::LevelChoice;
+        case Stage::EnterHighScore:
+            return Prompt::NameEntry;
+        case Stage::StartGame:
+        case Stage::NextRoom:
+        case Stage::EnterRoom:
+        case Stage::ShowRoom:
+        case Stage::RestartRoom:
+        case Stage::MainLoop:
+        case Stage::ClearRoom:
+        case Stage::LoseLife:
+        case Stage::GameOver:
+        case Stage::StartEscape:
+        case Stage::Halftime:
+        case Stage::ResumeAfterHalftime:
+            return Prompt::InGame;
+        case Stage::None:
+        case Stage::TextModeExit:
+        case Stage::Exit:
+            break;
+    }
+    return Prompt::None;
+}
+
 Watch& watch() {
     static Watch w;
     return w;
@@ -302,6 +336,10 @@ void WebHost::waited(Game& g, WaitKind kind) {
         stopWanted_ = false;
         pageFlags().inPlay = 0;
     }
+    // The page reads these only while the game sleeps, which is in a wait.
+    PageFlags& flags = pageFlags();
+    flags.prompt = static_cast<std::int32_t>(promptOf(g.stage));
+    if (flags.prompt == static_cast<std::int32_t>(Prompt::InGame) && !replaying_) flags.gameStarted = 1;
     keepPace(g);
     nowUs_ = g.clockUs;
     // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/stage.hpp"
 #include "hosts/web/web_storage.hpp"
 #include "interface/host.hpp"
 #include "pc/input.hpp"
@@ -27,7 +28,22 @@ struct PageFlags {
     // Written by the game for the page: main-loop passes are running, the man is in play. The page's keys for
     // pausing in play and its own key bindings act only then, so the menu and the name entry get every key.
     std::int32_t inPlay = 0;
+    // Written by the game for the page: what the game waits for now (a Prompt), and whether this run has
+    // begun a game, so that the page shows the touch controls that fit and keeps only runs that played.
+    std::int32_t prompt = 0;
+    std::int32_t gameStarted = 0;
 };
+
+// What the game waits for, as the page's touch controls tell it apart.
+enum class Prompt : std::int32_t {
+    None = 0,         // starting or ended
+    AnyKey = 1,       // the story screen: any key goes on
+    Menu = 2,         // the title and its menu, where a start code is typed too
+    LevelChoice = 3,  // "Level (1-5)?"
+    NameEntry = 4,    // a high score's name
+    InGame = 5,       // a game: rooms, the man in play, lost men, halftime
+};
+Prompt promptOf(Stage stage);
 PageFlags& pageFlags();
 
 // The game waits in the middle of its calls while the browser has the page for ms milliseconds (0: one turn
