@@ -73,8 +73,8 @@ class Storage {
 
     // Adds a run, or finds the one with the same bytes (`sha256` is their hex digest). The first run under a
     // name binds the name to `tokenHash`; a later run under it with another hash is NameTaken.
-    virtual SubmitOutcome submit(std::string_view name, std::string_view tokenHash, std::string_view recording,
-                                 std::string_view sha256) = 0;
+    virtual SubmitOutcome submit(std::string_view name, std::string_view tokenHash,
+                                 std::string_view recording, std::string_view sha256) = 0;
 
     // Takes the oldest queued run whose lease is free or has expired, leasing it to `worker` for `lease`.
     // Several processes may call this at once on one database: each run goes to one of them at a time.
