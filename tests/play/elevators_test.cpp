@@ -41,7 +41,7 @@ TEST_P(ElevatorBoarding, TakesTheManOnAtThePlatformsLastPixel) {
     h.pressExtended(b.arrow);
     for (int pass = 0; pass < 30; ++pass) {
         const int middle = static_cast<int>(h.state.playerX) + 3;
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         if (h.state.moveState == MoveState::Riding) {
             EXPECT_EQ(middle, b.boardingMiddle);
             EXPECT_EQ(h.pixel(middle, 67), 3);
@@ -70,7 +70,7 @@ TEST(Elevators, FallingManIsNotCaught) {
     h.placePlayer(57, 160);
     h.state.moveState = MoveState::Falling;
     while (h.state.moveState == MoveState::Falling && h.state.playerY < 180) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         ASSERT_NE(h.state.moveState, MoveState::Riding);
     }
     EXPECT_EQ(h.state.moveState, MoveState::Walking);
@@ -84,7 +84,7 @@ TEST(Elevators, NoBoardingOnTheFloor) {
     h.placePlayer(30, 178);
     h.pressExtended(rightArrow);
     for (int pass = 0; pass < 250; ++pass) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         ASSERT_EQ(h.state.moveState, MoveState::Walking) << "at x " << h.state.playerX;
     }
     EXPECT_EQ(h.state.playerY, 178);
@@ -119,7 +119,7 @@ TEST(Elevators, RidesStopAtTheirEnds) {
         h.placePlayer(r.x, r.y);
         int passes = 0;
         while (h.state.playerY != r.lastMovingY && passes < 200) {
-            ASSERT_EQ(h.pass(), Stage::None);
+            ASSERT_EQ(h.pass(), std::nullopt);
             ASSERT_EQ(h.state.moveState, MoveState::Riding);
             ++passes;
         }
@@ -154,7 +154,7 @@ TEST(Elevators, KeysWhileRiding) {
         if (c.key != 0) h.press(c.key);
         int passes = 0;
         while (passes < 40) {
-            ASSERT_EQ(h.pass(), Stage::None) << c.name;
+            ASSERT_EQ(h.pass(), std::nullopt) << c.name;
             ++passes;
             if (h.state.moveState != MoveState::Riding) break;
         }

@@ -35,7 +35,7 @@ TEST(Robots, TurnWhereTheirSurfaceEndsLookingOnePixelAhead) {
         Robots p(1, c.level);
         float lo = 999, hi = -999;
         for (int i = 0; i < 600; ++i) {
-            ASSERT_EQ(p.pass(), Stage::None);
+            ASSERT_EQ(p.pass(), std::nullopt);
             lo = std::min(lo, p.state.robotX[1]);
             hi = std::max(hi, p.state.robotX[1]);
         }
@@ -65,7 +65,7 @@ TEST(Robots, WithoutShootingNoRandomNumberIsDrawnAndNoRobotStops) {
         const std::uint32_t seed = p.game.random.x;
         std::array<float, 3> before = p.state.robotX;
         for (int i = 0; i < 300; ++i) {
-            ASSERT_EQ(p.pass(), Stage::None);
+            ASSERT_EQ(p.pass(), std::nullopt);
             if (i % 3 == 2) {
                 for (int r = 0; r < 3; ++r) ASSERT_NE(p.state.robotX[r], before[r]) << "robot " << r + 1;
                 before = p.state.robotX;
@@ -97,7 +97,7 @@ struct Firing : Robots {
 TEST(Robots, ARobotFires15PassesAfterTheTrigger) {
     Firing p(3, 190);
     for (int n = 1; n <= 15; ++n) {
-        ASSERT_EQ(p.pass(), Stage::None) << "pass " << n;
+        ASSERT_EQ(p.pass(), std::nullopt) << "pass " << n;
         ASSERT_EQ(p.state.robotX[0], 150) << "an aiming robot stands still";
     }
     EXPECT_EQ(p.state.robotDir[0], 7);
@@ -107,10 +107,10 @@ TEST(Robots, ARobotFires15PassesAfterTheTrigger) {
 
 TEST(Robots, ASecondTriggerWhileAimingStartsTheCountAgain) {
     Firing p(3, 190);
-    ASSERT_EQ(p.passes(9), Stage::None);  // robot 1 has aimed on passes 1, 4 and 7
+    ASSERT_EQ(p.passes(9), std::nullopt);  // robot 1 has aimed on passes 1, 4 and 7
     ASSERT_EQ(p.state.robotDir[0], 5);
     p.armTrigger();  // robot 1 draws it on pass 10
-    for (int n = 10; n <= 24; ++n) ASSERT_EQ(p.pass(), Stage::None) << "pass " << n;
+    for (int n = 10; n <= 24; ++n) ASSERT_EQ(p.pass(), std::nullopt) << "pass " << n;
     EXPECT_EQ(p.state.robotDir[0], 7);
     EXPECT_EQ(p.pass(), Stage::LoseLife) << "the robot fires 15 passes after the second trigger";
 }
@@ -120,7 +120,7 @@ TEST(Robots, ASecondTriggerWhileAimingStartsTheCountAgain) {
 TEST(Robots, ARobotJustRightOfTheManFiresAwayFromHimAndStillKills) {
     for (const float playerX : {144.0f, 145.0f, 146.0f}) {
         Firing p(3, playerX);
-        ASSERT_EQ(p.passes(15), Stage::None);
+        ASSERT_EQ(p.passes(15), std::nullopt);
         std::array<int, 20> before{};
         for (int i = 0; i < 20; ++i) before[static_cast<std::size_t>(i)] = p.pixel(140 + i, 183);
         EXPECT_EQ(p.pass(), Stage::LoseLife) << "man at " << playerX;
@@ -142,8 +142,8 @@ TEST(Robots, ABeamCutShortByItsRangeCannotKill) {
     for (const Case c : {Case{3, 60, true}, Case{3, 61, false}, Case{5, 80, true}, Case{5, 81, false},
                          Case{5, 123, false}}) {
         Firing p(c.level, 150 + c.distance);
-        const Stage result = p.passes(16);
-        EXPECT_EQ(result, c.kills ? Stage::LoseLife : Stage::None)
+        const PassStep result = p.passes(16);
+        EXPECT_EQ(result, c.kills ? PassStep(Stage::LoseLife) : std::nullopt)
             << "level " << c.level << ", " << c.distance << " pixels";
         if (!c.kills) {
             EXPECT_EQ(p.state.robotDir[0], 1) << "after a short beam the robot walks towards the man";
@@ -154,7 +154,7 @@ TEST(Robots, ABeamCutShortByItsRangeCannotKill) {
 TEST(Robots, TheBeamHitsFromThreeRowsAboveToFiveRowsBelowTheRobot) {
     for (int dy = -5; dy <= 7; ++dy) {
         Firing p(3, 190);
-        ASSERT_EQ(p.passes(15), Stage::None);
+        ASSERT_EQ(p.passes(15), std::nullopt);
         p.placePlayer(190, 179 + static_cast<float>(dy));
         const bool hit = dy >= -3 && dy <= 5;
         const bool caught = p.pass() == Stage::LoseLife && p.game.deathCause == DeathCause::CaughtByRobot;
