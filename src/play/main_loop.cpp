@@ -143,7 +143,7 @@ PassStep onePass(Game& g) {
     }
 
     // 4. Robot contact, strictly inside the box around each robot.
-    for (int r = 0; r < 3; ++r) {
+    for (std::size_t r = 0; r < 3; ++r) {
         if (s.robotX[r] - 4 < s.playerX && s.playerX < s.robotX[r] + 4 && s.robotY[r] - 8 < s.playerY &&
             s.playerY < s.robotY[r] + 8)
             return loseLifeBy(g, DeathCause::CaughtByRobot);

@@ -9,7 +9,7 @@ namespace {
 
 // -1 when the robot stands right of the man, else 1.
 float towardsPlayer(const GameState& s, int r) {
-    return s.robotX[r] > s.playerX ? -1.0f : 1.0f;
+    return s.robotX[static_cast<std::size_t>(r)] > s.playerX ? -1.0f : 1.0f;
 }
 
 // Robot r has taken aim long enough: it fires at where the man stands now. Kept apart from the robots'
