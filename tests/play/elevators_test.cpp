@@ -196,5 +196,35 @@ TEST(Elevators, JoystickSteersTheRider) {
     }
 }
 
+// The rider stays on while his middle column is on the shaft's outline (elevatorX - 8 to elevatorX + 8) and
+// falls in the pass it steps one column past either side, in every shaft.
+TEST(Elevators, StepsOutOfTheShaftOneColumnPastItsOutline) {
+    struct Case {
+        float elevatorX;
+        int stickX;  // steering left or right
+    };
+    for (const Case& c :
+         {Case{60, 0}, Case{60, 255}, Case{160, 0}, Case{160, 255}, Case{260, 0}, Case{260, 255}}) {
+        Harness h;
+        elevatorsRoom(h, false);
+        h.placePlayer(c.elevatorX - 3, 120);  // middle column on the shaft's centre
+        h.state.moveState = MoveState::Riding;
+        h.state.elevatorX = c.elevatorX;
+        h.state.elevatorStepY = c.elevatorX == 160 ? 1 : -1;
+        h.stick(c.stickX, 70);
+        const float step = c.stickX < 70 ? -1.0f : 1.0f;
+        for (int n = 1; n <= 8; ++n) {
+            h.pass();
+            ASSERT_EQ(h.state.moveState, MoveState::Riding) << "shaft " << c.elevatorX << ": middle column "
+                                                            << h.state.playerX + 3 << " is on the outline";
+        }
+        h.pass();
+        EXPECT_EQ(h.state.playerX + 3, c.elevatorX + 9 * step);
+        EXPECT_EQ(h.state.moveState, MoveState::Falling)
+            << "shaft " << c.elevatorX << ": one column past the outline he falls";
+        EXPECT_EQ(h.state.stepX, 0);
+    }
+}
+
 }  // namespace
 }  // namespace vorlane::test

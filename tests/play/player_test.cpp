@@ -167,6 +167,21 @@ TEST(Fall, OutOfTheOpenBottomOfTheRoomTheManIsLostAndNotDrawnAgain) {
             ASSERT_EQ(p.pixel(x, y), empty.pixel(x, y)) << "a trace of the man at " << x << ", " << y;
 }
 
+// A fall keeps the step of the last climb or jump: the man is lost once playerY + stepY passes 180, so the
+// fall ends at playerY 181 - stepY.
+TEST(Fall, OutOfTheRoomTheStaleVerticalStepStillCounts) {
+    for (const int stepY : {-1, 0, 1}) {
+        Play p(4, 91, 176, true);  // room 4's platform from 85 to 94 at row 188, nothing below
+        p.state.stepY = static_cast<float>(stepY);
+        p.pressExtended('M');
+        PassStep result;
+        for (int i = 0; i < 30 && result == std::nullopt; ++i) result = p.pass();
+        EXPECT_EQ(result, Stage::LoseLife) << "stepY " << stepY;
+        EXPECT_EQ(p.game.deathCause, DeathCause::FellOffBottom) << "stepY " << stepY;
+        EXPECT_EQ(p.state.playerY, 181 - stepY) << "stepY " << stepY;
+    }
+}
+
 TEST(Walk, ARiseOfOnePixelIsClimbedAndOfTwoIsWalkedThrough) {
     // Room 5's ramp rises in one-pixel steps from the platform ending at (157, 81) to the one at (203, 74).
     Play p(5, 148, 69, true);
@@ -386,6 +401,21 @@ TEST(Climb, KeyboardClimbGoesOnByItselfAndStopsOnAnyOtherKey) {
     p.pressExtended('M');  // sideways keys do nothing on a ladder, they only stop him
     p.passes(5);
     EXPECT_EQ(p.state.playerX, ladderX);
+}
+
+// Down arrow in the middle of a keyboard climb up turns it back, and Up turns a climb down back up.
+TEST(Climb, TheOtherArrowMidLadderReversesAKeyboardClimb) {
+    Play p(1, ladderX, ladderFootY, true);
+    p.pressExtended('H');
+    p.passes(11);
+    ASSERT_EQ(p.state.playerY, ladderFootY - 10);
+    p.pressExtended('P');
+    p.passes(4);
+    EXPECT_EQ(p.state.playerY, ladderFootY - 6) << "Down turned him back down the ladder";
+    EXPECT_EQ(p.state.moveState, MoveState::Climbing);
+    p.pressExtended('H');
+    p.passes(3);
+    EXPECT_EQ(p.state.playerY, ladderFootY - 9) << "Up turned him back up";
 }
 
 TEST(Climb, DownRoom5sLadderAtX213WithTheMoverAwayTheManLeavesTheRoom) {

@@ -16,13 +16,15 @@ struct Robots : Harness {
         applyLevelSettings(state);
         showRoom(room);
     }
-    // The next random number drawn is 0, so the next robot on the man's row to take its turn starts to aim.
-    void armTrigger() {
-        // x' = x * 214013 + 1744579 (mod 2^24) is 0 for x = -1744579 / 214013.
+    // The next random number drawn is `next` / 2^24.
+    void nextDraw(std::uint32_t next) {
+        // x' = x * 214013 + 1744579 (mod 2^24) is `next` for x = (next - 1744579) / 214013.
         std::uint32_t inverse = 214013;  // Newton's iteration for the inverse of an odd number mod 2^24
         for (int i = 0; i < 5; ++i) inverse *= 2 - 214013u * inverse;
-        game.random.x = ((16777216u - 1744579u) * inverse) % 16777216u;
+        game.random.x = ((next + 16777216u - 1744579u) * inverse) % 16777216u;
     }
+    // The next random number drawn is 0, so the next robot on the man's row to take its turn starts to aim.
+    void armTrigger() { nextDraw(0); }
 };
 
 TEST(Robots, TurnWhereTheirSurfaceEndsLookingOnePixelAhead) {
@@ -103,6 +105,22 @@ TEST(Robots, ARobotFires15PassesAfterTheTrigger) {
     EXPECT_EQ(p.state.robotDir[0], 7);
     EXPECT_EQ(p.pass(), Stage::LoseLife);
     EXPECT_EQ(p.game.deathCause, DeathCause::CaughtByRobot);
+}
+
+// The trigger takes a draw below 5 in a hundred: 838860 / 2^24 is just under 0.05, 838861 just over.
+TEST(Robots, TheAimTriggerTakesADrawBelowFivePercent) {
+    struct Case {
+        std::uint32_t draw;
+        bool aims;
+    };
+    for (const Case& c : {Case{0, true}, Case{838860, true}, Case{838861, false}, Case{1006633, false},
+                          Case{1677721, false}, Case{16777215, false}}) {
+        Firing p(3, 190);
+        p.nextDraw(c.draw);
+        ASSERT_EQ(p.pass(), std::nullopt);
+        // Triggered, robot 1 counts its first turn of aiming at once.
+        EXPECT_EQ(p.state.robotDir[0] == 3, c.aims) << "a draw of " << c.draw << " / 2^24";
+    }
 }
 
 TEST(Robots, ASecondTriggerWhileAimingStartsTheCountAgain) {
