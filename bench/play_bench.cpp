@@ -46,10 +46,10 @@ void runPasses(benchmark::State& bench, test::Harness& h) {
     for (auto _ : bench) {
         h.state.oxygen = 0;
         const long before = allocations.load(std::memory_order_relaxed);
-        const Stage next = h.pass();
+        const PassStep next = h.pass();
         passAllocations += allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(next);
-        if (next != Stage::None) {
+        if (next) {
             bench.SkipWithError("the man left play");
             break;
         }

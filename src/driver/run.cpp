@@ -50,7 +50,6 @@ Stage enter(Game& g, Stage stage) {
             return resumeAfterHalftime(g);
         case Stage::TextModeExit:
             return textModeExit(g);
-        case Stage::None:
         case Stage::Exit:
             break;
     }

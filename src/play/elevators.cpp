@@ -37,7 +37,7 @@ DeviceResult elevatorCheck(Game& g) {
     return {};
 }
 
-Stage rideStep(Game& g) {
+PassStep rideStep(Game& g) {
     GameState& s = g.state;
 
     // Steering: the stick's horizontal axis, or the arrows; any other key rides straight on.
@@ -74,7 +74,7 @@ Stage rideStep(Game& g) {
         s.fallCount = 0;
         s.stepX = 0;
     }
-    return Stage::None;
+    return std::nullopt;
 }
 
 }  // namespace vorlane

@@ -38,12 +38,11 @@ DeviceResult slideCheck(Game& g) {
     }
 
     // Nothing below the run: the man slides at once with the step he had, and nothing else moves this pass.
-    const Stage next = slideStep(g);
-    if (next != Stage::None) return {.then = DeviceResult::Then::Leave, .stage = next};
+    if (const PassStep next = slideStep(g)) return {.then = DeviceResult::Then::Leave, .stage = *next};
     return {.then = DeviceResult::Then::EndPass};
 }
 
-Stage slideStep(Game& g) {
+PassStep slideStep(Game& g) {
     GameState& s = g.state;
     // There is no steering, stopping or leaving while sliding: whatever was pressed is used up.
     readLastKey(g);
@@ -60,7 +59,7 @@ Stage slideStep(Game& g) {
 
     if (pixelColour(g.screen, toPixel(s.playerX) + 3, toPixel(s.playerY) + 12) == 3)
         s.moveState = MoveState::Walking;
-    return Stage::None;
+    return std::nullopt;
 }
 
 }  // namespace vorlane

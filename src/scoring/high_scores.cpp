@@ -232,11 +232,6 @@ void loadHighScores(Game& g) {
         });
     }
     g.highScores = *table;
-
-    discardPendingKeys(g);
-    moveCursor(g.screen, 25, 26);
-    printText(g.screen, "Press any key to Continue...");
-    waitForKey(g);
 }
 
 namespace {

@@ -109,7 +109,7 @@ Stage loseLife(Game& g) {
             break;
     }
 
-    for (int r = 0; r < 3; ++r) stampBlock(g.screen, s.robotX[r], s.robotY[r], sp.robotSprite);
+    for (std::size_t r = 0; r < 3; ++r) stampBlock(g.screen, s.robotX[r], s.robotY[r], sp.robotSprite);
     // Keys still showing are taken away so that the restart can put every key back.
     const auto room = static_cast<std::size_t>(s.room - 1);
     if (room < g.tables.roomKeyCount.size()) {

@@ -20,6 +20,7 @@ inline Stage loseLifeBy(Game& g, DeathCause cause) {
 }
 
 // scoring/high_scores.cpp
+// Reads the table from its file into the game, replacing a missing or damaged one with the default table.
 void loadHighScores(Game& g);
 Stage enterHighScore(Game& g);
 Stage showHighScores(Game& g);

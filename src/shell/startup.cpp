@@ -47,6 +47,12 @@ void buildSprites(Game& g) {
 Stage startUp(Game& g) {
     showStoryScreen(g);
     loadHighScores(g);
+    // The story stays until a key is pressed once the table is read; keys typed before the prompt are
+    // dropped.
+    discardPendingKeys(g);
+    moveCursor(g.screen, 25, 26);
+    printText(g.screen, "Press any key to Continue...");
+    waitForKey(g);
     // The joystick button needs no enabling here: joystickButton always reads it.
     g.state.soundOn = g.start.soundOn.value_or(1);
     resetMovers(g.state);

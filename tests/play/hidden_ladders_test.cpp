@@ -23,7 +23,7 @@ void ladderRoom(Harness& h, bool keyboard = true) {
 int climbToTheEnd(Harness& h) {
     int passes = 0;
     while (h.state.moveState == MoveState::Climbing && passes < 200) {
-        EXPECT_EQ(h.pass(), Stage::None);
+        EXPECT_EQ(h.pass(), std::nullopt);
         ++passes;
     }
     return passes;
@@ -133,7 +133,7 @@ TEST(HiddenLadders, ExtraBonusPaidOnceThenOnlyFlashing) {
         const std::array<float, 3> robotX = h.state.robotX;
         log.tones.clear();
         h.pressExtended(downArrow);
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         EXPECT_EQ(h.state.score, 10000) << "visit " << visit;
         EXPECT_EQ(h.state.startCode, "X-TRA");
         EXPECT_EQ(h.state.robotTurn, turn) << "a robot acted in the bonus pass";
@@ -192,7 +192,7 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
     Harness h;
     ladderRoom(h);
     h.press(' ');
-    ASSERT_EQ(h.pass(), Stage::None);
+    ASSERT_EQ(h.pass(), std::nullopt);
     EXPECT_EQ(h.state.lastKey, " ");
     EXPECT_EQ(h.state.moveState, MoveState::Jumping);
 

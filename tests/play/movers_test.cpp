@@ -42,7 +42,7 @@ TEST(Movers, EachCarriesAStandingManToTheEndOfItsRun) {
         h.placePlayer(r.riderX, r.riderY);
         const float startX = moverX(h, r.mover);
         for (int pass = 1; pass <= r.passes; ++pass) {
-            ASSERT_EQ(h.pass(), Stage::None) << "mover " << r.mover;
+            ASSERT_EQ(h.pass(), std::nullopt) << "mover " << r.mover;
             ASSERT_EQ(moverX(h, r.mover), startX + 2 * pass) << "mover " << r.mover;
         }
         EXPECT_EQ(moverX(h, r.mover), r.finalX);

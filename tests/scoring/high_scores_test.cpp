@@ -133,7 +133,6 @@ struct HighScoreFile : ::testing::Test {
     // At start-up the table is read while the 80-column story screen shows.
     void load() {
         beginTextScreen(game.screen);
-        host.type("x");  // the key that ends "Press any key to Continue..."
         loadHighScores(game);
     }
     // The name entry at `rank` for `score`, fed with `keys`.
@@ -260,8 +259,6 @@ TEST_F(HighScoreFile, FirstRunWritesTheDefaultTableAndTheViewShowsIt) {
     EXPECT_EQ(readAll(hs), defaultFile);
     EXPECT_FALSE(fs::exists(dir / "HS.bak"));
     EXPECT_EQ(host.saved, std::vector<std::string>{hs.string()});
-    EXPECT_EQ(row(25).substr(25, 28), "Press any key to Continue...");
-    EXPECT_TRUE(host.typed.empty()) << "the prompt waits for a key";
 
     setGraphicsMode(game.screen);
     EXPECT_EQ(showHighScores(game), Stage::ShowMenu);
@@ -316,15 +313,6 @@ TEST_F(HighScoreFile, AGoodFileIsReadAndLeftAlone) {
     EXPECT_TRUE(host.saved.empty());
     EXPECT_EQ(game.highScores.slots[1].name, "Bob");
     EXPECT_EQ(game.highScores.slots[1].score, 9000);
-}
-
-TEST_F(HighScoreFile, KeysTypedBeforeThePromptAreDropped) {
-    writeAll(hs, defaultFile);
-    game.input.keys.push(Key::character('q'));  // typed while the story screen was showing
-    host.type("x");
-    loadHighScores(game);
-    EXPECT_TRUE(host.typed.empty());
-    EXPECT_EQ(game.input.keys.count, 0) << "the key that ended the prompt was the one typed after it";
 }
 
 TEST_F(HighScoreFile, NameEntryKeys) {
@@ -388,7 +376,6 @@ TEST_F(HighScoreFile, TheSavedFileHoldsTheNewTableAndLeadingBlanksGoOnTheNextRea
     TypingHost nextHost;
     Game next{nextHost};
     next.highScorePath = hs.string();
-    nextHost.type("x");
     loadHighScores(next);
     EXPECT_EQ(next.highScores.slots[2].name, "Zed");
     EXPECT_EQ(next.highScores.slots[2].score, 7000);

@@ -48,7 +48,7 @@ TEST(Keys, TakenOnlyWhenTheMansCornerIsExactlyOnTheKeys) {
         Harness h;
         h.showRoom(1);
         h.placePlayer(x, keyY);
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         const bool taken = x == keyX;
         EXPECT_EQ(h.state.keysTaken, taken ? 1 : 0) << "man at x " << x;
         EXPECT_EQ(h.state.score, taken ? 250 : 0);
@@ -249,7 +249,7 @@ TEST(GameOver, TheLastManEndsTheGame) {
     Harness h;
     h.showRoom(1);
     h.state.men = 3;
-    Stage next = Stage::None;
+    PassStep next;
     for (int death = 1; death <= 3; ++death) {
         h.state.oxygen = 2999;
         ASSERT_EQ(h.pass(), Stage::LoseLife);

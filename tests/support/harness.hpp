@@ -55,9 +55,9 @@ struct Harness {
     void stick(int x, int y, bool button = false);
 
     // One main-loop pass, as the main loop runs it; what it led to.
-    Stage pass();
+    PassStep pass();
     // Up to n passes, stopping at the first that leads elsewhere.
-    Stage passes(int n);
+    PassStep passes(int n);
     // Enters stages from `first` and runs until just before pass `stopBeforePass` would begin (or the run
     // ends).
     void runStages(Stage first, long stopBeforePass);
