@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game: everything of one run, and the services the game's rules call that touch time, input or sound.
 // No mutable globals: a test makes as many games as it likes, each on its own host.
 #pragma once

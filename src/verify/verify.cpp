@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing recordings again to check them: a host that runs on game time without waiting, takes the input
 // from the replay and notes each game's end.
 #include "verify/verify.hpp"

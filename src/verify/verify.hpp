@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --verify: plays recordings headless as fast as the machine allows and says how each of their games ended,
 // checking what the recordings' comment lines claim.
 #pragma once
