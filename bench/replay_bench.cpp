@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading replays: lines per second through the checking scan alone, and through the scan and then every
 // event read back by the two cursors, as a run plays them. The replay is a generated one of about 36 MB with
 // keys, stick changes, pass-stamped keys and comments mixed as a long recording has them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page half of bench/web_phone.sh: the served page on a phone (390 x 844, touch, the CPU slowed four
 // times by Chromium's throttling): the time to its first picture and the bytes the server sends on a first
 // and on a later visit, then the time from a touch on a control to the key reaching the game.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The page on a phone, measured from outside in headless Chromium (390 x 844 with touch, the CPU slowed four
 # times by Chromium's throttling): the time to the first picture and the bytes sent over the wire on a first
 # visit and on a later one (the page reloaded in the same browser), then the time from a touch on a control to

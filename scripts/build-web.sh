@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the browser version into web-dist/: the served page (index.html, its scripts, and the game's module
 # twice over: vorlane-jspi.js and vorlane-jspi.wasm for browsers that suspend WebAssembly themselves,
 # vorlane.js and vorlane.wasm with Asyncify for the others; its manifest, icons and service worker, which

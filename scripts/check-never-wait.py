@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the browser build's list of functions that never reach a wait (src/hosts/web/never_wait.txt).
 
 The web module is spared Asyncify's bookkeeping in those functions, so one of them that came to reach a wait

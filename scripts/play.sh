@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game (installing what the build needs when it is missing) and starts it in a window.
 # Options are passed on to the game: scripts/play.sh --scale 3
 # The game starts in the directory play.sh is run from; it keeps its high scores, recordings and

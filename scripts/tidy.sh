@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy with the checks in .clang-tidy over every C++ source in src/ that the dev build compiles
 # (its compile_commands.json), in parallel; fails on any finding.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: reads the command line, makes a host (a window, or none with --headless), runs the
 // game from start-up, and writes the dumps it was asked for however the run ended.
 #include <algorithm>
@@ -89,7 +90,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.version) {
-        std::puts(versionText);
+        // The version, then the licence the program is given under, as GNU programs print it.
+        std::printf(
+            "%s\n%s", versionText,
+            "Copyright 2026 the vorlane developers\n"
+            "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
         return 0;
     }
     if (o.verify)

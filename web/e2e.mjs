@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser build end to end, in headless Chromium: a replay played in the page ends in the same state as the
 // headless run of the same replay; the page's keys arrive as the game's keys; a game started from the menu
 // answers the arrow keys, pauses while the tab is hidden, reads the stored high-score table, and shows only the

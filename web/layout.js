@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture's size and the full screen: the game's picture is the largest 4:3 rectangle its box holds, with
 // black bars around it, whatever the window's shape, in full screen too (by the Full screen button or
 // Alt+Enter), where the page fills the screen and the controls stay beside the picture.

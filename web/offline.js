@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The served page installs and plays offline: its service worker (sw.js) keeps the page and the module build
 // this browser runs. The one-file page, which carries its WebAssembly and may be opened from disk, leaves this
 // script out. When a new version takes over while this page shows an older one, the page loads again if no game has

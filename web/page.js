@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the game: starts the WebAssembly module, hands it keys, the gamepad, the tab's visibility and
 // the stored high-score file, shows its frames on the canvas and plays its tone schedule as a square wave. It
 // keeps every run's recording (runs.js), the player's settings (settings.js), and plays replays from a file, a
@@ -328,6 +329,10 @@
     await window.vorlaneRuns.fillPanel(runsPanel, { watch: watchText, share: shareLink });
     openPanel(runsPanel);
   });
+  const aboutPanel = document.getElementById("about");
+  const versionMeta = document.querySelector('meta[name="version"]');
+  document.getElementById("about-version").textContent = versionMeta ? versionMeta.content : "";
+  document.getElementById("about-button").addEventListener("click", () => openPanel(aboutPanel));
   // A panel holds the game while it is open, as the Pause key does.
   let heldForPanel = false;
   function openPanel(panel) {
@@ -335,7 +340,7 @@
     if (heldForPanel) setHeld(true);
     panel.showModal();
   }
-  for (const d of [settingsPanel, runsPanel])
+  for (const d of [settingsPanel, runsPanel, aboutPanel])
     d.addEventListener("close", () => {
       if (heldForPanel) setHeld(false);
       heldForPanel = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every run played in the page is kept as its recording (a plain replay file) in the browser's database,
 // named by the date and time it started; the last 50 runs are kept, and every run that put a score in the
 // table. The runs panel lists them to watch, share as a link, download or delete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small static web server on a loopback port for the page's tests and its benchmark: it serves a folder with
 // the types a browser wants, answers If-Modified-Since as ordinary servers do, counts the bytes it sends, and
 // can be stopped and started again on the same port (the network gone and back, as a phone sees it).

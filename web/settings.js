@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's settings, kept in the browser's local storage, and the small panel that changes them: how a run
 // is steered at start, hold-to-walk, keeping the runs' recordings, the loudness and the keys. The same settings as the desktop's config file,
 // with the same names and defaults.

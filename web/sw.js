@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The served page's service worker: it keeps the page, its scripts, its icons and the game's module in the
 // browser, so that after one visit the page loads and plays with the network gone, and later visits fetch
 // almost nothing. Each build names its own version (scripts/build-web.sh writes it and the list of files

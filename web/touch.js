@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The touch controls: a pad for the left thumb (the four directions, and the diagonals as two keys held), Jump,
 // the two single steps and Pause for the right, and a row of the keys the game waits for now (any key at the
 // story screen, the menu's keys, the level digits, the phone's own keyboard for a start code or a name). They

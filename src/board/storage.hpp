@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's storage face: the runs players submit, the names they are bound to, the queue of runs waiting
 // to be played again, and the board read from the games the server saw. One form keeps it in an SQLite file,
 // another in PostgreSQL; the server speaks only to this face, so both behave the same to it.

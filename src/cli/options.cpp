@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the command line. Every option is a word of its own; values follow as the next word or after "=".
 #include "cli/options.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what a run is asked to do, read the same way by the desktop program and the browser page.
 // Bad words give a usage message and exit status 2.
 #pragma once

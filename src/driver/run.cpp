@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver loop: each stage returns the next, and only this loop enters them.
 #include "driver/run.hpp"
 

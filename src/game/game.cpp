@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's services that touch time, input and sound: every wait goes through waitUs, so game time is the
 // one clock, and the host is told each time it moves.
 #include "game/game.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages of a run, by name. A stage does its work and returns the stage that follows; the driver loop
 // (driver/run.hpp) enters them, so the stack never grows however long a game runs. Each folder declares the
 // stages it holds; a stage that needs an argument finds it in Game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one interface between the game and the machine it runs on. A host moves pixels, keys, samples and time;
 // it never decides a game rule. The headless host runs on game time without waiting; the SDL host sleeps
 // until the wall clock catches up and shows a window.

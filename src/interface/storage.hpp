@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named files the game keeps between runs (the high-score table), kept for it by the host: a folder on a
 // desktop, the page's local storage in a browser, memory in a test. A file is only ever replaced whole.
 #pragma once

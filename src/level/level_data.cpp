@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in level data and its read cursor. The items stand one record to a line in the order the game
 // reads them: the seven drawing-command texts, the start positions, room names, key counts and key positions,
 // then the layout blocks of rooms 1 to 5.

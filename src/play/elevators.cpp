@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The elevators of room 3: three shafts with no car. A man who reaches a shaft's edge is carried up (left and
 // right shafts) or down (middle shaft) one row per pass, steers sideways while riding, and drops when he
 // steps out of the shaft.

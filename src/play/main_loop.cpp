@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of
 // the main loop in its fixed order.
 #include "play/play.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of a main-loop pass: the player's handlers, the robots and the room devices.
 #pragma once
 

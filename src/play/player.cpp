@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's handlers: walking under joystick or keyboard control, falling, jumping and climbing. All
 // contact with the room is found by reading the screen's colours around the man; he moves one pixel per pass.
 #include "play/play.hpp"

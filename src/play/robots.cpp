@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The robots: each in turn walks its surface and turns where it ends, turns towards the man on his row when
 // they chase, and, when they shoot, stops to aim and fires a beam along its row that erases whatever lay
 // there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slides of room 2: the check that starts a slide when the man walks onto a chute's top, and the sliding
 // step that carries him one row down per pass, in the direction found at the start, until a platform is under
 // his feet.

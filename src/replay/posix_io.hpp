@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few POSIX file calls the replay reader and the recorder use, given their Windows forms when built with
 // MinGW-w64 (file names are UTF-8 there too: the program's manifest makes UTF-8 its code page); elsewhere
 // this only includes the POSIX headers.

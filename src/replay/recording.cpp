@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comment lines of run recordings, and the recording file written as the run goes.
 #include "replay/recording.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run recordings: a plain replay file whose comment lines say what the run started from and how each of its
 // games ended, so that the run can be played again, checked and watched. The reader of replays skips every
 // comment; these are read by --verify and by the window when it watches or rewinds.

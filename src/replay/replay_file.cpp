@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading replay files: a checking scan of every line first, then cursors that read the events as the game
 // reaches them, a piece of the file at a time; and the names of keys for recordings.
 #include "replay/replay_file.hpp"

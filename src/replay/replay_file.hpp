@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replay files: one input event a line, stamped with the game time (or the main-loop pass) at which it
 // becomes readable. The headless runner plays them; the window host records them and can play them back.
 //

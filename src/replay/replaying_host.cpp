@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeding a replay into the game as its events come due, and the stop options that end a run, around any
 // host.
 #include "replay/replaying_host.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replaying host: wraps any host (the bare headless one, the window, the browser page) and adds what a
 // run of the runner needs on top of it: input fed from a replay as its events come due, and the stop options
 // and the idle end that finish a run. The wrapped host still keeps time, shows the screen and plays the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score table: reading and writing its file, the name entry after a game, and the view from the
 // menu. The file is kept by the host's storage, which only ever replaces it whole.
 #include "scoring/high_scores.hpp"

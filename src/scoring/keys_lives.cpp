@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rewards and penalties of play: taking a key, the oxygen bonus of a cleared room, the four ways of losing a
 // man with the clean-up after each, and the end of the game.
 #include "scoring/scoring.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages of scoring: a key taken, a room cleared, a man lost, the game over, and the high-score table's
 // loading, name entry and view.
 #pragma once

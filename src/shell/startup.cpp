@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the story screen, the high scores, the option defaults, the seven sprites drawn from the level
 // data's drawing-command texts and captured, and the level tables; then the title scene. Also the way out to
 // text mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing recordings again to check them: the runner's replaying host over a host that keeps nothing but each
 // game's end, claims read from the recording as the games end, and files checked side by side on several
 // threads with their lines printed in the order the files were given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --verify: plays recordings headless as fast as the machine allows, exactly as `--headless --replay` plays
 // them, and says how each of their games ended, checking what the recordings' comment lines claim. The same
 // check of one recording held in memory serves a server that ranks only what it has played again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score file from outside, through the real program: two copies saving at once, a save that meets a
 // file-size limit, a device given as the table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The elevators of room 3, ridden pass by pass on the drawn room: boarding from the platforms beside each
 // shaft, the ends of the rides, steering, and stepping out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The invisible ladders of room 4, climbed pass by pass on the drawn room: the spots and their bounds, the
 // X-TRA bonus at the top of the first ladder, and the keys that pass through to the walking control.
 #include <gtest/gtest.h>

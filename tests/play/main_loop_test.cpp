@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of a main-loop pass, the oxygen supply, robot contact, and the sequence of rooms with its start
 // codes, played through the real stages.
 #include <gtest/gtest.h>

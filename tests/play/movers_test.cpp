@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movers of room 5, ridden pass by pass on the drawn room: how far each carries the man, who is carried,
 // and their return to the start after a lost man.
 #include <gtest/gtest.h>

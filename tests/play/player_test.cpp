@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The man's walking, jumping, falling and climbing, played pass by pass in really drawn rooms.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The robots in really drawn rooms: patrolling and turning, chasing, the aim count, the beam and its reach.
 #include <gtest/gtest.h>
 

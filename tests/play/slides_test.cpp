@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slides of room 2, played pass by pass on the drawn room: where a slide starts, which way it runs, where
 // it ends, and what does not start one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidden passage at the right edge of room 1 and the way into the special room, played pass by pass:
 // which jumps count, the passage drawn once, the entrance spot, and what carries over into the special room.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score table and its file: reading odd files, the default table, the name entry, saving safely.
 // Every test keeps its file in a fresh temporary directory; none ever touches an HS of the current directory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking keys, the oxygen bonus of a cleared room, the lost-man scenes and clean-up, and the end of the game.
 #include <gtest/gtest.h>
 

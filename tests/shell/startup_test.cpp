@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the seven sprites as the player sees them, and what start-up leaves behind.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title scene, the menu keys and start code, the man's circuit round the title picture, and the level
 // prompt.
 #include <gtest/gtest.h>

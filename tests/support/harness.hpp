@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test harness: a Game on a host with no window and no waiting, a room really drawn, keys pressed and
 // real passes played. Play tests read pixels and fields of the Game afterwards.
 #pragma once

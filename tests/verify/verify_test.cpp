@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --verify plays recordings headless against the table each started with, and catches a claim that does not
 // hold.
 #include "verify/verify.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings table, the config file read, and the file written when there is none.
 #include "hosts/desktop/config.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's files on a desktop: POSIX calls, or the Windows API with UTF-16 file names.
 #include "hosts/desktop/desktop_storage.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's files in the desktop's file system, names being paths. A file is replaced through a temporary
 // file of its own beside it (a fresh name, never an existing file or a link), flushed to the disk, renamed
 // over the file and its folder flushed; an update holds an exclusive lock on a file beside it ("HS.lock")

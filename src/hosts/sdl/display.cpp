@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composing, scaling and presenting the game's screen in the window, the icon, and screenshots.
 #include "hosts/sdl/display.hpp"
 

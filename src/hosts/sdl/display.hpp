@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's picture: the composed frame scaled crisply into a 4:3 letterboxed window.
 #pragma once
 

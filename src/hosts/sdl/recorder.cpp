@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's recording of a run: input stamped, kept, written and handed to the game; the player's folder
 // of kept runs.
 #include "hosts/sdl/recorder.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run as the window records it: every key and change of the joystick the player gives, kept in memory
 // and written to the recording as it comes, with the comment lines that say what the run started from and how
 // each game ended. The game reads the player's input from here as well, by the rule any replay of the

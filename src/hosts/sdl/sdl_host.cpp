@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host: sleeps until the wall clock reaches game time, takes in keys and the joystick, shows the
 // screen when it changed, plays the sound schedule, records or replays input, and keeps its own keys (full
 // screen, screenshot, pause) from the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeking, stepping and rewinding over the run's recording, and the strip that shows where the run stands.
 #include "hosts/sdl/transport.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's hold on game time over a recorded run. Watching a replay: pause and go on, one pass forward,
 // fast-forward x2, x4, x16, back 5 s, back to the start, on to the next game or the next lost man. Playing:
 // the rewind key takes the run back 5 s of game time, as often as wanted, and marks the run as practice.

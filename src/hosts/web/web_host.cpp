@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's
 // keys and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's
 // storage.
@@ -98,7 +99,6 @@ Prompt promptOf(Stage stage) {
         case Stage::Halftime:
         case Stage::ResumeAfterHalftime:
             return Prompt::InGame;
-        case Stage::None:
         case Stage::TextModeExit:
         case Stage::Exit:
             break;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host: the page's canvas, keyboard, gamepad and Web Audio behind the game's Host interface. The
 // game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed
 // in the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are

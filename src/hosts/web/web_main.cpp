@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's program: reads the few words the page passes (a replay, its stop options, the speed), runs the
 // game from start-up (its high-score file kept by the host in the browser), and answers the page's questions
 // about the run (its state, the text grid, whether it has ended).

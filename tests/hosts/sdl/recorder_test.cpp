@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's recording: how the run starts comes first, input is stamped with the whole millisecond the
 // game reads it at, and a rewind cuts the file back to a replay of what is kept. Each run gets a file of its
 // own, a full disk leaves whole lines, and pruning removes only the game's own old recordings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host against a game whose screen and clock the test sets itself: keys pushed as SDL events reach
 // the typeahead buffer as the PC gave them, the window keeps its own keys, focus and Pause hold game time,
 // closing ends the run, a virtual controller is read and hot-plugged, input is recorded and replayed.

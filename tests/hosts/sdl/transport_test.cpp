@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Going back and forth over a recorded run in the window: every seek shows exactly what a headless run
 // stopped at the same pass shows, and a rewound run's recording replays to where the window ended, keeping no
 // score.
