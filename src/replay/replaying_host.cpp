@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/game.hpp"
+#include "replay/run_recording.hpp"
 
 namespace vorlane {
 
