@@ -98,6 +98,8 @@ win="$(ls -d "$work"/vorlane-"$version"-windows-x64)"
 for f in vorlane.exe SDL2.dll README.md LICENSE-SDL2.txt COPYRIGHT.txt; do
   [ -f "$win/$f" ] || fail "the zip has no $f"
 done
+# Its screenshots are PNG files as on Linux: the cross build found the PNG writer (a PNG's header chunk).
+grep -aq IHDR "$win/vorlane.exe" || fail "the Windows game has no PNG writer: its screenshots would be BMP files"
 
 step "Windows game under Wine: every replay, its dumps the native build's"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" SDL_AUDIODRIVER=dummy
