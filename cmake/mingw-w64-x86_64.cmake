@@ -15,6 +15,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Header-only libraries are the same for every system: stb's image writer (Debian's libstb-dev) comes from the
+# build machine's own headers, so the Windows game writes PNG screenshots as the Linux one does. Only its own
+# folder is added, never the build machine's /usr/include.
+if(EXISTS /usr/include/stb/stb_image_write.h)
+  set(STB_INCLUDE_DIR /usr/include/stb CACHE PATH "The folder of stb_image_write.h")
+endif()
+
 # Wine runs the cross-built programs when CMake or a test wants to run one.
 find_program(VORLANE_WINE wine)
 if(VORLANE_WINE)

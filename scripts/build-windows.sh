@@ -16,6 +16,8 @@ jobs="${VORLANE_JOBS:-$(nproc)}"
 
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || scripts/deps.sh g++-mingw-w64-x86-64-posix cmake
 command -v cmake >/dev/null 2>&1 || scripts/deps.sh cmake
+# The PNG writer of the screenshots: header-only, taken from this machine's headers (cmake/mingw-w64-x86_64.cmake).
+[ -f /usr/include/stb/stb_image_write.h ] || scripts/deps.sh libstb-dev
 
 source="${VORLANE_SDL2_SOURCE:-}"
 if [ -z "$source" ]; then

@@ -114,6 +114,8 @@ win="$(ls -d "$work"/vorlane-"$version"-windows-x64)"
 for f in vorlane.exe SDL2.dll README.md COPYING.txt COPYRIGHT.txt LICENSE-SDL2.txt; do
   [ -f "$win/$f" ] || fail "the zip has no $f"
 done
+# Its screenshots are PNG files as on Linux: the cross build found the PNG writer (a PNG's header chunk).
+grep -aq IHDR "$win/vorlane.exe" || fail "the Windows game has no PNG writer: its screenshots would be BMP files"
 
 step "signed sums"
 (cd dist-out && sha256sum --quiet -c SHA256SUMS) || fail "the sums do not match the files"

@@ -372,12 +372,10 @@ bool RecordingFile::open(const std::string& path, std::string& error) {
         return false;
     }
 #ifndef _WIN32
-    if (S_ISFIFO(st.st_mode)) {
-        // Opened, a pipe is written as any file is: the reader sets the pace. A reader that goes away fails
-        // the next write (said once) instead of ending the game.
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-        std::signal(SIGPIPE, SIG_IGN);
-    }
+    // Opened, a pipe (or a terminal) is written as any file is: the reader sets the pace. A pipe's reader
+    // that goes away fails the next write (said once) instead of ending the game.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    if (S_ISFIFO(st.st_mode)) std::signal(SIGPIPE, SIG_IGN);
 #endif
     return true;
 }

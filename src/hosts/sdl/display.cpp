@@ -19,7 +19,7 @@
 #define STB_IMAGE_WRITE_STATIC
 // The file is written by the game itself, checked at every step: the writer only makes the bytes.
 #define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 #endif
 
 namespace vorlane {

@@ -243,7 +243,6 @@ void pruneRuns(const std::string& folder, std::size_t kept, const std::string& w
     struct Run {
         std::string name;
         fs::path path;
-        std::uintmax_t size;
     };
     std::vector<Run> runs;
     const fs::path at(std::u8string(folder.begin(), folder.end()));
@@ -256,7 +255,7 @@ void pruneRuns(const std::string& folder, std::size_t kept, const std::string& w
         if (sameFile(utf8(it->path()), writing)) continue;
         const std::uintmax_t size = it->file_size(ec);
         if (ec || size > largestRun || !recordedByTheGame(it->path(), *stamp)) continue;
-        runs.push_back({name, it->path(), size});
+        runs.push_back({name, it->path()});
     }
     if (runs.size() <= kept) return;
     // Names are dates and times: the newest sort last.

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "game/game.hpp"
@@ -132,41 +134,60 @@ TEST(Recorder, EveryRunGetsAFileOfItsOwnAndNoLinkIsFollowed) {
     std::filesystem::remove_all(dir);
 }
 
-// A disk that fills up (here a file-size limit, in a child process of its own) leaves a recording that ends
-// with a whole line, which replays; the failure is said once.
+// A disk that fills up leaves a recording that ends with a whole line, which replays; the failure is said
+// once. The disk is a file-size limit (in a child process of its own), and a small file system of the test's
+// own where it may mount one (as root).
 TEST(Recorder, AFullDiskLeavesOnlyWholeLines) {
-    const auto dir = scratch("full");
-    const auto file = dir / "run.replay";
-    const auto said = dir / "said.txt";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        std::freopen(said.c_str(), "w", stderr);
-        const rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        RecordingFile out;
+    struct Case {
+        const char* what;
+        bool smallDisk;  // else a file-size limit
+        const char* reason;
+    };
+    for (const Case& c : {Case{"a file-size limit", false, "File too large"},
+                          Case{"a full file system", true, "No space left on device"}}) {
+        SCOPED_TRACE(c.what);
+        const auto dir = scratch("full");
+        const auto disk = dir / "disk";
+        std::filesystem::create_directories(disk);
+        if (c.smallDisk &&
+            std::system(
+                ("mount -t tmpfs -o size=16k vorlane-test '" + disk.string() + "' 2>/dev/null").c_str()) !=
+                0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": no file system can be mounted here (not root)\n";
+            std::filesystem::remove_all(dir);
+            continue;
+        }
+        const auto file = disk / "run.replay";
+        const auto said = dir / "said.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            std::freopen(said.c_str(), "w", stderr);
+            const rlimit limit{1001, 1001};  // within a line
+            if (!c.smallDisk) setrlimit(RLIMIT_FSIZE, &limit);
+            RecordingFile out;
+            std::string error;
+            if (!out.open(file.string(), error)) _exit(3);
+            out.write("0 control keyboard\n");
+            for (int ms = 100; ms < 1'000'000; ms += 100) out.write(std::to_string(ms) + " key Right\n");
+            std::fclose(stderr);
+            _exit(out.active() ? 4 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string text = readAll(file);
+        if (c.smallDisk) std::system(("umount '" + disk.string() + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the writes should have met the disk's end";
+        EXPECT_GT(text.size(), 900u);
+        EXPECT_TRUE(text.ends_with(" key Right\n")) << text.substr(text.size() - 20);
         std::string error;
-        if (!out.open(file.string(), error)) _exit(3);
-        out.write("0 control keyboard\n");
-        for (int ms = 100; ms < 100'000; ms += 100) out.write(std::to_string(ms) + " key Right\n");
-        std::fclose(stderr);
-        _exit(out.active() ? 4 : 0);
+        EXPECT_TRUE(parseReplay(text, "run", error)) << error;
+        EXPECT_EQ(readAll(said), "vorlane: the recording " + file.string() +
+                                     " cannot be written: " + c.reason + "; the run goes on unrecorded\n");
+        std::filesystem::remove_all(dir);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the writes should have met the limit";
-    const std::string text = readAll(file);
-    EXPECT_GT(text.size(), 900u);
-    EXPECT_LE(text.size(), 1000u);
-    EXPECT_TRUE(text.ends_with(" key Right\n")) << text.substr(text.size() - 20);
-    std::string error;
-    EXPECT_TRUE(parseReplay(text, "run", error)) << error;
-    const std::string message = readAll(said);
-    EXPECT_EQ(message, "vorlane: the recording " + file.string() +
-                           " cannot be written: File too large; the run goes on unrecorded\n");
-    std::filesystem::remove_all(dir);
 }
 
 // A recording's head as the recorder writes it, started at the time its name says.
