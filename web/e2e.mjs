@@ -768,6 +768,13 @@ test("Esc at the menu ends the run and the page begins again at the story screen
   check(Math.abs(box.width / box.height - 4 / 3) < 0.02, `full screen keeps the picture 4:3 (${box.width} x ${box.height})`);
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
+
+  // A run of the player's own ended by a stop option stays ended: only the game's own way out begins again.
+  const stopped = await openPage("?stop-at-ms=300");
+  await stopped.page.evaluate(() => window.vorlaneFinished.then(() => (window.stayed = true)));
+  await sleep(2000);
+  check(await stopped.page.evaluate(() => window.stayed === true), "a stopped run does not load the page again");
+  await stopped.context.close();
 });
 
 test("the served page installs, plays with the network gone after one visit, and a new version replaces the " +
