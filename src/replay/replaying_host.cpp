@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/game.hpp"
+#include "replay/run_recording.hpp"
 
 namespace vorlane {
 
@@ -39,7 +40,7 @@ void applyReplayEvent(Game& g, const ReplayEvent& e) {
 
 void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
     lastDeliveryUs_ = g.clockUs;
-    if (watch_) watch_->delivered(g, e);
+    if (recording_) recording_->delivered(g, e);
     applyReplayEvent(g, e);
 }
 

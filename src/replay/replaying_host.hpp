@@ -20,12 +20,10 @@ namespace vorlane {
 // mark); a quit throws QuitRequested.
 void applyReplayEvent(Game& g, const ReplayEvent& e);
 
-// Told of each replay event as it is handed to the game: a headless run's recording writes them down.
-class DeliveryWatch {
-  public:
-    virtual ~DeliveryWatch() = default;
-    virtual void delivered(const Game& g, const ReplayEvent& e) = 0;
-};
+// A headless run's recording (replay/run_recording.hpp), told of each replay event as it is handed to the
+// game. Called directly, not through a table of virtual functions: the page's build must see that handing on
+// an event never reaches a wait.
+class RunRecording;
 
 // Feeds a replay into a game's input as its events come due, read from the file as the game reaches them. A
 // quit event throws QuitRequested. The feed keeps when its next event of each kind is due, so that a call
@@ -54,7 +52,7 @@ class ReplayFeed {
     bool timedDone() { return timedDueUs() == never; }
     bool done() { return timedDone() && passDue() == never; }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
-    void watch(DeliveryWatch* watch) { watch_ = watch; }
+    void watch(RunRecording* recording) { recording_ = recording; }
 
     static constexpr std::int64_t never = INT64_MAX;
 
@@ -73,7 +71,7 @@ class ReplayFeed {
     std::int64_t timedDueUs_ = never;  // the next time-stamped event's game time, in microseconds
     std::int64_t passDue_ = never;     // the pass the next event stamped for a pass waits for
     std::int64_t lastDeliveryUs_ = 0;
-    DeliveryWatch* watch_ = nullptr;
+    RunRecording* recording_ = nullptr;
 };
 
 // A stop option met, and which: a recording of the run ends it with a quit at the same place.
@@ -154,7 +152,7 @@ class ReplayRun {
 
     bool replaying() const { return start_.has_value(); }
     std::optional<StartSettings> start() const { return start_; }
-    void watch(DeliveryWatch* watch) { feed_.watch(watch); }
+    void watch(RunRecording* recording) { feed_.watch(recording); }
 
   private:
     // A wait that has reached nextLookUs_: the stops, the events due and when to look again. Out of line so
@@ -204,8 +202,8 @@ class ReplayingHostOver final : public Host {
     // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
     // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
     std::optional<StartSettings> start() const { return run_.start(); }
-    // Each event handed to the game is shown to `watch` first (nothing: none is).
-    void watch(DeliveryWatch* watch) { run_.watch(watch); }
+    // Each event handed to the game is written to `recording` first (nothing: none is).
+    void watch(RunRecording* recording) { run_.watch(recording); }
 
   private:
     Inner& inner_;

@@ -13,8 +13,8 @@
 namespace vorlane {
 
 // A host over another that writes the run's recording as it goes; the replaying host around it shows it each
-// event it hands the game (watch it with ReplayingHost::watch).
-class RunRecording final : public Host, public DeliveryWatch {
+// event it hands the game (ReplayingHost::watch).
+class RunRecording final : public Host {
   public:
     explicit RunRecording(Host& inner) : inner_(inner) {}
 
@@ -30,7 +30,7 @@ class RunRecording final : public Host, public DeliveryWatch {
     void gameEnded(Game& g, GameEnd how, int rank) override;
     void failed(const std::string& message) override { inner_.failed(message); }
 
-    void delivered(const Game& g, const ReplayEvent& e) override;
+    void delivered(const Game& g, const ReplayEvent& e);
 
     // The run ended where it stands: a game in play is claimed unfinished.
     void ended(const Game& g);

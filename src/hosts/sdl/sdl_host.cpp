@@ -207,10 +207,7 @@ bool SdlHost::open(std::string& error) {
         std::ostringstream text;
         text << in.rdbuf();
         setup.table = startingTable(text.str());
-        if (const auto replay = readReplay(options_.replayPath, why)) {
-            ReplayCursor events(*replay, ReplayCursor::Events::Timed);
-            for (; events.peek(); events.next()) setup.replayEndMs = events.peek()->when;
-        }
+        if (const auto replay = readReplay(options_.replayPath, why)) setup.replayEnd = inputEndOf(*replay);
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
@@ -371,6 +368,9 @@ bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
             speaker_.follow(clock_, paused());
             break;
         }
+        case Transport::Action::EndWatching:
+            quit(g);
+            break;
         case Transport::Action::None:
             break;
     }
