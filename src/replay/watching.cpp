@@ -82,7 +82,8 @@ Watching::Then Watching::at(const Game& g, Moment moment) {
     }
     if (moment == Moment::PassBegin) lastPassUs_ = g.clockUs;
     // A search that outruns the recording found nothing: the run goes back to where the search began.
-    if (scout_ != Scout::None && g.clockUs > (inputEnd_.ms + 10'000) * 1000 && g.passes > inputEnd_.pass + 333) {
+    if (scout_ != Scout::None && g.clockUs > (inputEnd_.ms + 10'000) * 1000 &&
+        g.passes > inputEnd_.pass + 333) {
         notFound_ = true;
         return restartTo(scoutFromUs_);
     }

@@ -1,12 +1,13 @@
-// Watching a recording and going back in a run: where a seek, a step, "on to the next game", "on to the next lost
-// man" and a jump back land, decided once for every host that shows a run (the window and the page), so that
-// the same command gives the same answer in both. No host's types here: a host calls it at each moment the game
-// gives it and does what it answers (sleep again, show the picture, begin the run again).
+// Watching a recording and going back in a run: where a seek, a step, "on to the next game", "on to the next
+// lost man" and a jump back land, decided once for every host that shows a run (the window and the page), so
+// that the same command gives the same answer in both. No host's types here: a host calls it at each moment
+// the game gives it and does what it answers (sleep again, show the picture, begin the run again).
 //
 // Nothing is snapshotted. A jump back is a fresh run from program start that catches up on the input without
-// showing itself until it reaches its target; a jump forward is the same catching up from where the run stands.
-// A catch-up lands only where the game rests between steps: at the start of a main-loop pass, the end of a
-// halftime scene pass, or an idle poll (a key wait, the still menu), the first one at or after the target.
+// showing itself until it reaches its target; a jump forward is the same catching up from where the run
+// stands. A catch-up lands only where the game rests between steps: at the start of a main-loop pass, the end
+// of a halftime scene pass, or an idle poll (a key wait, the still menu), the first one at or after the
+// target.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,8 @@ InputEnd inputEndOf(const Replay& replay);
 // Where the game stands when it calls its host.
 enum class Moment { PassBegin, ScenePassEnd, IdlePoll, OtherWait, Poll };
 
-// How many runs a player's folder of runs (or the page's database) keeps besides those that put a score in the
-// table: the newest ones.
+// How many runs a player's folder of runs (or the page's database) keeps besides those that put a score in
+// the table: the newest ones.
 constexpr std::size_t runsKept = 50;
 
 class Watching {

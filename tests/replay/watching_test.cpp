@@ -1,7 +1,7 @@
-// The watching policy that the window and the page both follow, played on a real game: each command lands where
-// README says (the next lost man 3 s before his last pass, back 5 s, the next game at its first pass, a step a
-// pass on, a search past the recording's end back where it began), and a jump back is a fresh run from program
-// start that shows exactly what the run showed there.
+// The watching policy that the window and the page both follow, played on a real game: each command lands
+// where README says (the next lost man 3 s before his last pass, back 5 s, the next game at its first pass, a
+// step a pass on, a search past the recording's end back where it began), and a jump back is a fresh run from
+// program start that shows exactly what the run showed there.
 #include "replay/watching.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,9 @@ class WatchingHost final : public Host {
     WatchingHost(Watching& w, std::vector<Command> commands, std::int64_t startUs)
         : watching_(w), commands_(std::move(commands)), startUs_(startUs) {}
 
-    void waited(Game& g, WaitKind kind) override { at(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait); }
+    void waited(Game& g, WaitKind kind) override {
+        at(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait);
+    }
     void poll(Game& g) override { at(g, Moment::Poll); }
     void passBegins(Game& g, long) override { at(g, Moment::PassBegin); }
     void scenePassEnded(Game& g, long) override { at(g, Moment::ScenePassEnd); }
@@ -58,9 +60,11 @@ class WatchingHost final : public Host {
                 break;
         }
         if (watching_.stepDone(g, moment)) landed(g);
-        // The first command once the game is under way; the next at the first resting moment once the last one has
-    // come to rest.
-        if (waiting_ && !watching_.catchingUp() && !watching_.stepping() && (next_ > 0 || g.clockUs >= startUs_) &&
+        // The first command once the game is under way; the next at the first resting moment once the last
+        // one has
+        // come to rest.
+        if (waiting_ && !watching_.catchingUp() && !watching_.stepping() &&
+            (next_ > 0 || g.clockUs >= startUs_) &&
             (moment == Moment::PassBegin || moment == Moment::IdlePoll) && next_ < commands_.size()) {
             waiting_ = false;
             watching_.commandGiven();
@@ -151,8 +155,8 @@ TEST(Watching, BackFiveSecondsOnBothSidesOfItsBounds) {
     const struct {
         std::int64_t nowUs;
         std::int64_t backTo;
-    } cases[] = {{0, 0},           {4'999'999, 0},         {5'000'000, 0},
-                 {5'000'999, 0},   {5'001'000, 1000},      {12'345'678, 7'345'000}};
+    } cases[] = {{0, 0},         {4'999'999, 0},    {5'000'000, 0},
+                 {5'000'999, 0}, {5'001'000, 1000}, {12'345'678, 7'345'000}};
     for (const auto& c : cases) {
         g.clockUs = c.nowUs;
         EXPECT_EQ(Watching::backTarget(g), c.backTo) << c.nowUs;

@@ -71,6 +71,7 @@ class SdlHost final : public WindowHost {
     void endedAbruptly(Game& g) override {
         if (!replaying_) transport_.endedAbruptly(g);
     }
+    void watchedToEnd(Game& g) override;
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
@@ -126,6 +127,7 @@ class SdlHost final : public WindowHost {
     Transport transport_;
     bool heldByTransport_ = false;  // watching: Space or a finished step holds the game
     bool quitting_ = false;         // closed: the run ends at the close's recorded time
+    bool watcherLeft_ = false;      // watching: Esc, Q or a close ended it
     std::vector<std::string> presentedStrip_;
     WallClock clock_;
     DesktopStorage storage_;
@@ -294,11 +296,35 @@ void SdlHost::drainEvents(Game& g) {
 }
 
 void SdlHost::quit(Game& g) {
-    if (replaying_) throw QuitRequested{};
+    if (replaying_) {
+        watcherLeft_ = true;
+        throw QuitRequested{};
+    }
     // The close is recorded at the next whole millisecond of game time, and the run ends when the game gets
     // there, just as the recording replays it.
     transport_.quit(g);
     quitting_ = true;
+}
+
+void SdlHost::watchedToEnd(Game& g) {
+    if (!replaying_ || watcherLeft_) return;
+    try {
+        transport_.atEnd(true);
+        redraw_ = true;
+        for (;;) {
+            // A search still going when the recording ended found nothing: back to where it began.
+            transport_.endedWhileSearching();
+            presentIfChanged(g);
+            sleepFor(pausedLookUs);
+            drainEvents(g);
+        }
+    } catch (const QuitRequested&) {
+        transport_.atEnd(false);
+    } catch (const RunRestart&) {
+        transport_.atEnd(false);
+        restarting();
+        throw;
+    }
 }
 
 bool SdlHost::arrive(Game& g, Moment moment) {

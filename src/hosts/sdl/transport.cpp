@@ -123,7 +123,12 @@ bool Transport::stepDone(const Game& g, Moment moment) {
     return watching_.stepDone(g, moment);
 }
 
+void Transport::endedWhileSearching() {
+    if (watching_.runEnded() == Watching::Then::Restart) restartRun();
+}
+
 void Transport::restartRun() {
+    atEnd_ = false;
     gamesEnded_ = 0;
     runStorage_.reset();
     if (!setup_.watching) {
@@ -208,10 +213,12 @@ std::vector<std::string> Transport::strip(const Game& g, bool held, std::int64_t
         if (wallUs >= noticeUntilWallUs_) return {};
         return {"Back 5 s to " + clockText(watching_.landedUs()) + ": a practice run"};
     }
-    std::string state = held ? "paused" : speed_ == 1 ? "playing" : "x" + std::to_string(speed_);
-    if (watching_.notFound()) state += "  (no more)";
-    return {clockText(g.clockUs) + "  pass " + std::to_string(g.passes) + "  " + state,
-            "Spc . F  <- Home  N game  M man  Esc"};
+    const std::string more = watching_.notFound() ? "  (no more)" : "";
+    const char* keys = "Spc . F  <- Home  N game  M man  Esc";
+    // At the end the pass gives way, so that the line still fits the picture.
+    if (atEnd_) return {clockText(g.clockUs) + "  end of the recording" + more, keys};
+    const std::string state = held ? "paused" : speed_ == 1 ? "playing" : "x" + std::to_string(speed_);
+    return {clockText(g.clockUs) + "  pass " + std::to_string(g.passes) + "  " + state + more, keys};
 }
 
 }  // namespace vorlane
