@@ -505,7 +505,25 @@ test("a replay watched in the page seeks back and on to the next lost man, showi
                              { timeout: 5000 });
   const men = JSON.parse(there).state.men;
   await transport("m");
+  // Found, the page goes back to 3 s before the last pass he plays, as the window does, and holds there.
+  for (let last = -1, until = Date.now() + 20000; ; ) {
+    await sleep(300);
+    const now = (await state(page)).clockMs;
+    if (now === last && now > JSON.parse(there).clockMs + 100) break;
+    check(Date.now() < until, "the search for the next lost man comes to rest");
+    last = now;
+  }
+  const found = await page.evaluate(() => window.vorlaneStateText());
+  const foundAt = JSON.parse(found);
+  check(foundAt.state.men === men, `the search for the next lost man holds before he is lost (${foundAt.state.men})`);
+  const foundExpected = headlessState(text, `--stop-after-passes ${foundAt.passes}`);
+  check(found === foundExpected, "where the search lands the page shows the headless run's state:\n" +
+        differences(found, foundExpected));
+  await transport("Space");
   await page.waitForFunction((m) => window.vorlaneState().state.men === m - 1, men, { timeout: 20000 });
+  const lost = await state(page);
+  check(lost.clockMs - foundAt.clockMs >= 3000 && lost.clockMs - foundAt.clockMs < 10000,
+        `the man is lost 3 s of game time and his death scene after the landing (${foundAt.clockMs} to ${lost.clockMs})`);
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
 });

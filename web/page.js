@@ -357,7 +357,6 @@
 
   function watch(what) {
     if (!ready) return;
-    const now = game._vorlane_clock_ms();
     if (what === "pause") {
       watchPaused = !watchPaused;
       game._vorlane_watch(0, watchPaused ? 1 : 0);
@@ -365,7 +364,7 @@
     } else if (what === "step") {
       if (!watchPaused) watch("pause");
       game._vorlane_watch(2, 0);
-    } else if (what === "back") game._vorlane_watch(3, Math.max(0, now - 5000));
+    } else if (what === "back") game._vorlane_watch(6, 0);
     else if (what === "start") game._vorlane_watch(3, 0);
     else if (what === "next-game") game._vorlane_watch(4, 0);
     else if (what === "next-man") game._vorlane_watch(5, 0);

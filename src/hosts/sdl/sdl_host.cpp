@@ -95,6 +95,7 @@ class SdlHost final : public WindowHost {
     void endedAbruptly(Game& g) override {
         if (!replaying_) transport_.endedAbruptly(g);
     }
+    void watchedToEnd(Game& g) override;
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
@@ -159,6 +160,7 @@ class SdlHost final : public WindowHost {
     Transport transport_;
     bool heldByTransport_ = false;  // watching: Space or a finished step holds the game
     bool quitting_ = false;         // closed: the run ends at the close's recorded time
+    bool watcherLeft_ = false;      // watching: Esc, Q or a close ended it
     std::vector<std::string> presentedStrip_;
     WallClock clock_;
     DesktopStorage storage_;
@@ -257,10 +259,7 @@ bool SdlHost::open(std::string& error) {
         std::ostringstream text;
         text << in.rdbuf();
         setup.table = startingTable(text.str());
-        if (const auto replay = readReplay(options_.replayPath, why)) {
-            ReplayCursor events(*replay, ReplayCursor::Events::Timed);
-            for (; events.peek(); events.next()) setup.replayEndMs = events.peek()->when;
-        }
+        if (const auto replay = readReplay(options_.replayPath, why)) setup.replayEnd = inputEndOf(*replay);
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
@@ -352,11 +351,35 @@ void SdlHost::drainEvents(Game& g) {
 }
 
 void SdlHost::quit(Game& g) {
-    if (replaying_) throw QuitRequested{};
+    if (replaying_) {
+        watcherLeft_ = true;
+        throw QuitRequested{};
+    }
     // The close is recorded at the next whole millisecond of game time, and the run ends when the game gets
     // there, just as the recording replays it.
     transport_.quit(g);
     quitting_ = true;
+}
+
+void SdlHost::watchedToEnd(Game& g) {
+    if (!replaying_ || watcherLeft_) return;
+    try {
+        transport_.atEnd(true);
+        redraw_ = true;
+        for (;;) {
+            // A search still going when the recording ended found nothing: back to where it began.
+            transport_.endedWhileSearching();
+            presentIfChanged(g);
+            sleepFor(pausedLookUs);
+            drainEvents(g);
+        }
+    } catch (const QuitRequested&) {
+        transport_.atEnd(false);
+    } catch (const RunRestart&) {
+        transport_.atEnd(false);
+        restarting();
+        throw;
+    }
 }
 
 bool SdlHost::arrive(Game& g, Moment moment) {
@@ -427,6 +450,9 @@ bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
             speaker_.follow(clock_, paused());
             break;
         }
+        case Transport::Action::EndWatching:
+            quit(g);
+            break;
         case Transport::Action::None:
             break;
     }
