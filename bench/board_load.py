@@ -48,8 +48,9 @@ INTO_SPECIAL_ROOM = [
 WANDER_KEYS = ["Left", "Right", "Up", "Down", "Space", "End", "PgDn", "Ins"]
 
 
-def route(i, practice):
-    """The input of run i: varied routes, games and ends, distinct for each i."""
+def route(i, practice, long=False):
+    """The input of run i: varied routes, games and ends, distinct for each i. A long one plays its game
+    to the end: the man waits until every life is lost to the oxygen (about 9,000 passes)."""
     r = random.Random(i)
     kind = r.random()
     # The menu's keys come i ms later than in run 0, which makes every run's bytes its own.
@@ -79,12 +80,15 @@ def route(i, practice):
         if practice:
             lines.insert(4, "p2 practice")
     # The game is left by Esc (the run then ends 10 s of game time later, at the menu) or cut short by quit.
+    if long:
+        lines.append(f"{400000 + i} key v")
+        return "\n".join(lines) + "\n"
     end = "key Esc" if r.random() < 0.7 else "quit"
     lines.append(f"p{last + 20 + r.randint(0, 30)} {end}")
     return "\n".join(lines) + "\n"
 
 
-def make_recordings(vorlane, folder, count, forged_share, practice_share, jobs):
+def make_recordings(vorlane, folder, count, forged_share, practice_share, jobs, long=False):
     """count distinct recordings in folder: forged ones are genuine ones with a claim edited."""
     os.makedirs(folder, exist_ok=True)
     forged = set(range(0, count, max(1, round(1 / forged_share)))) if forged_share else set()
@@ -95,7 +99,7 @@ def make_recordings(vorlane, folder, count, forged_share, practice_share, jobs):
         src = os.path.join(folder, f"input{i}.replay")
         dst = os.path.join(folder, f"run{i:05d}.replay")
         with open(src, "w") as f:
-            f.write(route(i, i in practice))
+            f.write(route(i, i in practice, long))
         subprocess.run([vorlane, "--headless", "--replay", src, "--record", dst, "--scores",
                         os.path.join(folder, f"HS{i}")], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
@@ -375,7 +379,7 @@ def fault(args):
 
 def scale(args):
     files, forged, practice = make_recordings(args.vorlane, os.path.join(args.work, "runs"), args.runs, 0, 0,
-                                              args.jobs)
+                                              args.jobs, args.long)
     passes = []
     for f in files:
         for line in open(f):
@@ -392,9 +396,13 @@ def scale(args):
         front = Server(args.board, database, 0)
 
         def send(i):
-            status, body = request(front.port, "POST", f"/api/runs?name=p{i % args.names}",
-                                   open(files[i], "rb").read(),
-                                   {"Authorization": "Bearer " + tokens[i % args.names]})
+            for _ in range(100):
+                status, body = request(front.port, "POST", f"/api/runs?name=p{i % args.names}",
+                                       open(files[i], "rb").read(),
+                                       {"Authorization": "Bearer " + tokens[i % args.names]})
+                if status != 429:  # a burst of submissions from one address
+                    break
+                time.sleep(0.01)
             assert status == 202, (status, body)
 
         with concurrent.futures.ThreadPoolExecutor(16) as ex:
@@ -442,6 +450,7 @@ def board(args):
     t0 = time.monotonic()
     server = Server(args.board, database, 1)
     migrate_s = time.monotonic() - t0
+    started_kib = server.memory_kib()[0]
     psql(database, "ANALYZE")
     best_rows = psql(database, "SELECT count(*) FROM board_best")
     log(f"{args.runs} runs of {names} names stored in {fill_s:.0f} s (the database {size}); the migration built "
@@ -464,7 +473,8 @@ def board(args):
             log(f"{label}, {clients} client(s), {len(ms)} requests: p50 {ms[len(ms) // 2]:.2f} ms, "
                 f"p99 {ms[int(len(ms) * 0.99)]:.2f} ms")
     now, peak = server.memory_kib()
-    log(f"the server's memory: {now / 1024:.0f} MiB now, {peak / 1024:.0f} MiB at most")
+    log(f"the server's memory: {started_kib / 1024:.0f} MiB once started, {now / 1024:.0f} MiB after the "
+        f"requests, {peak / 1024:.0f} MiB at most")
     server.stop()
     psql(args.postgres, f"DROP SCHEMA {schema} CASCADE")
     return 0
@@ -487,6 +497,7 @@ def main():
     ap.add_argument("--repeats", type=float, default=0.05)
     ap.add_argument("--requests", type=int, default=2000)
     ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--long", action="store_true", help="scale: games played to their end (game over)")
     args = ap.parse_args()
     if not args.postgres:
         sys.exit("board_load: no PostgreSQL (run it through bench/board_load.sh, or set VORLANE_TEST_POSTGRES)")
