@@ -397,9 +397,12 @@ def scale(args):
 
         def send(i):
             for _ in range(100):
-                status, body = request(front.port, "POST", f"/api/runs?name=p{i % args.names}",
-                                       open(files[i], "rb").read(),
-                                       {"Authorization": "Bearer " + tokens[i % args.names]})
+                try:
+                    status, body = request(front.port, "POST", f"/api/runs?name=p{i % args.names}",
+                                           open(files[i], "rb").read(),
+                                           {"Authorization": "Bearer " + tokens[i % args.names]})
+                except ConnectionError:  # a 429 answered before the body was read closes the connection
+                    status, body = 429, b""
                 if status != 429:  # a burst of submissions from one address
                     break
                 time.sleep(0.01)
