@@ -34,7 +34,8 @@ RunVerdict checkRun(std::string_view recording, std::uint64_t maxPasses) {
         verdict.reason = std::string("no recording: ") + e.what();
         return verdict;
     } catch (const VerifyLimitReached&) {
-        verdict.reason = "the run goes on past " + std::to_string(maxPasses) + " passes, more than a board plays";
+        verdict.reason =
+            "the run goes on past " + std::to_string(maxPasses) + " passes, more than a board plays";
         return verdict;
     } catch (const std::exception& e) {
         verdict.reason = std::string("the run fails: ") + e.what();

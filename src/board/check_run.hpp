@@ -12,7 +12,7 @@ namespace vorlane::board {
 
 struct RunVerdict {
     RunStatus status = RunStatus::Rejected;
-    std::string reason;              // why it was rejected; empty when accepted
+    std::string reason;             // why it was rejected; empty when accepted
     std::vector<StoredGame> games;  // what the server saw, whatever the verdict
 };
 

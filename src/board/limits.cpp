@@ -18,7 +18,8 @@ int RateLimiter::take(const std::string& address, Clock::time_point now) {
     auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst_, now});
     Bucket& b = it->second;
     if (!fresh) {
-        b.tokens = std::min(burst_, b.tokens + std::chrono::duration<double>(now - b.seen).count() * perSecond_);
+        b.tokens =
+            std::min(burst_, b.tokens + std::chrono::duration<double>(now - b.seen).count() * perSecond_);
         b.seen = now;
     }
     if (b.tokens >= 1) {

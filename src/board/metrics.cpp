@@ -22,8 +22,9 @@ std::string Metrics::text(std::int64_t queueLength, int workersBusy, int workers
     std::lock_guard lock(mutex_);
     std::string out;
     char line[512];
-    out += "# HELP vorlane_board_requests_total HTTP requests answered, by method and status.\n"
-           "# TYPE vorlane_board_requests_total counter\n";
+    out +=
+        "# HELP vorlane_board_requests_total HTTP requests answered, by method and status.\n"
+        "# TYPE vorlane_board_requests_total counter\n";
     for (const auto& [key, n] : requests_) {
         std::snprintf(line, sizeof line, "vorlane_board_requests_total{method=\"%s\",status=\"%d\"} %llu\n",
                       key.first.c_str(), key.second, static_cast<unsigned long long>(n));
@@ -47,8 +48,9 @@ std::string Metrics::text(std::int64_t queueLength, int workersBusy, int workers
                   "vorlane_board_workers %d\n",
                   static_cast<long long>(queueLength), workersBusy, workers);
     out += line;
-    out += "# HELP vorlane_board_verification_seconds Time to play a run again.\n"
-           "# TYPE vorlane_board_verification_seconds histogram\n";
+    out +=
+        "# HELP vorlane_board_verification_seconds Time to play a run again.\n"
+        "# TYPE vorlane_board_verification_seconds histogram\n";
     std::uint64_t count = 0;
     for (std::size_t i = 0; i < std::size(bounds_); ++i) {
         std::snprintf(line, sizeof line, "vorlane_board_verification_seconds_bucket{le=\"%g\"} %llu\n",
@@ -60,7 +62,8 @@ std::string Metrics::text(std::int64_t queueLength, int workersBusy, int workers
                   "vorlane_board_verification_seconds_bucket{le=\"+Inf\"} %llu\n"
                   "vorlane_board_verification_seconds_sum %.6f\n"
                   "vorlane_board_verification_seconds_count %llu\n",
-                  static_cast<unsigned long long>(count), verifySeconds_, static_cast<unsigned long long>(count));
+                  static_cast<unsigned long long>(count), verifySeconds_,
+                  static_cast<unsigned long long>(count));
     out += line;
     return out;
 }

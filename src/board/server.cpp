@@ -51,12 +51,8 @@ json runJson(const StoredRun& run) {
                          {"rooms", g.rooms},
                          {"end", g.end},
                          {"practice", g.practice}});
-    return {{"id", run.id},
-            {"status", statusName(run.status)},
-            {"reason", run.reason},
-            {"name", run.name},
-            {"date", run.submittedAt},
-            {"games", games}};
+    return {{"id", run.id},     {"status", statusName(run.status)}, {"reason", run.reason},
+            {"name", run.name}, {"date", run.submittedAt},          {"games", games}};
 }
 
 json boardJson(const std::vector<BoardEntry>& entries) {
@@ -133,9 +129,10 @@ std::string boardPage(const std::vector<BoardEntry>& entries, const ServerConfig
             config.gamePage.empty() ? recording : config.gamePage + "?replay=" + percentEncode(recording);
         rows += "<tr><td>" + std::to_string(e.rank) + "</td><td>" + htmlEscape(e.name) + "</td><td>" +
                 scoreText(e.score) + "</td><td>" + std::to_string(e.level) + "</td><td>" +
-                std::to_string(e.rooms) + "</td><td>" + htmlEscape(e.date.substr(0, 10)) + "</td><td><a href=\"" +
-                htmlEscape(watch) + "\">watch</a> <a href=\"/api/runs/" + std::to_string(e.run) +
-                "\">run " + std::to_string(e.run) + ", game " + std::to_string(e.game) + "</a></td></tr>\n";
+                std::to_string(e.rooms) + "</td><td>" + htmlEscape(e.date.substr(0, 10)) +
+                "</td><td><a href=\"" + htmlEscape(watch) + "\">watch</a> <a href=\"/api/runs/" +
+                std::to_string(e.run) + "\">run " + std::to_string(e.run) + ", game " +
+                std::to_string(e.game) + "</a></td></tr>\n";
     }
     std::string levels = "<a href=\"/\">all levels</a>";
     for (int l = 1; l <= 5; ++l)
@@ -143,10 +140,12 @@ std::string boardPage(const std::vector<BoardEntry>& entries, const ServerConfig
     return "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>vorlane board</title>\n<style>\n"
-           "body { background: #000; color: #aaa; font: 14px/1.5 monospace; margin: 1em auto; max-width: 60em;"
+           "body { background: #000; color: #aaa; font: 14px/1.5 monospace; margin: 1em auto; max-width: "
+           "60em;"
            " padding: 0 1em; }\n"
            "a { color: #55ffff; } h1 { color: #fff; font-size: 1.3em; }\n"
-           "table { border-collapse: collapse; width: 100%; } th, td { text-align: left; padding: 0.2em 0.6em; }\n"
+           "table { border-collapse: collapse; width: 100%; } th, td { text-align: left; padding: 0.2em "
+           "0.6em; }\n"
            "th { color: #ff55ff; border-bottom: 1px solid #555; } td:nth-child(3) { text-align: right; }\n"
            "</style>\n</head>\n<body>\n<h1>vorlane board" +
            (level ? ": games started at level " + std::to_string(*level) : std::string()) +
@@ -154,8 +153,10 @@ std::string boardPage(const std::vector<BoardEntry>& entries, const ServerConfig
            "</p>\n<table>\n<tr><th>#</th><th>name</th><th>score</th><th>level</th><th>rooms</th><th>date</th>"
            "<th>the run</th></tr>\n" +
            rows +
-           "</table>\n<p>Every score here was played again by this server from the run's recorded input, pass "
-           "for pass, and counted only as the server saw it end; practice games never count. A verified score "
+           "</table>\n<p>Every score here was played again by this server from the run's recorded input, "
+           "pass "
+           "for pass, and counted only as the server saw it end; practice games never count. A verified "
+           "score "
            "is real play of the game's rules from that input. It does not say a person played it by hand: a "
            "run made by a tool from hand-written inputs is real play of the rules too.</p>\n"
            "<p>The API: <a href=\"/api/board\">/api/board</a>.</p>\n</body>\n</html>\n";
@@ -207,7 +208,8 @@ bool validName(std::string_view name) {
         }
         const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
         if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-        if (point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0x2028 || point == 0x2029) return false;
+        if (point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0x2028 || point == 0x2029)
+            return false;
         i += length;
     }
     return characters <= 32;
@@ -295,14 +297,16 @@ void BoardServer::routes() {
             return httplib::Server::HandlerResponse::Handled;
         }
         // Health and the counters are for the machines that watch the board, which ask often.
-        if (req.path == "/api/health" || req.path == "/metrics") return httplib::Server::HandlerResponse::Unhandled;
+        if (req.path == "/api/health" || req.path == "/metrics")
+            return httplib::Server::HandlerResponse::Unhandled;
         const std::string address = clientAddress(&req);
         int wait = requests_.take(address);
         if (wait == 0 && req.method == "POST") wait = submits_.take(address);
         if (wait > 0) {
             res.set_header("Retry-After", std::to_string(wait));
             res.set_header("Connection", "close");
-            sendError(res, 429, "too many requests from this address; try again in " + std::to_string(wait) + " s");
+            sendError(res, 429,
+                      "too many requests from this address; try again in " + std::to_string(wait) + " s");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method == "POST") {
@@ -325,13 +329,17 @@ void BoardServer::routes() {
 
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestBegan).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestBegan)
+                .count();
         const std::string method = methodName(req.method);
         metrics_.request(method, res.status);
         // One line a request, never its headers or query: the token rides in one, the name in the other.
-        const json line = {{"time", utcNow()},     {"method", method},
-                           {"path", req.path.substr(0, 200)}, {"status", res.status},
-                           {"ms", std::round(ms * 1000) / 1000}, {"address", clientAddress(&req)}};
+        const json line = {{"time", utcNow()},
+                           {"method", method},
+                           {"path", req.path.substr(0, 200)},
+                           {"status", res.status},
+                           {"ms", std::round(ms * 1000) / 1000},
+                           {"address", clientAddress(&req)}};
         std::fprintf(stderr, "%s\n", line.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
     });
 
@@ -358,15 +366,17 @@ void BoardServer::routes() {
         const std::string bearer = "Bearer ";
         if (auth.rfind(bearer, 0) != 0 || !validToken(std::string_view(auth).substr(bearer.size()))) {
             res.set_header("WWW-Authenticate", "Bearer");
-            return sendError(res, 401,
-                             "a run is sent with Authorization: Bearer TOKEN, the token 22 to 256 characters of "
-                             "letters, digits and - _ . ~ (128 random bits or more)");
+            return sendError(
+                res, 401,
+                "a run is sent with Authorization: Bearer TOKEN, the token 22 to 256 characters of "
+                "letters, digits and - _ . ~ (128 random bits or more)");
         }
         const std::string tokenHash = sha256Hex(std::string_view(auth).substr(bearer.size()));
 
         // The body, to its declared length (at most the bound, checked above), within the time allowed.
         std::string body;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(config_.bodyTimeoutSeconds);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(config_.bodyTimeoutSeconds);
         bool late = false;
         const bool whole = reader([&](const char* data, std::size_t size) {
             if (std::chrono::steady_clock::now() > deadline) return !(late = true);
@@ -376,7 +386,8 @@ void BoardServer::routes() {
         });
         if (!whole) {
             res.set_header("Connection", "close");
-            return sendError(res, late ? 408 : 400, late ? "the recording came too slowly" : "the body broke off");
+            return sendError(res, late ? 408 : 400,
+                             late ? "the recording came too slowly" : "the body broke off");
         }
         if (storage_.queueLength() >= config_.queueLimit) {
             res.set_header("Retry-After", "30");
@@ -508,13 +519,14 @@ void BoardServer::work(int index) {
         ++busy_;
         const auto began = std::chrono::steady_clock::now();
         const RunVerdict verdict = checkRun(claimed->recording, config_.maxPasses);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         try {
             if (storage_.finish(claimed->id, worker, verdict.status, verdict.reason, verdict.games))
                 metrics_.verified(verdict.status == RunStatus::Accepted, seconds);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "vorlane-board: answering run %lld: %s\n", static_cast<long long>(claimed->id),
-                         e.what());
+            std::fprintf(stderr, "vorlane-board: answering run %lld: %s\n",
+                         static_cast<long long>(claimed->id), e.what());
         }
         --busy_;
     }

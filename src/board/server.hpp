@@ -29,13 +29,13 @@ struct ServerConfig {
     std::int64_t queueLimit = 10'000;  // runs waiting beyond this: 503
     double submitsPerMinute = 30, submitBurst = 10;
     double requestsPerMinute = 1200, requestBurst = 200;
-    int readTimeoutSeconds = 5;    // a client silent this long is cut off
-    int bodyTimeoutSeconds = 30;   // a body not all there by then is cut off
+    int readTimeoutSeconds = 5;   // a client silent this long is cut off
+    int bodyTimeoutSeconds = 30;  // a body not all there by then is cut off
     std::uint64_t maxPasses = 2'000'000;
     std::chrono::seconds lease{60};
-    std::string allowOrigin;    // the page's origin, allowed by CORS
-    std::string gamePage;   // the game's page: each entry of the board links to it watching the run
-    std::string publicUrl;  // the board's address as players reach it (default: the address it listens on)
+    std::string allowOrigin;  // the page's origin, allowed by CORS
+    std::string gamePage;     // the game's page: each entry of the board links to it watching the run
+    std::string publicUrl;    // the board's address as players reach it (default: the address it listens on)
     bool trustForwardedFor = false;  // behind a reverse proxy: the client's address is X-Forwarded-For's last
     std::string workerPrefix;        // names this process's workers in the queue's leases
 };

@@ -59,7 +59,9 @@ BoardProcess::BoardProcess(const std::filesystem::path& dir, const std::vector<s
     if (line.rfind(prefix, 0) == 0) port_ = std::atoi(line.c_str() + prefix.size());
 }
 
-BoardProcess::~BoardProcess() { kill(); }
+BoardProcess::~BoardProcess() {
+    kill();
+}
 
 void BoardProcess::kill() {
     if (pid_ <= 0) return;

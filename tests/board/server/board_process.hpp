@@ -1,4 +1,5 @@
-// The real vorlane-board started by a test on 127.0.0.1 (a free port), spoken to over HTTP, and stopped by it.
+// The real vorlane-board started by a test on 127.0.0.1 (a free port), spoken to over HTTP, and stopped by
+// it.
 #pragma once
 
 #include <sys/types.h>

@@ -34,8 +34,8 @@ std::string recordingOf(const std::string& source) {
     static int made = 0;
     const auto out = std::filesystem::temp_directory_path() /
                      ("vorlane-board-recording-" + std::to_string(getpid()) + "-" + std::to_string(made++));
-    const std::string command = std::string(VORLANE_EXE) + " --headless --replay '" + VORLANE_SOURCE_DIR + "/" +
-                                source + "' --record '" + out.string() + "' --scores '" + out.string() +
+    const std::string command = std::string(VORLANE_EXE) + " --headless --replay '" + VORLANE_SOURCE_DIR +
+                                "/" + source + "' --record '" + out.string() + "' --scores '" + out.string() +
                                 ".hs' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::string text = readFile(out);
@@ -89,9 +89,13 @@ json answerOf(const BoardProcess& board, std::int64_t id) {
 
 class Board : public ::testing::Test {
   protected:
-    void SetUp() override { dir = boardScratch(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void SetUp() override {
+        dir = boardScratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
     void TearDown() override { std::filesystem::remove_all(dir); }
-    std::vector<std::string> database() const { return {"--database", "sqlite:" + (dir / "board.sqlite").string()}; }
+    std::vector<std::string> database() const {
+        return {"--database", "sqlite:" + (dir / "board.sqlite").string()};
+    }
     std::vector<std::string> with(std::vector<std::string> more) const {
         auto args = database();
         args.insert(args.end(), more.begin(), more.end());
@@ -222,11 +226,11 @@ TEST_F(Board, RefusesHostileRequests) {
 
     // A body of 2 MiB is refused from its header alone: the answer comes though not a byte of it was sent.
     const auto began = std::chrono::steady_clock::now();
-    const std::string refused = rawExchange(
-        board.port(),
-        "POST /api/runs?name=gus HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + tokenA +
-            "\r\nContent-Length: 2097152\r\n\r\n",
-        5);
+    const std::string refused =
+        rawExchange(board.port(),
+                    "POST /api/runs?name=gus HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + tokenA +
+                        "\r\nContent-Length: 2097152\r\n\r\n",
+                    5);
     EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused;
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
 
@@ -245,8 +249,13 @@ TEST_F(Board, RefusesHostileRequests) {
         {"no token", "/api/runs?name=gus", {}, 401},
         {"a token too short to be random", "/api/runs?name=gus", {{"Authorization", "Bearer abc"}}, 401},
         {"no name", "/api/runs", {{"Authorization", "Bearer " + tokenA}}, 400},
-        {"a name with a control character", "/api/runs?name=a%0Ab", {{"Authorization", "Bearer " + tokenA}}, 400},
-        {"a name too long", "/api/runs?name=" + std::string(33, 'x'), {{"Authorization", "Bearer " + tokenA}},
+        {"a name with a control character",
+         "/api/runs?name=a%0Ab",
+         {{"Authorization", "Bearer " + tokenA}},
+         400},
+        {"a name too long",
+         "/api/runs?name=" + std::string(33, 'x'),
+         {{"Authorization", "Bearer " + tokenA}},
          400},
     };
     for (const auto& k : cases) {
@@ -254,9 +263,10 @@ TEST_F(Board, RefusesHostileRequests) {
         ASSERT_TRUE(r) << k.what;
         EXPECT_EQ(r->status, k.status) << k.what << ": " << r->body;
     }
-    for (const auto& [path, status] : {std::pair{"/api/runs/99", 404}, std::pair{"/api/runs/99/recording", 404},
-                                       std::pair{"/api/board?limit=0", 400}, std::pair{"/api/board?level=x", 400},
-                                       std::pair{"/api/board?limit=99999999999999999999", 400}})
+    for (const auto& [path, status] :
+         {std::pair{"/api/runs/99", 404}, std::pair{"/api/runs/99/recording", 404},
+          std::pair{"/api/board?limit=0", 400}, std::pair{"/api/board?level=x", 400},
+          std::pair{"/api/board?limit=99999999999999999999", 400}})
         EXPECT_EQ(get(board, path).status, status) << path;
     // Nothing of it was stored, and the token never reached the log.
     EXPECT_EQ(get(board, "/api/health").body["queue"], 0);
@@ -299,10 +309,11 @@ TEST_F(Board, ThePageShowsNamesAsTextAndLinksToWatchingTheRun) {
     EXPECT_NE(page->body.find("&lt;b onmouseover=&quot;x()&quot;&gt;&amp;amp;&lt;/b&gt;"), std::string::npos)
         << page->body;
     EXPECT_EQ(page->body.find("<b "), std::string::npos);
-    EXPECT_NE(page->body.find("href=\"https://play.example/vorlane.html?replay=https%3A%2F%2Fboard.example%2Fapi%"
-                              "2Fruns%2F" +
-                              std::to_string(id) + "%2Frecording\""),
-              std::string::npos)
+    EXPECT_NE(
+        page->body.find("href=\"https://play.example/vorlane.html?replay=https%3A%2F%2Fboard.example%2Fapi%"
+                        "2Fruns%2F" +
+                        std::to_string(id) + "%2Frecording\""),
+        std::string::npos)
         << page->body;
     EXPECT_NE(page->body.find("hand-written inputs"), std::string::npos);
     EXPECT_EQ(get(board, "/api/board").body["entries"][0]["name"], name);
@@ -329,7 +340,8 @@ TEST_F(Board, KeepsEveryAcceptedRunAndTheBoardWhenKilled) {
     BoardProcess again(dir, database());
     ASSERT_TRUE(again.started()) << again.log();
     EXPECT_EQ(get(again, "/api/board").body, before);
-    for (std::int64_t id : ids) EXPECT_EQ(get(again, "/api/runs/" + std::to_string(id)).body["status"], "accepted");
+    for (std::int64_t id : ids)
+        EXPECT_EQ(get(again, "/api/runs/" + std::to_string(id)).body["status"], "accepted");
     EXPECT_EQ(again.terminate(), 0);
 }
 
@@ -348,15 +360,16 @@ TEST_F(Board, SaysHowItIsAndLogsEachRequestOnALine) {
     const auto metrics = c.Get("/metrics");
     ASSERT_TRUE(metrics);
     for (const char* line : {"vorlane_board_requests_total{method=\"POST\",status=\"202\"} 1",
-                             "vorlane_board_runs_total{outcome=\"accepted\"} 1", "vorlane_board_queue_length 0",
-                             "vorlane_board_verification_seconds_count 1"})
+                             "vorlane_board_runs_total{outcome=\"accepted\"} 1",
+                             "vorlane_board_queue_length 0", "vorlane_board_verification_seconds_count 1"})
         EXPECT_NE(metrics->body.find(line), std::string::npos) << line << " in\n" << metrics->body;
 
     // The page's origin may call the API from the browser.
     const auto preflight = c.Options("/api/runs");
     ASSERT_TRUE(preflight);
     EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
-    EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+    EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
+              std::string::npos);
 
     EXPECT_EQ(board.terminate(), 0);
     std::istringstream log(board.log());
@@ -365,7 +378,8 @@ TEST_F(Board, SaysHowItIsAndLogsEachRequestOnALine) {
         const json entry = json::parse(line, nullptr, false);
         if (!entry.is_object() || !entry.contains("path")) continue;
         ++lines;
-        for (const char* key : {"time", "method", "path", "status", "ms"}) EXPECT_TRUE(entry.contains(key)) << line;
+        for (const char* key : {"time", "method", "path", "status", "ms"})
+            EXPECT_TRUE(entry.contains(key)) << line;
         EXPECT_EQ(line.find("token"), std::string::npos) << line;
     }
     EXPECT_GE(lines, 4) << board.log();

@@ -37,10 +37,13 @@ TEST(Submit, SendsRecordingsUnderThePlayersTokenAndSaysTheAnswer) {
     BoardProcess board(dir, {"--database", "sqlite:" + (dir / "board.sqlite").string()});
     ASSERT_TRUE(board.started()) << board.log();
     const std::string source = std::string(VORLANE_SOURCE_DIR) + "/web/stick.replay";
-    ASSERT_EQ(vorlane(dir, "data", "--headless --replay '" + source + "' --record run.replay --scores HS").status, 0);
+    ASSERT_EQ(
+        vorlane(dir, "data", "--headless --replay '" + source + "' --record run.replay --scores HS").status,
+        0);
     {
-        std::ofstream(dir / "edited.replay") << std::ifstream(dir / "run.replay").rdbuf() << "# result game=1 pass=1 "
-                                             << "ms=1 score=9999 level=1 rooms=0 end=over rank=1 practice=no\n";
+        std::ofstream(dir / "edited.replay")
+            << std::ifstream(dir / "run.replay").rdbuf() << "# result game=1 pass=1 "
+            << "ms=1 score=9999 level=1 rooms=0 end=over rank=1 practice=no\n";
     }
 
     // No board's address anywhere: nothing is sent, and the player is told where to set one.
@@ -49,7 +52,8 @@ TEST(Submit, SendsRecordingsUnderThePlayersTokenAndSaysTheAnswer) {
     EXPECT_NE(none.output.find("[board]"), std::string::npos) << none.output;
     EXPECT_EQ(board.log().find("/api/runs"), std::string::npos);
 
-    const Outcome sent = vorlane(dir, "data", "--submit run.replay edited.replay --board " + board.url() + " --name kim");
+    const Outcome sent =
+        vorlane(dir, "data", "--submit run.replay edited.replay --board " + board.url() + " --name kim");
     EXPECT_EQ(sent.status, 1) << sent.output;
     EXPECT_NE(sent.output.find("run.replay: accepted, place 1 (run 1)"), std::string::npos) << sent.output;
     EXPECT_NE(sent.output.find("edited.replay: rejected: "), std::string::npos) << sent.output;
@@ -60,13 +64,15 @@ TEST(Submit, SendsRecordingsUnderThePlayersTokenAndSaysTheAnswer) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const Outcome again = vorlane(dir, "data", "--submit run.replay --board " + board.url() + " --name kim");
     EXPECT_EQ(again.status, 0) << again.output;
-    const Outcome other = vorlane(dir, "other", "--submit edited.replay --board " + board.url() + " --name kim");
+    const Outcome other =
+        vorlane(dir, "other", "--submit edited.replay --board " + board.url() + " --name kim");
     EXPECT_EQ(other.status, 1);
     EXPECT_NE(other.output.find("refused: the name is taken"), std::string::npos) << other.output;
 
     // The [board] settings give the address and the name.
     std::filesystem::create_directories(dir / "config/vorlane");
-    std::ofstream(dir / "config/vorlane/vorlane.ini") << "[board]\naddress = " << board.url() << "/\nname = kim\n";
+    std::ofstream(dir / "config/vorlane/vorlane.ini")
+        << "[board]\naddress = " << board.url() << "/\nname = kim\n";
     const Outcome set = vorlane(dir, "data", "--submit run.replay");
     EXPECT_EQ(set.status, 0) << set.output;
     EXPECT_NE(set.output.find("run.replay: accepted"), std::string::npos) << set.output;
