@@ -91,8 +91,9 @@ int submitCommand(const Options& o, const NameCheck& names) {
     r.paths = o.submitPaths;
     if (r.boardUrl.empty() || r.name.empty()) {
         std::fprintf(stderr, "vorlane: --submit needs %s: --%s, or %s in the [board] settings (%s)\n",
-                     r.boardUrl.empty() ? "a board's address" : "a name", r.boardUrl.empty() ? "board URL" : "name NAME",
-                     r.boardUrl.empty() ? "address" : "name", configFile.c_str());
+                     r.boardUrl.empty() ? "a board's address" : "a name",
+                     r.boardUrl.empty() ? "board URL" : "name NAME", r.boardUrl.empty() ? "address" : "name",
+                     configFile.c_str());
         return 2;
     }
     std::string error;
@@ -183,7 +184,9 @@ class Http {
     CURL* curl_;
 };
 
-json parsed(const Reply& r) { return json::parse(r.body, nullptr, false); }
+json parsed(const Reply& r) {
+    return json::parse(r.body, nullptr, false);
+}
 
 std::string reasonOf(const Reply& r) {
     const json body = parsed(r);
@@ -198,7 +201,8 @@ int submitRecordings(const SubmitRequest& request, std::FILE* out, std::FILE* er
     std::string base = request.boardUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
-        std::fprintf(err, "vorlane: the board's address is http://... or https://..., not '%s'\n", base.c_str());
+        std::fprintf(err, "vorlane: the board's address is http://... or https://..., not '%s'\n",
+                     base.c_str());
         return 2;
     }
     std::string error;
@@ -227,7 +231,8 @@ int submitRecordings(const SubmitRequest& request, std::FILE* out, std::FILE* er
         }
         const Reply posted = http.send(base + "/api/runs?name=" + http.escape(request.name), &bytes, token);
         if (posted.status == 0) {
-            std::fprintf(err, "vorlane: %s: cannot reach the board: %s\n", path.c_str(), posted.error.c_str());
+            std::fprintf(err, "vorlane: %s: cannot reach the board: %s\n", path.c_str(),
+                         posted.error.c_str());
             return 2;
         }
         json run = parsed(posted);
@@ -237,33 +242,36 @@ int submitRecordings(const SubmitRequest& request, std::FILE* out, std::FILE* er
             continue;
         }
         try {
-        const long long id = run["id"].get<long long>();
-        const std::string runUrl = base + "/api/runs/" + std::to_string(id);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.answerSeconds);
-        while (run.value("status", "") == "queued" && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const Reply polled = http.send(runUrl, nullptr, token);
-            if (polled.status == 200) run = parsed(polled);
-            if (!run.is_object()) run = json::object();
-        }
-        const std::string verdict = run.value("status", "");
-        if (verdict == "accepted") {
-            std::string place;
-            const json board = parsed(http.send(base + "/api/board?limit=1000", nullptr, token));
-            if (board.is_object() && board.contains("entries") && board["entries"].is_array())
-                for (const json& e : board["entries"])
-                    if (e.is_object() && e.value("name", "") == request.name)
-                        place = e.value("run", 0LL) == id
-                                    ? ", place " + std::to_string(e.value("rank", 0))
-                                    : " (your best stays at place " + std::to_string(e.value("rank", 0)) + ")";
-            std::fprintf(out, "%s: accepted%s (run %lld)\n", path.c_str(), place.c_str(), id);
-        } else if (verdict == "rejected") {
-            std::fprintf(out, "%s: rejected: %s\n", path.c_str(), run.value("reason", "").c_str());
-            status = std::max(status, 1);
-        } else {
-            std::fprintf(out, "%s: queued as run %lld, not yet answered: %s\n", path.c_str(), id, runUrl.c_str());
-            status = std::max(status, 1);
-        }
+            const long long id = run["id"].get<long long>();
+            const std::string runUrl = base + "/api/runs/" + std::to_string(id);
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::seconds(request.answerSeconds);
+            while (run.value("status", "") == "queued" && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const Reply polled = http.send(runUrl, nullptr, token);
+                if (polled.status == 200) run = parsed(polled);
+                if (!run.is_object()) run = json::object();
+            }
+            const std::string verdict = run.value("status", "");
+            if (verdict == "accepted") {
+                std::string place;
+                const json board = parsed(http.send(base + "/api/board?limit=1000", nullptr, token));
+                if (board.is_object() && board.contains("entries") && board["entries"].is_array())
+                    for (const json& e : board["entries"])
+                        if (e.is_object() && e.value("name", "") == request.name)
+                            place = e.value("run", 0LL) == id
+                                        ? ", place " + std::to_string(e.value("rank", 0))
+                                        : " (your best stays at place " + std::to_string(e.value("rank", 0)) +
+                                              ")";
+                std::fprintf(out, "%s: accepted%s (run %lld)\n", path.c_str(), place.c_str(), id);
+            } else if (verdict == "rejected") {
+                std::fprintf(out, "%s: rejected: %s\n", path.c_str(), run.value("reason", "").c_str());
+                status = std::max(status, 1);
+            } else {
+                std::fprintf(out, "%s: queued as run %lld, not yet answered: %s\n", path.c_str(), id,
+                             runUrl.c_str());
+                status = std::max(status, 1);
+            }
         } catch (const json::exception&) {
             std::fprintf(out, "%s: the board's answer makes no sense\n", path.c_str());
             status = std::max(status, 1);
