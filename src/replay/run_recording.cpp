@@ -99,8 +99,9 @@ void RunRecording::stopped(const Game& g, const StopMet* stop) {
     } else {
         // A stop at a wait: a replay's quit is taken at the first wait or read of the input at or after its
         // time, so it is stamped with the first whole millisecond after the last wait the run went on from
-        // (every read of the input since came at that wait's time). For --stop-at-ms that is at most the stop's
-        // own time. A stop right after a scene pass has no such moment: its quit comes at the next one.
+        // (every read of the input since came at that wait's time). For --stop-at-ms that is at most the
+        // stop's own time. A stop right after a scene pass has no such moment: its quit comes at the next
+        // one.
         const std::int64_t atMs = lastWaitUs_ / 1000 + 1;
         write(std::to_string(atMs) + " quit\n");
     }
