@@ -4,13 +4,13 @@
 // clock. A run gets its answer in one conditional update, so it is answered once whichever server dies.
 #include "board/postgres_storage.hpp"
 
-#include "board/schema.hpp"
-#include "board/storage_pool.hpp"
-
 #include <libpq-fe.h>
 
 #include <cstdio>
 #include <stdexcept>
+
+#include "board/schema.hpp"
+#include "board/storage_pool.hpp"
 
 namespace vorlane::board {
 
@@ -69,7 +69,8 @@ class PgConnection {
             throw std::runtime_error("the board's database cannot be reached: " + why);
         }
         // Notices ("relation already exists, skipping") are not the server's to print.
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     }
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -139,13 +140,19 @@ class Session {
 };
 
 std::string textAt(const Result& r, int row, int col) {
-    return std::string(PQgetvalue(r.get(), row, col), static_cast<std::size_t>(PQgetlength(r.get(), row, col)));
+    return std::string(PQgetvalue(r.get(), row, col),
+                       static_cast<std::size_t>(PQgetlength(r.get(), row, col)));
 }
-std::int64_t integerAt(const Result& r, int row, int col) { return std::stoll(PQgetvalue(r.get(), row, col)); }
-double realAt(const Result& r, int row, int col) { return std::strtod(PQgetvalue(r.get(), row, col), nullptr); }
+std::int64_t integerAt(const Result& r, int row, int col) {
+    return std::stoll(PQgetvalue(r.get(), row, col));
+}
+double realAt(const Result& r, int row, int col) {
+    return std::strtod(PQgetvalue(r.get(), row, col), nullptr);
+}
 std::string bytesAt(const Result& r, int row, int col) {
     std::size_t n = 0;
-    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), row, col)), &n);
+    unsigned char* raw =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), row, col)), &n);
     if (!raw) throw std::runtime_error("the board's database: a recording cannot be read back");
     std::string out(reinterpret_cast<const char*>(raw), n);
     PQfreemem(raw);
@@ -220,7 +227,8 @@ class PostgresStorage final : public Storage {
             s.rollback();
             return taken;
         }
-        Result r = s.exec(schema::addRunStatement, Params().text(sha256).text(name).bytes(recording).text(now));
+        Result r =
+            s.exec(schema::addRunStatement, Params().text(sha256).text(name).bytes(recording).text(now));
         if (PQntuples(r.get()) == 0) {
             s.rollback();
             if (auto e = existing()) return *e;
@@ -324,8 +332,8 @@ class PostgresStorage final : public Storage {
         std::vector<BoardEntry> entries;
         if (limit <= 0 || (startLevel && *startLevel < 0)) return entries;
         Session s(readPool_ ? *readPool_ : pool_);
-        Result r =
-            s.exec(schema::boardQuery, Params().integer(startLevel ? *startLevel : schema::allLevels).integer(limit));
+        Result r = s.exec(schema::boardQuery,
+                          Params().integer(startLevel ? *startLevel : schema::allLevels).integer(limit));
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             BoardEntry e;
             e.rank = i + 1;
@@ -358,8 +366,8 @@ class PostgresStorage final : public Storage {
     }
 
   private:
-    // $1 worker, $2 lease in ms: the oldest waiting run whose lease is free or over, leased, skipping the rows
-    // other workers are taking at this moment.
+    // $1 worker, $2 lease in ms: the oldest waiting run whose lease is free or over, leased, skipping the
+    // rows other workers are taking at this moment.
     static constexpr const char* claimStatement =
         "UPDATE runs SET lease_worker = $1, "
         "lease_until = (extract(epoch FROM clock_timestamp()) * 1000)::bigint + $2::bigint, "

@@ -1,10 +1,10 @@
 // The board's storage in PostgreSQL (libpq, a pool of connections), shared by any number of servers.
 #pragma once
 
-#include "board/storage.hpp"
-
 #include <memory>
 #include <string>
+
+#include "board/storage.hpp"
 
 namespace vorlane::board {
 

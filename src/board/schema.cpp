@@ -18,7 +18,8 @@ std::vector<std::string> version1(Dialect dialect) {
     return {
         "CREATE TABLE names (name TEXT PRIMARY KEY, token_hash TEXT NOT NULL, bound_at TEXT NOT NULL)",
         std::string("CREATE TABLE runs (") +
-            (pg ? "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, " : "id INTEGER PRIMARY KEY AUTOINCREMENT, ") +
+            (pg ? "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                : "id INTEGER PRIMARY KEY AUTOINCREMENT, ") +
             "sha256 TEXT NOT NULL UNIQUE, name TEXT NOT NULL REFERENCES names (name), " +
             (pg ? "recording BYTEA NOT NULL, " : "recording BLOB NOT NULL, ") +
             "submitted_at TEXT NOT NULL, status INTEGER NOT NULL DEFAULT 0, reason TEXT NOT NULL DEFAULT '', "
@@ -27,7 +28,8 @@ std::vector<std::string> version1(Dialect dialect) {
         "CREATE INDEX runs_queued ON runs (id) WHERE status = 0",
         "CREATE TABLE games (run_id BIGINT NOT NULL REFERENCES runs (id), game INTEGER NOT NULL, "
         "score DOUBLE PRECISION NOT NULL, level INTEGER NOT NULL, start_level INTEGER NOT NULL, "
-        "rooms INTEGER NOT NULL, end_kind TEXT NOT NULL, practice INTEGER NOT NULL, PRIMARY KEY (run_id, game))",
+        "rooms INTEGER NOT NULL, end_kind TEXT NOT NULL, practice INTEGER NOT NULL, PRIMARY KEY (run_id, "
+        "game))",
     };
 }
 
@@ -35,7 +37,8 @@ std::vector<std::string> version1(Dialect dialect) {
 // level), filled from the runs already accepted.
 std::vector<std::string> version2() {
     return {
-        "CREATE TABLE board_best (scope INTEGER NOT NULL, name TEXT NOT NULL, score DOUBLE PRECISION NOT NULL, "
+        "CREATE TABLE board_best (scope INTEGER NOT NULL, name TEXT NOT NULL, score DOUBLE PRECISION NOT "
+        "NULL, "
         "run_id BIGINT NOT NULL REFERENCES runs (id), game INTEGER NOT NULL, level INTEGER NOT NULL, "
         "rooms INTEGER NOT NULL, submitted_at TEXT NOT NULL, PRIMARY KEY (scope, name))",
         "CREATE INDEX board_order ON board_best (scope, score DESC, run_id, game)",
@@ -56,23 +59,23 @@ std::vector<std::string> version2() {
 
 std::vector<std::string> migrationSteps(Dialect dialect, int version) {
     switch (version) {
-    case 1:
-        return version1(dialect);
-    case 2:
-        return version2();
-    default:
-        throw std::out_of_range("no schema version " + std::to_string(version));
+        case 1:
+            return version1(dialect);
+        case 2:
+            return version2();
+        default:
+            throw std::out_of_range("no schema version " + std::to_string(version));
     }
 }
 
 int statusCode(RunStatus status) {
     switch (status) {
-    case RunStatus::Queued:
-        return statusQueued;
-    case RunStatus::Accepted:
-        return statusAccepted;
-    case RunStatus::Rejected:
-        return statusRejected;
+        case RunStatus::Queued:
+            return statusQueued;
+        case RunStatus::Accepted:
+            return statusAccepted;
+        case RunStatus::Rejected:
+            return statusRejected;
     }
     return statusQueued;
 }
@@ -105,7 +108,8 @@ bool better(const StoredGame& a, const StoredGame& b) {
 std::vector<BestOffer> boardOffers(const std::vector<StoredGame>& games) {
     std::vector<BestOffer> offers;
     auto offer = [&](int scope, const StoredGame& g) {
-        auto it = std::find_if(offers.begin(), offers.end(), [&](const BestOffer& o) { return o.scope == scope; });
+        auto it =
+            std::find_if(offers.begin(), offers.end(), [&](const BestOffer& o) { return o.scope == scope; });
         if (it == offers.end()) {
             offers.push_back({scope, &g});
         } else if (better(g, *it->game)) {
@@ -117,7 +121,8 @@ std::vector<BestOffer> boardOffers(const std::vector<StoredGame>& games) {
         offer(allLevels, g);
         offer(g.startLevel, g);
     }
-    std::sort(offers.begin(), offers.end(), [](const BestOffer& a, const BestOffer& b) { return a.scope < b.scope; });
+    std::sort(offers.begin(), offers.end(),
+              [](const BestOffer& a, const BestOffer& b) { return a.scope < b.scope; });
     return offers;
 }
 

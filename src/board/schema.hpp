@@ -3,12 +3,12 @@
 // the SQLite form numbers them ?1, ?2, ...).
 #pragma once
 
-#include "board/storage.hpp"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "board/storage.hpp"
 
 namespace vorlane::board::schema {
 
@@ -65,7 +65,8 @@ inline constexpr const char* offerBestStatement =
     "INSERT INTO board_best (scope, name, score, run_id, game, level, rooms, submitted_at) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) "
     "ON CONFLICT (scope, name) DO UPDATE SET score = excluded.score, run_id = excluded.run_id, "
-    "game = excluded.game, level = excluded.level, rooms = excluded.rooms, submitted_at = excluded.submitted_at "
+    "game = excluded.game, level = excluded.level, rooms = excluded.rooms, submitted_at = "
+    "excluded.submitted_at "
     "WHERE excluded.score > board_best.score OR (excluded.score = board_best.score AND "
     "(excluded.run_id < board_best.run_id OR (excluded.run_id = board_best.run_id AND "
     "excluded.game < board_best.game)))";
@@ -74,7 +75,8 @@ inline constexpr const char* rejectWornOutStatement =
     "WHERE id = $1 AND status = 0";
 inline constexpr const char* runQuery = "SELECT status, reason, name, submitted_at FROM runs WHERE id = $1";
 inline constexpr const char* gamesQuery =
-    "SELECT game, score, level, start_level, rooms, end_kind, practice FROM games WHERE run_id = $1 ORDER BY game";
+    "SELECT game, score, level, start_level, rooms, end_kind, practice FROM games WHERE run_id = $1 ORDER BY "
+    "game";
 inline constexpr const char* recordingQuery = "SELECT recording FROM runs WHERE id = $1";
 inline constexpr const char* queueLengthQuery = "SELECT count(*) FROM runs WHERE status = 0";
 

@@ -5,15 +5,15 @@
 // crash of the process or of the machine.
 #include "board/sqlite_storage.hpp"
 
-#include "board/schema.hpp"
-#include "board/storage_pool.hpp"
-
 #include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "board/schema.hpp"
+#include "board/storage_pool.hpp"
 
 namespace vorlane::board {
 
@@ -33,7 +33,8 @@ std::int64_t nowMs() {
 class SqliteConnection {
   public:
     SqliteConnection(const std::string& path, bool readOnly) {
-        int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        int flags = SQLITE_OPEN_NOMUTEX |
+                    (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -43,8 +44,13 @@ class SqliteConnection {
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, busyTimeoutMs);
-        exec("PRAGMA foreign_keys = ON");
-        if (!readOnly) exec("PRAGMA synchronous = FULL");
+        try {
+            exec("PRAGMA foreign_keys = ON");
+            if (!readOnly) exec("PRAGMA synchronous = FULL");
+        } catch (...) {
+            sqlite3_close(db_);  // a file that is no database fails here, and the destructor is not run
+            throw;
+        }
     }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -71,7 +77,8 @@ class SqliteConnection {
         if (it != statements_.end()) return it->second;
         std::string text = schema::forSqlite(sql);
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+            SQLITE_OK) {
             throw std::runtime_error(std::string("the board's database: ") + sqlite3_errmsg(db_));
         }
         statements_.emplace(sql, stmt);
@@ -101,7 +108,8 @@ class Query {
         return check(sqlite3_bind_text64(stmt_, ++bound_, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
     }
     Query& blob(std::string_view v) {
-        return check(sqlite3_bind_blob64(stmt_, ++bound_, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT));
+        return check(
+            sqlite3_bind_blob64(stmt_, ++bound_, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT));
     }
 
     // True when a row came; false when the statement is done.
@@ -126,7 +134,8 @@ class Query {
 
   private:
     Query& check(int rc) {
-        if (rc != SQLITE_OK) throw std::runtime_error(std::string("the board's database: ") + sqlite3_errstr(rc));
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(std::string("the board's database: ") + sqlite3_errstr(rc));
         return *this;
     }
 
@@ -178,7 +187,8 @@ void migrate(SqliteConnection& c, const std::string& path) {
         }
         sqlite3_finalize(stmt);
     }
-    if (mode != "wal") throw std::runtime_error(path + ": cannot keep a write-ahead log (journal mode " + mode + ")");
+    if (mode != "wal")
+        throw std::runtime_error(path + ": cannot keep a write-ahead log (journal mode " + mode + ")");
     Transaction tx(c, true);
     int version = schemaVersion(c);
     if (version < 0) {
@@ -211,13 +221,15 @@ class SqliteStorage final : public Storage {
             Transaction tx(*c, false);
             sqlite3_stmt* stmt = nullptr;
             int version = -1;
-            if (sqlite3_prepare_v2(c->db(), "SELECT version FROM schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+            if (sqlite3_prepare_v2(c->db(), "SELECT version FROM schema_version", -1, &stmt, nullptr) ==
+                    SQLITE_OK &&
                 sqlite3_step(stmt) == SQLITE_ROW) {
                 version = sqlite3_column_int(stmt, 0);
             }
             sqlite3_finalize(stmt);
             if (version != schema::currentVersion) {
-                throw std::runtime_error(readPath + ": the read database does not hold the board's schema version " +
+                throw std::runtime_error(readPath +
+                                         ": the read database does not hold the board's schema version " +
                                          std::to_string(schema::currentVersion));
             }
         }
@@ -230,13 +242,15 @@ class SqliteStorage final : public Storage {
         {
             Query q(*c, schema::nameTokenQuery);
             q.text(name);
-            if (q.step() && q.textAt(0) != tokenHash) return {SubmitOutcome::Kind::NameTaken, 0, RunStatus::Queued};
+            if (q.step() && q.textAt(0) != tokenHash)
+                return {SubmitOutcome::Kind::NameTaken, 0, RunStatus::Queued};
         }
         {
             Query q(*c, schema::runBySha256Query);
             q.text(sha256);
             if (q.step()) {
-                return {SubmitOutcome::Kind::Existing, q.integerAt(0), schema::statusFromCode(q.integerAt(1))};
+                return {SubmitOutcome::Kind::Existing, q.integerAt(0),
+                        schema::statusFromCode(q.integerAt(1))};
             }
         }
         std::string now = schema::utcNow();
@@ -291,7 +305,11 @@ class SqliteStorage final : public Storage {
         std::string name, submittedAt;
         {
             Query q(*c, schema::finishRunStatement);
-            q.integer(id).text(worker).integer(schema::statusCode(status)).text(reason).text(schema::utcNow());
+            q.integer(id)
+                .text(worker)
+                .integer(schema::statusCode(status))
+                .text(reason)
+                .text(schema::utcNow());
             if (!q.step()) return false;
             name = q.textAt(0);
             submittedAt = q.textAt(1);

@@ -1,10 +1,10 @@
 // The board's storage in one SQLite file (write-ahead log, a pool of connections).
 #pragma once
 
-#include "board/storage.hpp"
-
 #include <memory>
 #include <string>
+
+#include "board/storage.hpp"
 
 namespace vorlane::board {
 

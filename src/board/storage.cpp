@@ -1,19 +1,23 @@
 // Opening the board's storage by its URL, and where the default SQLite file lies.
 #include "board/storage.hpp"
 
-#include "board/postgres_storage.hpp"
-#include "board/sqlite_storage.hpp"
-
 #include <cstdlib>
 #include <stdexcept>
+
+#include "board/postgres_storage.hpp"
+#include "board/sqlite_storage.hpp"
 
 namespace vorlane::board {
 
 namespace {
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& s, std::string_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
-bool isPostgres(const std::string& url) { return startsWith(url, "postgresql://") || startsWith(url, "postgres://"); }
+bool isPostgres(const std::string& url) {
+    return startsWith(url, "postgresql://") || startsWith(url, "postgres://");
+}
 
 }  // namespace
 
@@ -21,7 +25,8 @@ std::unique_ptr<Storage> openStorage(const std::string& url, const std::string& 
     if (startsWith(url, "sqlite:")) {
         std::string readPath;
         if (!readUrl.empty()) {
-            if (!startsWith(readUrl, "sqlite:")) throw std::runtime_error("the read database is not an SQLite file");
+            if (!startsWith(readUrl, "sqlite:"))
+                throw std::runtime_error("the read database is not an SQLite file");
             readPath = readUrl.substr(7);
         }
         return openSqliteStorage(url.substr(7), readPath);

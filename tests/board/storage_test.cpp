@@ -1,12 +1,13 @@
 // The board's storage, one suite run against the SQLite form and a real PostgreSQL: names bound to tokens,
 // the same bytes as one run, the queue under threads and connections, lost leases, the board's order, its
 // index, migrations from an older schema and a process killed in the middle of its writes.
-#include "board/schema.hpp"
 #include "board/storage.hpp"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -18,8 +19,7 @@
 #include <set>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "board/schema.hpp"
 
 namespace vorlane::board {
 namespace {
@@ -62,13 +62,15 @@ class StorageTest : public ::testing::TestWithParam<std::string> {
         if (GetParam() == "postgresql") {
             const char* base = postgresUrl();
             if (!base) {
-                GTEST_SKIP() << "no PostgreSQL: set VORLANE_TEST_POSTGRES=postgresql://... to run these cases "
-                                "(scripts/with-postgres.sh starts one)";
+                GTEST_SKIP()
+                    << "no PostgreSQL: set VORLANE_TEST_POSTGRES=postgresql://... to run these cases "
+                       "(scripts/with-postgres.sh starts one)";
             }
             schemaName_ = "vorlane_test_" + unique;
             std::string b = base;
             rawSql(b, "CREATE SCHEMA " + schemaName_);
-            url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schemaName_;
+            url_ =
+                b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schemaName_;
         } else {
             folder_ = std::filesystem::temp_directory_path() / ("vorlane_storage_test_" + unique);
             std::filesystem::remove_all(folder_);
@@ -82,7 +84,9 @@ class StorageTest : public ::testing::TestWithParam<std::string> {
     }
 
     bool postgres() const { return GetParam() == "postgresql"; }
-    schema::Dialect dialect() const { return postgres() ? schema::Dialect::Postgres : schema::Dialect::Sqlite; }
+    schema::Dialect dialect() const {
+        return postgres() ? schema::Dialect::Postgres : schema::Dialect::Sqlite;
+    }
 
     std::unique_ptr<Storage> open() { return openStorage(url_); }
 
@@ -110,12 +114,14 @@ class StorageTest : public ::testing::TestWithParam<std::string> {
     static std::vector<std::string> rawSql(const std::string& url, const std::string& text) {
         PGconn* c = PQconnectdb(url.c_str());
         EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
         std::vector<std::string> rows;
         PGresult* r = PQexec(c, text.c_str());
         for (PGresult* next = r; next; next = PQgetResult(c)) {
             ExecStatusType s = PQresultStatus(next);
-            EXPECT_TRUE(s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) << PQresultErrorMessage(next) << " in " << text;
+            EXPECT_TRUE(s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)
+                << PQresultErrorMessage(next) << " in " << text;
             for (int i = 0; i < PQntuples(next); ++i) rows.push_back(PQgetvalue(next, i, 0));
             PQclear(next);
         }
@@ -144,14 +150,14 @@ TEST_P(StorageTest, TheFirstRunUnderANameBindsItToItsToken) {
     };
     const std::vector<Step> steps = {
         {"ANNA", "t1", "run a", Kind::Queued, -1},
-        {"ANNA", "t2", "run b", Kind::NameTaken, -1},    // another token: refused
-        {"ANNA", "t1", "run b", Kind::Queued, -1},       // the binding token: a second run
-        {"ANNA", "t2", "run a", Kind::NameTaken, -1},    // known bytes, wrong token: nothing given away
-        {"BO", "t2", "run a", Kind::Existing, 0},        // the same bytes under another name: the first run
-        {"BO", "t3", "run c", Kind::Queued, -1},         // ... which did not bind BO to t2
-        {"BO", "t2", "run d", Kind::NameTaken, -1},      // BO is t3's now
-        {sly, "t4", "run e", Kind::Queued, -1},          // a name is a value, never SQL text
-        {"anna", "t5", "run f", Kind::Queued, -1},       // names are exact: another case is another name
+        {"ANNA", "t2", "run b", Kind::NameTaken, -1},  // another token: refused
+        {"ANNA", "t1", "run b", Kind::Queued, -1},     // the binding token: a second run
+        {"ANNA", "t2", "run a", Kind::NameTaken, -1},  // known bytes, wrong token: nothing given away
+        {"BO", "t2", "run a", Kind::Existing, 0},      // the same bytes under another name: the first run
+        {"BO", "t3", "run c", Kind::Queued, -1},       // ... which did not bind BO to t2
+        {"BO", "t2", "run d", Kind::NameTaken, -1},    // BO is t3's now
+        {sly, "t4", "run e", Kind::Queued, -1},        // a name is a value, never SQL text
+        {"anna", "t5", "run f", Kind::Queued, -1},     // names are exact: another case is another name
     };
     std::vector<std::int64_t> ids;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -279,7 +285,8 @@ TEST_P(StorageTest, ALostLeaseIsTakenAgainAndTheLateAnswerRefused) {
     auto again = store->claimNext("b", 60s);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->id, r1);
-    EXPECT_FALSE(store->finish(r1, "a", RunStatus::Accepted, "", {game(1, 500, 1)})) << "a lost lease answered";
+    EXPECT_FALSE(store->finish(r1, "a", RunStatus::Accepted, "", {game(1, 500, 1)}))
+        << "a lost lease answered";
     EXPECT_TRUE(store->finish(r1, "b", RunStatus::Rejected, "not a recording", {}));
     EXPECT_FALSE(store->finish(r1, "b", RunStatus::Accepted, "", {game(1, 500, 1)})) << "answered twice";
     EXPECT_EQ(store->run(r1)->status, RunStatus::Rejected);
@@ -293,7 +300,8 @@ TEST_P(StorageTest, ALostLeaseIsTakenAgainAndTheLateAnswerRefused) {
     EXPECT_TRUE(store->finish(r3, "c", RunStatus::Accepted, "", {game(1, 10, 1)}));
     EXPECT_FALSE(store->finish(r2 + 100, "b", RunStatus::Accepted, "", {})) << "a run that is not there";
 
-    // A run whose worker dies every time is given up after a few tries, with its reason, not handed out for ever.
+    // A run whose worker dies every time is given up after a few tries, with its reason, not handed out for
+    // ever.
     std::int64_t r4 = submitted(*store, "D", "r4");
     for (int i = 0; i < schema::maxAttempts; ++i) {
         auto c = store->claimNext("dies", 1ms);
@@ -326,7 +334,8 @@ TEST_P(StorageTest, TheBoardHasEachNamesBestGameWithTiesToTheEarlierRun) {
         {"FAY", RunStatus::Accepted, {game(1, 5000, 4, true)}},                     // 7: practice only
     };
     std::vector<std::int64_t> ids;
-    for (std::size_t i = 0; i < runs.size(); ++i) ids.push_back(submitted(*store, runs[i].name, "r" + std::to_string(i)));
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        ids.push_back(submitted(*store, runs[i].name, "r" + std::to_string(i)));
     // Answered last first, as a busy queue may: the earlier run still wins a tie.
     while (store->claimNext("w", 60s)) {
     }
@@ -379,8 +388,11 @@ TEST_P(StorageTest, TheBoardAndTheQueueAreReadFromTheirIndexes) {
     auto plan = [&](const std::string& query) {
         std::string text;
         if (postgres()) {
-            // A small table is cheaper to read whole and sort; the question is whether an index answers it in order.
-            for (const std::string& row : sql("SET enable_seqscan = off; SET enable_bitmapscan = off; EXPLAIN " + query)) text += row + "\n";
+            // A small table is cheaper to read whole and sort; the question is whether an index answers it in
+            // order.
+            for (const std::string& row :
+                 sql("SET enable_seqscan = off; SET enable_bitmapscan = off; EXPLAIN " + query))
+                text += row + "\n";
         } else {
             for (const std::string& row : sql("EXPLAIN QUERY PLAN " + query)) text += row + "\n";
         }
@@ -389,7 +401,8 @@ TEST_P(StorageTest, TheBoardAndTheQueueAreReadFromTheirIndexes) {
     auto literal = [](std::string q, const std::vector<std::string>& values) {
         for (std::size_t i = values.size(); i > 0; --i) {
             std::string p = "$" + std::to_string(i);
-            for (auto at = q.find(p); at != std::string::npos; at = q.find(p)) q.replace(at, p.size(), values[i - 1]);
+            for (auto at = q.find(p); at != std::string::npos; at = q.find(p))
+                q.replace(at, p.size(), values[i - 1]);
         }
         return q;
     };
@@ -399,12 +412,15 @@ TEST_P(StorageTest, TheBoardAndTheQueueAreReadFromTheirIndexes) {
     const std::vector<Case> cases = {
         {"the board", literal(schema::boardQuery, {"-1", "100"}), "board_order"},
         {"a level's board", literal(schema::boardQuery, {"3", "100"}), "board_order"},
-        {"the next run", "SELECT id FROM runs WHERE status = 0 AND (lease_until IS NULL OR lease_until <= 5) "
-                         "ORDER BY id LIMIT 1", "runs_queued"},
+        {"the next run",
+         "SELECT id FROM runs WHERE status = 0 AND (lease_until IS NULL OR lease_until <= 5) "
+         "ORDER BY id LIMIT 1",
+         "runs_queued"},
     };
     for (const Case& c : cases) {
         std::string p = plan(c.query);
-        EXPECT_NE(p.find(c.index), std::string::npos) << c.what << " is not read through " << c.index << ":\n" << p;
+        EXPECT_NE(p.find(c.index), std::string::npos) << c.what << " is not read through " << c.index << ":\n"
+                                                      << p;
         EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << c.what << " is sorted as it is read:\n" << p;
         EXPECT_EQ(p.find("Sort"), std::string::npos) << c.what << " is sorted as it is read:\n" << p;
         if (c.index == "board_order") {
@@ -424,10 +440,12 @@ TEST_P(StorageTest, AnOlderSchemaIsMigratedAndANewerOneRefused) {
         " ('s3', 'CY', 'rec 3', '2027-01-01T12:00:00Z', 2, 'claims differ'),"
         " ('s4', 'ANNA', 'rec 4', '2027-01-01T13:00:00Z', 0, '');"
         "INSERT INTO games VALUES (1, 1, 700, 2, 1, 1, 'over', 0), (1, 2, 4000, 6, 5, 5, 'over', 1),"
-        " (2, 1, 900, 3, 2, 2, 'left', 0), (2, 2, 900, 2, 1, 1, 'over', 0), (3, 1, 9000, 9, 1, 9, 'over', 0)");
+        " (2, 1, 900, 3, 2, 2, 'left', 0), (2, 2, 900, 2, 1, 1, 'over', 0), (3, 1, 9000, 9, 1, 9, 'over', "
+        "0)");
 
     auto store = open();
-    EXPECT_EQ(sql("SELECT version FROM schema_version"), std::vector<std::string>{std::to_string(schema::currentVersion)});
+    EXPECT_EQ(sql("SELECT version FROM schema_version"),
+              std::vector<std::string>{std::to_string(schema::currentVersion)});
     auto board = store->board(10, std::nullopt);
     ASSERT_EQ(board.size(), 2u);
     EXPECT_EQ(board[0].name, "BO");
@@ -473,7 +491,8 @@ TEST_P(StorageTest, AProcessKilledInTheMiddleOfItsWritesLosesNothingItAnswered) 
             std::string bytes = "killed run " + std::to_string(i);
             std::int64_t id = store->submit("K" + std::to_string(i % 7), "tok", bytes, digestOf(bytes)).id;
             auto c = store->claimNext("child", 200ms);
-            if (!c || !store->finish(c->id, "child", RunStatus::Accepted, "", {game(1, 10.0 * i, 1 + i % 3)})) _exit(3);
+            if (!c || !store->finish(c->id, "child", RunStatus::Accepted, "", {game(1, 10.0 * i, 1 + i % 3)}))
+                _exit(3);
             if (write(pipeEnds[1], &id, sizeof id) != sizeof id) _exit(4);
         }
         _exit(0);
@@ -513,11 +532,14 @@ TEST_P(StorageTest, AProcessKilledInTheMiddleOfItsWritesLosesNothingItAnswered) 
     EXPECT_EQ(store->submit("K0", "tok", "after the kill", digestOf("after the kill")).kind, Kind::Queued);
 }
 
-std::string formName(const ::testing::TestParamInfo<std::string>& form) { return form.param; }
+std::string formName(const ::testing::TestParamInfo<std::string>& form) {
+    return form.param;
+}
 INSTANTIATE_TEST_SUITE_P(Forms, StorageTest, ::testing::Values("sqlite", "postgresql"), formName);
 
 TEST(OpenStorage, SaysWhyItCannotOpenADatabase) {
-    auto folder = std::filesystem::temp_directory_path() / ("vorlane_storage_open_" + std::to_string(getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("vorlane_storage_open_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     {
         std::FILE* f = std::fopen((folder / "notes.txt").c_str(), "w");
