@@ -1,5 +1,5 @@
-// --headless --replay IN --record OUT: the run's recording, which plays to the very end the run came to, however
-// it ended, and carries the table the run found and a claim for each game that --verify holds.
+// --headless --replay IN --record OUT: the run's recording, which plays to the very end the run came to,
+// however it ended, and carries the table the run found and a claim for each game that --verify holds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,15 +51,17 @@ TEST(HeadlessRecord, TheRecordingPlaysToTheEndTheRunCameTo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stop) + "\n" + c.replay);
         std::filesystem::remove(dir / "HS");
-        GameRun run = runGame(dir, std::string("--headless --replay replay.txt --record run.replay ") + c.stop + dumps,
-                              c.replay);
+        GameRun run =
+            runGame(dir, std::string("--headless --replay replay.txt --record run.replay ") + c.stop + dumps,
+                    c.replay);
         ASSERT_EQ(run.status, 0) << run.output;
         const std::string state = run.read("state.json"), screen = run.read("screen.pgm"),
                           sound = run.read("sound.txt"), recording = run.read("run.replay");
         EXPECT_EQ(recording.rfind("# vorlane recording\n# version ", 0), 0u) << recording;
-        EXPECT_NE(recording.find(c.replay.find("0 control keyboard") == 0 ? "\n0 control keyboard\n0 sound on\n"
-                                                                          : "\n0 control joystick\n0 sound on\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            recording.find(c.replay.find("0 control keyboard") == 0 ? "\n0 control keyboard\n0 sound on\n"
+                                                                    : "\n0 control joystick\n0 sound on\n"),
+            std::string::npos)
             << recording;
         if (c.lastEvent) {
             const std::string events = recording.substr(0, recording.find("# result"));
@@ -76,18 +78,20 @@ TEST(HeadlessRecord, TheRecordingPlaysToTheEndTheRunCameTo) {
 
         run = runGame(dir, "--verify run.replay");
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find(c.played ? ": as claimed" : "run.replay: no game played"), std::string::npos)
+        EXPECT_NE(run.output.find(c.played ? ": as claimed" : "run.replay: no game played"),
+                  std::string::npos)
             << run.output;
     }
     std::filesystem::remove_all(dir);
 }
 
-// The table in the recording is the one the run found, not the one it left: the game's 0 points take rank 1 and
-// "Z" is entered in the file, while --verify plays the recording against the table as it was.
+// The table in the recording is the one the run found, not the one it left: the game's 0 points take rank 1
+// and "Z" is entered in the file, while --verify plays the recording against the table as it was.
 TEST(HeadlessRecord, TheRecordingCarriesTheTableTheRunFound) {
     const auto dir = scratchDir("headless-record-table");
     HighScoreTable table;
-    for (int i = 0; i < 5; ++i) table.slots[static_cast<std::size_t>(i)] = {std::string(1, 'A' + i), -1.0f - i};
+    for (int i = 0; i < 5; ++i)
+        table.slots[static_cast<std::size_t>(i)] = {std::string(1, 'A' + i), -1.0f - i};
     std::ofstream(dir / "HS", std::ios::binary) << formatHighScores(table);
     const char* const replay =
         "100 key Enter\n300 key p\n400 key 2\n290000 key Z\n290100 key Enter\n300000 key p\n300100 key 1\n"
