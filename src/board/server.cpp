@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -277,6 +278,10 @@ void BoardServer::routes() {
     s.set_keep_alive_max_count(100);
     s.set_payload_max_length(config_.maxBodyBytes);
     s.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+    s.set_socket_options([this](socket_t fd) {
+        httplib::default_socket_options(fd);
+        listening_ = fd;
+    });
     // Each connection holds a thread while it is open; a few slow clients must not hold them all.
     const int threads = std::max(32, 4 * static_cast<int>(std::thread::hardware_concurrency()));
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
@@ -479,8 +484,15 @@ void BoardServer::routes() {
 }
 
 int BoardServer::bind() {
-    if (config_.port == 0) return config_.port = http_->bind_to_any_port(config_.host);
-    return http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
+    const int port = config_.port == 0                                 ? http_->bind_to_any_port(config_.host)
+                     : http_->bind_to_port(config_.host, config_.port) ? config_.port
+                                                                       : -1;
+    // The library listens with a backlog of 5: a burst of clients connecting at once (a contest's end) would
+    // have its connections beyond that dropped and tried again a second later. Listening again on the same
+    // socket takes the system's largest backlog instead.
+    if (port > 0 && listening_ >= 0) ::listen(listening_, SOMAXCONN);
+    if (port > 0) config_.port = port;
+    return port;
 }
 
 void BoardServer::serve() {
