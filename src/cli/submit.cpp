@@ -2,8 +2,6 @@
 // so instead of sending.
 #include "cli/submit.hpp"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -67,13 +65,15 @@ std::string playerToken(const std::string& path, std::string& error) {
     const std::string temporary = path + ".new";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        // The player's alone before a byte of it is written: whoever holds it owns the names.
+        std::filesystem::permissions(
+            temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
         file << token << "\n";
         if (!file.flush()) {
             error = temporary + ": cannot be written";
             return {};
         }
     }
-    ::chmod(temporary.c_str(), 0600);
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
         error = path + ": cannot be written (" + ec.message() + ")";
