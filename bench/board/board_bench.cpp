@@ -1,6 +1,9 @@
 // The board's figures, measured through the whole server (not a test):
-//   vorlane_board_bench throughput [RUNS] [WORKERS]   runs played again a second, submitted over HTTP by
-//                                                     16 clients to a real vorlane-board with WORKERS workers
+//   vorlane_board_bench throughput [RUNS] [WORKERS] [whole]
+//                                                     runs played again a second, submitted over HTTP by
+//                                                     16 clients to a real vorlane-board with WORKERS
+//                                                     workers; `whole`: every run a whole game, played to
+//                                                     game over
 //   vorlane_board_bench board [RUNS] [REQUESTS]       the time of GET /api/board with RUNS accepted runs
 //   stored
 // Recordings are made by the game itself (--headless --replay ... --record) from varied routes.
@@ -45,7 +48,7 @@ std::string readFile(const fs::path& p) {
 
 // `count` recordings of different routes: the replays kept with the sources (whole games among them), and
 // routes through the first rooms with keys at random passes, at a random level.
-std::vector<std::string> makeRecordings(const fs::path& dir, int count) {
+std::vector<std::string> makeRecordings(const fs::path& dir, int count, bool whole = false) {
     std::vector<fs::path> kept;
     for (const char* folder : {"tests/cli/golden", "web"})
         for (const auto& e : fs::directory_iterator(fs::path(VORLANE_SOURCE_DIR) / folder))
@@ -58,15 +61,18 @@ std::vector<std::string> makeRecordings(const fs::path& dir, int count) {
         std::ostringstream replay;
         replay << "0 control keyboard\n100 key Enter\n300 key p\n400 key " << 1 + random() % 5 << "\n";
         long pass = 20;
-        const int events = 20 + static_cast<int>(random() % 100);
+        // A whole game: a few moves, then the man stands until every man is lost.
+        const int events = whole ? 1 + static_cast<int>(random() % 3) : 20 + static_cast<int>(random() % 100);
         for (int e = 0; e < events; ++e) {
             replay << "p" << pass << " key " << keys[random() % std::size(keys)] << "\n";
             pass += 2 + static_cast<long>(random() % 60);
         }
+        // A key long after: the run goes on to it, so the game ends as it would.
+        if (whole) replay << "400000 key v\n";
         fs::path in = dir / ("route" + std::to_string(i) + ".replay");
         const fs::path rec = dir / ("route" + std::to_string(i) + ".rec");
         std::ofstream(in) << replay.str();
-        if (static_cast<std::size_t>(i) < kept.size()) in = kept[static_cast<std::size_t>(i)];
+        if (!whole && static_cast<std::size_t>(i) < kept.size()) in = kept[static_cast<std::size_t>(i)];
         const std::string command = std::string(VORLANE_EXE) + " --headless --replay '" + in.string() +
                                     "' --record '" + rec.string() + "' --scores '" + (dir / "HS").string() +
                                     "' >/dev/null 2>&1";
@@ -120,11 +126,11 @@ struct Server {
     }
 };
 
-int throughput(int runs, int workers) {
+int throughput(int runs, int workers, bool whole) {
     const fs::path dir = fs::temp_directory_path() / ("vorlane-board-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const int routes = std::min(runs, 100);
-    const auto made = makeRecordings(dir, routes);
+    const auto made = makeRecordings(dir, routes, whole);
     // Distinct bytes for every run: a route's recording with a comment line of its own.
     std::vector<std::string> recordings;
     for (int i = 0; i < runs; ++i)
@@ -234,8 +240,10 @@ int boardRead(int runs, int requests) {
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     const int a = argc > 2 ? std::atoi(argv[2]) : 0, b = argc > 3 ? std::atoi(argv[3]) : 0;
-    if (what == "throughput") return throughput(a > 0 ? a : 2000, b > 0 ? b : 4);
+    if (what == "throughput")
+        return throughput(a > 0 ? a : 2000, b > 0 ? b : 4, argc > 4 && std::string(argv[4]) == "whole");
     if (what == "board") return boardRead(a > 0 ? a : 100'000, b > 0 ? b : 200);
-    std::fputs("usage: vorlane_board_bench throughput [RUNS] [WORKERS] | board [RUNS] [REQUESTS]\n", stderr);
+    std::fputs("usage: vorlane_board_bench throughput [RUNS] [WORKERS] [whole] | board [RUNS] [REQUESTS]\n",
+               stderr);
     return 2;
 }
