@@ -372,6 +372,36 @@ TEST_F(Board, KeepsEveryAcceptedRunAndTheBoardWhenKilled) {
     EXPECT_EQ(again.terminate(), 0);
 }
 
+TEST_F(Board, FinishesTheRunInHandWhenTerminated) {
+    // A run of 1,500 games in which nobody moves: long enough to play that SIGTERM comes in the middle of it.
+    std::string many = "0 control keyboard\n100 key Enter\n";
+    const int games = 1500;
+    for (int k = 0; k < games; ++k)
+        many +=
+            std::to_string(1000 + k * 290000) + " key p\n" + std::to_string(1100 + k * 290000) + " key 1\n";
+    std::int64_t id = 0;
+    {
+        BoardProcess board(dir, with({"--workers", "1", "--max-passes", "100000000"}));
+        ASSERT_TRUE(board.started()) << board.log();
+        const Answer posted = submit(board, "kit", tokenA, many);
+        ASSERT_EQ(posted.status, 202) << posted.body.dump();
+        id = posted.body["id"];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (get(board, "/api/health").body["workersBusy"] != 1 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(get(board, "/api/runs/" + std::to_string(id)).body["status"], "queued");
+        EXPECT_EQ(board.terminate(), 0);
+    }
+    // Started again without workers, nothing could answer the run now: it was answered before the exit.
+    BoardProcess again(dir, with({"--workers", "0"}));
+    ASSERT_TRUE(again.started()) << again.log();
+    const json run = get(again, "/api/runs/" + std::to_string(id)).body;
+    EXPECT_EQ(run["status"], "accepted") << run.dump().substr(0, 300);
+    EXPECT_EQ(run["games"].size(), static_cast<std::size_t>(games));
+    EXPECT_EQ(again.terminate(), 0);
+}
+
 TEST_F(Board, SaysHowItIsAndLogsEachRequestOnALine) {
     BoardProcess board(dir, with({"--allow-origin", "https://play.example"}));
     ASSERT_TRUE(board.started()) << board.log();
