@@ -22,9 +22,6 @@ namespace vorlane {
 
 namespace {
 
-// What a board takes at most, and what is read of a file.
-constexpr std::size_t maxRecordingBytes = 1 << 20;
-
 bool validToken(const std::string& t) {
     if (t.size() < 22 || t.size() > 256) return false;
     for (char c : t)
@@ -118,6 +115,9 @@ int submitRecordings(const SubmitRequest&, std::FILE*, std::FILE* err) {
 namespace {
 
 using json = nlohmann::json;
+
+// What a board takes at most, and what is read of a file.
+constexpr std::size_t maxRecordingBytes = 1 << 20;
 
 struct Reply {
     long status = 0;  // 0: no answer at all, `error` says why
