@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "board/check_run.hpp"
 
@@ -21,8 +22,9 @@ using json = nlohmann::json;
 
 namespace {
 
-// When the request now being answered on this thread began, for its log line.
-thread_local std::chrono::steady_clock::time_point requestBegan;
+// When the request now being answered on this thread began, for its log line (unset for one the library
+// refused before the board saw it).
+thread_local std::optional<std::chrono::steady_clock::time_point> requestBegan;
 
 const char* statusName(RunStatus s) {
     switch (s) {
@@ -72,7 +74,8 @@ json boardJson(const std::vector<BoardEntry>& entries) {
 
 void sendJson(httplib::Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump() + "\n", "application/json");
+    // Whatever a text holds, the answer is JSON: a byte that is no UTF-8 becomes U+FFFD.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", "application/json");
 }
 
 void sendError(httplib::Response& res, int status, const std::string& why) {
@@ -334,8 +337,11 @@ void BoardServer::routes() {
 
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestBegan)
-                .count();
+            requestBegan
+                ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *requestBegan)
+                      .count()
+                : 0.0;
+        requestBegan.reset();
         const std::string method = methodName(req.method);
         metrics_.request(method, res.status);
         // One line a request, never its headers or query: the token rides in one, the name in the other.
