@@ -84,6 +84,8 @@ try {
   const watched = await watcher.evaluate(() => window.vorlaneStatus());
   if (watched.ending === "failure" || watched.ending === "loading")
     fail("the run does not play from the board's link: " + JSON.stringify(watched));
+  if ((await watcher.getAttribute("#board-link", "href")) !== boardUrl + "/")
+    fail("the page watching a run from the board has no Board link back");
   if (process.env.VORLANE_BOARD_SHOTS) {
     await page.screenshot({ path: path.join(process.env.VORLANE_BOARD_SHOTS, "page.png") });
     await people.screenshot({ path: path.join(process.env.VORLANE_BOARD_SHOTS, "board.png") });

@@ -129,8 +129,11 @@ std::string boardPage(const std::vector<BoardEntry>& entries, const ServerConfig
     std::string rows;
     for (const BoardEntry& e : entries) {
         const std::string recording = config.publicUrl + "/api/runs/" + std::to_string(e.run) + "/recording";
-        const std::string watch =
-            config.gamePage.empty() ? recording : config.gamePage + "?replay=" + percentEncode(recording);
+        // The game's page plays the recording, with the board's link back.
+        const std::string watch = config.gamePage.empty()
+                                      ? recording
+                                      : config.gamePage + "?replay=" + percentEncode(recording) +
+                                            "&board=" + percentEncode(config.publicUrl);
         rows += "<tr><td>" + std::to_string(e.rank) + "</td><td>" + htmlEscape(e.name) + "</td><td>" +
                 scoreText(e.score) + "</td><td>" + std::to_string(e.level) + "</td><td>" +
                 std::to_string(e.rooms) + "</td><td>" + htmlEscape(e.date.substr(0, 10)) +

@@ -339,7 +339,7 @@ TEST_F(Board, ThePageShowsNamesAsTextAndLinksToWatchingTheRun) {
     EXPECT_NE(
         page->body.find("href=\"https://play.example/vorlane.html?replay=https%3A%2F%2Fboard.example%2Fapi%"
                         "2Fruns%2F" +
-                        std::to_string(id) + "%2Frecording\""),
+                        std::to_string(id) + "%2Frecording&amp;board=https%3A%2F%2Fboard.example\""),
         std::string::npos)
         << page->body;
     EXPECT_NE(page->body.find("hand-written inputs"), std::string::npos);
