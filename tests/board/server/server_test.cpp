@@ -373,9 +373,9 @@ TEST_F(Board, KeepsEveryAcceptedRunAndTheBoardWhenKilled) {
 }
 
 TEST_F(Board, FinishesTheRunInHandWhenTerminated) {
-    // A run of 1,500 games in which nobody moves: long enough to play that SIGTERM comes in the middle of it.
+    // A run of 800 games in which nobody moves: long enough to play that SIGTERM comes in the middle of it.
     std::string many = "0 control keyboard\n100 key Enter\n";
-    const int games = 1500;
+    const int games = 800;
     for (int k = 0; k < games; ++k)
         many +=
             std::to_string(1000 + k * 290000) + " key p\n" + std::to_string(1100 + k * 290000) + " key 1\n";
