@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board: after a game that is not practice, a "Submit to the board" button sends the run's recording to
 // a board, which plays it again and ranks only what it saw, and the answer is shown ("accepted, place 3", or
 // the reason); a "Board" link opens the board. Nothing is ever sent unless the player sets a board's address

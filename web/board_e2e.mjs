@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the board end to end, in headless Chromium: a real vorlane-board on a loopback port of
 // its own allows the page's origin; a game played in the page and left by Esc is submitted by the "Submit to
 // the board" button under a name asked once; the answer is shown; the board's page shows the name as text.

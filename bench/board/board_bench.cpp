@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's figures, measured through the whole server (not a test):
 //   vorlane_board_bench throughput [RUNS] [WORKERS] [whole]
 //                                                     runs played again a second, submitted over HTTP by
