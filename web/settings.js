@@ -30,7 +30,7 @@
     const keys = {};
     for (const [name, , key] of keyActions) keys[name] = key.split(", ");
     // The touch pad has no key to let go of that the man could walk on after: letting go stops him there.
-    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, volume: 100, keepRuns: true, keys };
+    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, volume: 100, keepRuns: true, board: "", keys };
   }
 
   function load() {
@@ -41,6 +41,7 @@
       if (typeof stored.holdToWalk === "boolean") s.holdToWalk = stored.holdToWalk;
       if (typeof stored.touchHoldToWalk === "boolean") s.touchHoldToWalk = stored.touchHoldToWalk;
       if (typeof stored.keepRuns === "boolean") s.keepRuns = stored.keepRuns;
+      if (typeof stored.board === "string") s.board = stored.board.slice(0, 256);
       if (Number.isFinite(stored.volume)) s.volume = Math.max(0, Math.min(100, Math.round(stored.volume)));
       for (const [name] of keyActions)
         if (stored.keys && Array.isArray(stored.keys[name])) s.keys[name] = stored.keys[name].map(String);
@@ -97,6 +98,10 @@
     touchHold.type = "checkbox";
     const keep = row("Keep every run's recording (the last 50, and those that scored)", document.createElement("input"));
     keep.type = "checkbox";
+    const board = row("Board (https://...: a server that plays runs again and ranks them; empty: none)",
+                      document.createElement("input"));
+    board.type = "url";
+    board.placeholder = "no board";
     const volume = row("Volume", document.createElement("input"));
     volume.type = "range";
     volume.min = 0;
@@ -137,6 +142,7 @@
       hold.checked = settings.holdToWalk;
       touchHold.checked = settings.touchHoldToWalk;
       keep.checked = settings.keepRuns;
+      board.value = settings.board;
       volume.value = settings.volume;
       for (const [name] of keyActions) keyFields[name].value = settings.keys[name].join(", ");
     }
@@ -145,6 +151,7 @@
       settings.holdToWalk = hold.checked;
       settings.touchHoldToWalk = touchHold.checked;
       settings.keepRuns = keep.checked;
+      settings.board = board.value.trim().slice(0, 256);
       settings.volume = Number(volume.value);
       save(settings);
       show();
@@ -154,6 +161,7 @@
     hold.addEventListener("change", changed);
     touchHold.addEventListener("change", changed);
     keep.addEventListener("change", changed);
+    board.addEventListener("change", changed);
     volume.addEventListener("input", changed);
     reset.addEventListener("click", () => {
       Object.assign(settings, defaults());
