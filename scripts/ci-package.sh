@@ -9,6 +9,8 @@
 #     removed again;
 #   - the installer installs silently under Wine, the installed game plays a golden replay, and its
 #     uninstaller leaves nothing behind;
+#   - every artifact built again from a copy of the sources in another folder (beside the other checks) is
+#     the same bytes;
 #   - the Windows game, unpacked from the zip alone, plays every golden replay (and the screenshot replays)
 #     under Wine with its state, screen, text and sound dumps byte for byte the native build's, and opens its
 #     window once under Wine and Xvfb for a short replay.
@@ -60,6 +62,23 @@ scripts/package.sh deb >"$work/package-deb.log" 2>&1 || { cat "$work/package-deb
 deb="dist-out/vorlane_${version}_amd64.deb"
 [ -f "$deb" ] && [ -f "dist-out/vorlane_$version.dsc" ] || { cat "$work/package-deb.log"; exit 1; }
 
+step "Windows zip and installer"
+scripts/package.sh windows >"$work/package-windows.log" 2>&1 || { cat "$work/package-windows.log"; exit 1; }
+
+# Every artifact built once more, from a copy of the sources in another folder, while the checks below run;
+# compared at the end. SDL is built again there too, from the same source.
+again="$work/again/elsewhere/vorlane"
+mkdir -p "$again"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done | tar -c --null -T - -f - |
+  tar -x -C "$again" -f -
+sdl_source="$(cut -d' ' -f1 build/windows/sdl2/.source)"
+epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+again_start=$(date +%s)
+(cd "$again" && env -u VORLANE_SIGNING_KEY SOURCE_DATE_EPOCH="$epoch" VORLANE_SDL2_SOURCE="$sdl_source" \
+  scripts/package.sh deb windows >"$work/again.log" 2>&1; echo "$(($(date +%s) - again_start))" >"$work/again.time") &
+again_pid=$!
+
 step "desktop entry, metainfo and package checks"
 mkdir -p "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
@@ -106,7 +125,6 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq vorlane >>"$work/apt.
 [ ! -e /usr/games/vorlane ] || fail "the package did not go"
 
 step "Windows zip"
-scripts/package.sh windows >"$work/package-windows.log" 2>&1 || { cat "$work/package-windows.log"; exit 1; }
 zip="$(ls dist-out/vorlane-"$version"-windows-x64.zip)"
 # Only what is in the zip: no MinGW or SDL beside it.
 (cd "$work" && unzip -q "$root/$zip")
@@ -247,6 +265,18 @@ for target in "Program Files/Vorlane" VorlaneTest; do
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left its registry entry"
 done
 
+step "the second build, in another folder: the same bytes"
+wait "$again_pid" || true
+if [ ! -f "$again/dist-out/SHA256SUMS" ]; then
+  tail -n 30 "$work/again.log"
+  fail "the second build made nothing"
+else
+  echo "   (the second build took $(cat "$work/again.time") s beside the checks)"
+  [ "$(wc -l <"$again/dist-out/SHA256SUMS")" -eq 5 ] || fail "the second build made $(wc -l <"$again/dist-out/SHA256SUMS") artifacts, not 5"
+  while read -r sum file; do
+    [ "$(sha256sum <"dist-out/$file" | cut -d' ' -f1)" = "$sum" ] || fail "$file differs when built in another folder"
+  done <"$again/dist-out/SHA256SUMS"
+fi
 step
 
 if [ "$failures" -gt 0 ]; then
