@@ -124,6 +124,35 @@ fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq vorlane >>"$work/apt.log" 2>&1 || fail "apt-get remove"
 [ ! -e /usr/games/vorlane ] || fail "the package did not go"
 
+if grep -q "^Package: vorlane-board$" debian/control; then
+  step "the board server's package installed with apt answers on loopback, and stops on SIGTERM"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$root/dist-out/vorlane-board_${version}_amd64.deb" \
+    >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install vorlane-board"; }
+  if [ -x /usr/bin/vorlane-board ]; then
+    mkdir -p "$work/board"
+    /usr/bin/vorlane-board --listen 127.0.0.1:0 --database "sqlite:$work/board/board.sqlite" --workers 1 \
+      >"$work/board/out.txt" 2>"$work/board/log.txt" &
+    board_pid=$!
+    url=""
+    for _ in $(seq 100); do
+      url="$(sed -n 's|^listening on \(http://127.0.0.1:[0-9]*/\)$|\1|p' "$work/board/out.txt" "$work/board/log.txt")"
+      [ -z "$url" ] || break
+      sleep 0.1
+    done
+    if [ -z "$url" ]; then
+      fail "the installed vorlane-board did not listen: $(cat "$work/board/out.txt" "$work/board/log.txt")"
+    else
+      python3 -c 'import sys, urllib.request; sys.exit(urllib.request.urlopen(sys.argv[1] + "api/health", timeout=10).status != 200)' \
+        "$url" || fail "the installed vorlane-board's health"
+    fi
+    kill -TERM "$board_pid"
+    wait "$board_pid" || fail "the installed vorlane-board exited with $? on SIGTERM"
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq vorlane-board >>"$work/apt.log" 2>&1 ||
+    fail "apt-get remove vorlane-board"
+  [ ! -e /usr/bin/vorlane-board ] || fail "the board's package did not go"
+fi
+
 step "Windows zip"
 zip="$(ls dist-out/vorlane-"$version"-windows-x64.zip)"
 # Only what is in the zip: no MinGW or SDL beside it.
@@ -272,7 +301,13 @@ if [ ! -f "$again/dist-out/SHA256SUMS" ]; then
   fail "the second build made nothing"
 else
   echo "   (the second build took $(cat "$work/again.time") s beside the checks)"
-  [ "$(wc -l <"$again/dist-out/SHA256SUMS")" -eq 5 ] || fail "the second build made $(wc -l <"$again/dist-out/SHA256SUMS") artifacts, not 5"
+  # The source package, each binary package debian/control names, the zip and the installer.
+  expected="$( (printf 'vorlane_%s.dsc\nvorlane_%s.tar.xz\n' "$version" "$version"
+    sed -n "s/^Package: \(.*\)/\1_${version}_amd64.deb/p" debian/control
+    printf 'vorlane-%s-windows-x64.zip\nvorlane-%s-windows-x64-setup.exe\n' "$version" "$version") |
+    LC_ALL=C sort)"
+  [ "$(cut -c67- "$again/dist-out/SHA256SUMS")" = "$expected" ] ||
+    fail "the second build made other artifacts: $(cut -c67- "$again/dist-out/SHA256SUMS" | tr '\n' ' ')"
   while read -r sum file; do
     [ "$(sha256sum <"dist-out/$file" | cut -d' ' -f1)" = "$sum" ] || fail "$file differs when built in another folder"
   done <"$again/dist-out/SHA256SUMS"
