@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The packages' checks, run by CI after the tests: builds the Debian source and binary packages, the Windows
-# zip and installer with scripts/package.sh, signs their sums with a throwaway key, then
+# zip and installer and the one-file page with scripts/package.sh, signs their sums with a throwaway key, then
 #   - the desktop entry, the metainfo and the packages pass desktop-file-validate, both AppStream validators
 #     and lintian --pedantic;
 #   - the sums' signature verifies, and fails for a changed sum;
@@ -65,6 +65,10 @@ deb="dist-out/vorlane_${version}_amd64.deb"
 step "Windows zip and installer"
 scripts/package.sh windows >"$work/package-windows.log" 2>&1 || { cat "$work/package-windows.log"; exit 1; }
 
+step "the one-file page"
+# On the browser step's build folders, which CI has built already.
+scripts/package.sh web >"$work/package-web.log" 2>&1 || { cat "$work/package-web.log"; exit 1; }
+
 # Every artifact built once more, from a copy of the sources in another folder, while the checks below run;
 # compared at the end. SDL is built again there too, from the same source.
 again="$work/again/elsewhere/vorlane"
@@ -76,7 +80,7 @@ sdl_source="$(cut -d' ' -f1 build/windows/sdl2/.source)"
 epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 again_start=$(date +%s)
 (cd "$again" && env -u VORLANE_SIGNING_KEY SOURCE_DATE_EPOCH="$epoch" VORLANE_SDL2_SOURCE="$sdl_source" \
-  scripts/package.sh deb windows >"$work/again.log" 2>&1; echo "$(($(date +%s) - again_start))" >"$work/again.time") &
+  scripts/package.sh deb windows web >"$work/again.log" 2>&1; echo "$(($(date +%s) - again_start))" >"$work/again.time") &
 again_pid=$!
 
 step "desktop entry, metainfo and package checks"
@@ -304,7 +308,7 @@ else
   # The source package, each binary package debian/control names, the zip and the installer.
   expected="$( (printf 'vorlane_%s.dsc\nvorlane_%s.tar.xz\n' "$version" "$version"
     sed -n "s/^Package: \(.*\)/\1_${version}_amd64.deb/p" debian/control
-    printf 'vorlane-%s-windows-x64.zip\nvorlane-%s-windows-x64-setup.exe\n' "$version" "$version") |
+    printf 'vorlane-%s-windows-x64.zip\nvorlane-%s-windows-x64-setup.exe\nvorlane.html\n' "$version" "$version") |
     LC_ALL=C sort)"
   [ "$(cut -c67- "$again/dist-out/SHA256SUMS")" = "$expected" ] ||
     fail "the second build made other artifacts: $(cut -c67- "$again/dist-out/SHA256SUMS" | tr '\n' ' ')"
