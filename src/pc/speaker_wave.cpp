@@ -24,32 +24,53 @@ double besselI0(double x) {
 }
 
 // The kernel at `phases` + 1 fractions of a sample: row k is a step k / phases of a sample after a sample's
-// start, tap t falling on the sample (t - reach) after it. A sinc cut off at 0.47 of the sample rate under a
-// Kaiser window (beta 9): flat to well within 0.01 dB up to 0.44 of the rate (21 kHz at 48 kHz), and more
-// than 90 dB down from half the rate on, where a harmonic would fold back. Each row sums to exactly 1, so a
-// step lands at its full height.
+// start, tap t the step's rise over the sample (t - reach) after it, that is the band-limited step's
+// difference from one sample to the next (so that the running sum of the taps is the step itself, sampled,
+// with no droop towards high frequencies). The step is the integral of a sinc cut off at 0.47 of the sample
+// rate under a Kaiser window (beta 9, 47 samples either side): flat to within 0.01 dB up to 0.44 of the rate
+// (21 kHz at 48 kHz), and more than 90 dB down from half the rate on, where a harmonic would fold back. Each
+// row sums to exactly 1, so a step lands at its full height.
 constexpr int phases = 512;
 constexpr double cutoff = 0.47;
 constexpr double beta = 9;
+constexpr int halfWidth = StepBuffer::reach;  // 47: the rise over a sample then spans (-47, 48]
 
 struct Kernel {
     std::vector<double> taps;  // (phases + 1) rows of span
     Kernel() : taps(static_cast<std::size_t>((phases + 1) * StepBuffer::span)) {
-        const double half = StepBuffer::span / 2.0;
+        // The step at every 1/phases of a sample from -halfWidth - 1 to halfWidth + 1, by the trapezoid rule
+        // over the impulse at the same points.
+        const int points = (2 * halfWidth + 2) * phases + 1;
         const double i0Beta = besselI0(beta);
+        const auto impulse = [&](double x) {
+            const double r = x / halfWidth;
+            if (r * r >= 1) return 0.0;
+            const double arg = 2 * cutoff * x;
+            const double sinc = std::abs(arg) < 1e-12 ? 1 : std::sin(pi * arg) / (pi * arg);
+            return 2 * cutoff * sinc * besselI0(beta * std::sqrt(1 - r * r)) / i0Beta;
+        };
+        std::vector<double> step(static_cast<std::size_t>(points));
+        const double origin = -halfWidth - 1;
+        double previous = impulse(origin), sum = 0;
+        for (int i = 1; i < points; ++i) {
+            const double h = impulse(origin + static_cast<double>(i) / phases);
+            sum += (previous + h) / (2.0 * phases);
+            step[static_cast<std::size_t>(i)] = sum;
+            previous = h;
+        }
+        const auto stepAt = [&](int x, int k) {  // the step at x - k / phases, x a whole sample
+            const int i = (x - static_cast<int>(origin)) * phases - k;
+            return i <= 0 ? 0.0 : i >= points ? step.back() : step[static_cast<std::size_t>(i)];
+        };
         for (int k = 0; k <= phases; ++k) {
             double* row = &taps[static_cast<std::size_t>(k * StepBuffer::span)];
-            double sum = 0;
+            double total = 0;
             for (int t = 0; t < StepBuffer::span; ++t) {
-                const double x = (t - StepBuffer::reach) - static_cast<double>(k) / phases;
-                const double r = x / half;
-                const double window = r * r < 1 ? besselI0(beta * std::sqrt(1 - r * r)) / i0Beta : 0;
-                const double arg = 2 * cutoff * x;
-                const double sinc = std::abs(arg) < 1e-12 ? 1 : std::sin(pi * arg) / (pi * arg);
-                row[t] = 2 * cutoff * sinc * window;
-                sum += row[t];
+                const int x = t - StepBuffer::reach;
+                row[t] = stepAt(x, k) - stepAt(x - 1, k);
+                total += row[t];
             }
-            for (int t = 0; t < StepBuffer::span; ++t) row[t] /= sum;
+            for (int t = 0; t < StepBuffer::span; ++t) row[t] /= total;
         }
     }
 };

@@ -181,25 +181,29 @@ TEST(SpeakerSynth, NoHarmonicFoldsBackAsAnotherPitch) {
 }
 
 TEST(SpeakerSynth, TheSmallSpeakerAnswersAsItsFiltersShouldAndHoldsNoDc) {
-    // The fundamental of a square wave at each frequency, against the bare wave's 4/pi, within 3 dB of the
-    // reference: a third-order Butterworth high-pass at 120 Hz and a second-order low-pass at 4.8 kHz, both
-    // by the bilinear transform.
+    // The fundamental of a square wave at each frequency, against the bare wave's 4/pi: the bare wave's is
+    // flat to 20 kHz, the small speaker's within a decibel of the reference (a third-order Butterworth
+    // high-pass at 120 Hz and a second-order low-pass at 4.8 kHz, both by the bilinear transform).
     constexpr int rate = 48000;
     constexpr std::size_t n = 48000;  // a second: a whole number of cycles of each frequency below
     const double pi = 3.14159265358979323846;
-    for (const double hz : {40.0, 80.0, 120.0, 1000.0, 4800.0, 10000.0, 20000.0}) {
-        const std::vector<double> x = steadyTone(hz, SpeakerKind::Small, rate, n);
-        std::complex<double> sum = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            sum += x[i] * std::polar(1.0, -2 * pi * hz * static_cast<double>(i) / rate);
-        const double amplitude = 2 * std::abs(sum) / n / 32767;
-        const double measuredDb = 20 * std::log10(amplitude / (0.2 * 4 / pi));
-        const double w = std::tan(pi * hz / rate);
-        const double high = std::tan(pi * 120 / rate) / w, low = w / std::tan(pi * 4800 / rate);
-        const double referenceDb =
-            -10 * std::log10(1 + std::pow(high, 6)) - 10 * std::log10(1 + std::pow(low, 4));
-        EXPECT_NEAR(measuredDb, referenceDb, 3) << hz << " Hz";
-    }
+    for (const SpeakerKind kind : {SpeakerKind::Raw, SpeakerKind::Small})
+        for (const double hz : {40.0, 80.0, 120.0, 1000.0, 4800.0, 10000.0, 20000.0}) {
+            const std::vector<double> x = steadyTone(hz, kind, rate, n);
+            std::complex<double> sum = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                sum += x[i] * std::polar(1.0, -2 * pi * hz * static_cast<double>(i) / rate);
+            const double amplitude = 2 * std::abs(sum) / n / 32767;
+            const double measuredDb = 20 * std::log10(amplitude / (0.2 * 4 / pi));
+            const double w = std::tan(pi * hz / rate);
+            const double high = std::tan(pi * 120 / rate) / w, low = w / std::tan(pi * 4800 / rate);
+            const double referenceDb =
+                -10 * std::log10(1 + std::pow(high, 6)) - 10 * std::log10(1 + std::pow(low, 4));
+            if (kind == SpeakerKind::Raw)
+                EXPECT_NEAR(measuredDb, 0, 0.1) << hz << " Hz, bare";
+            else
+                EXPECT_NEAR(measuredDb, referenceDb, 1) << hz << " Hz, small";
+        }
     // A footstep: one short one-sided pulse. The bare wave's is all on one side; the small speaker's comes
     // back to rest, its area about nothing.
     for (const SpeakerKind kind : {SpeakerKind::Raw, SpeakerKind::Small}) {
