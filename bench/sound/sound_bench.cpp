@@ -1,6 +1,6 @@
-// Measures the sound the window's device stream carries against the game's own sound dump: every tone's pitch,
-// onset and length, what lies off each note's harmonics (folded harmonics and other faults), the response at
-// chosen frequencies, DC and gaps. bench/sound/sound.sh records the streams; this reads them.
+// Measures the sound the window's device stream carries against the game's own sound dump: every tone's
+// pitch, onset and length, what lies off each note's harmonics (folded harmonics and other faults), the
+// response at chosen frequencies, DC and gaps. bench/sound/sound.sh records the streams; this reads them.
 //
 //   vorlane_sound_bench stream STREAM.raw DUMP.txt [RATE]   a 16-bit mono stream against a --dump-sound file
 //   vorlane_sound_bench probe small|raw                       tones at 40 Hz, 80 Hz, 10 kHz and 20 kHz played
@@ -28,7 +28,8 @@ struct Tone {
     double startMs, endMs, hz;
 };
 
-// The tones the dump schedules, as the speaker plays them: a stop cuts the one sounding and drops those after.
+// The tones the dump schedules, as the speaker plays them: a stop cuts the one sounding and drops those
+// after.
 std::vector<Tone> scheduleOf(const std::string& path) {
     std::ifstream in(path);
     std::vector<Tone> tones;
@@ -45,7 +46,8 @@ std::vector<Tone> scheduleOf(const std::string& path) {
             if (!tones.empty() && tones.back().endMs > ms) tones.back().endMs = ms;
         }
     }
-    std::stable_sort(tones.begin(), tones.end(), [](const Tone& a, const Tone& b) { return a.startMs < b.startMs; });
+    std::stable_sort(tones.begin(), tones.end(),
+                     [](const Tone& a, const Tone& b) { return a.startMs < b.startMs; });
     return tones;
 }
 
@@ -129,8 +131,13 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
         std::fprintf(stderr, "sound_bench: %s\n", s.empty() ? "the stream is empty" : "the dump has no tone");
         return 1;
     }
-    const auto afterSilence = [&](std::size_t i) { return i == 0 || tones[i - 1].endMs < tones[i].startMs - 5; };
-    const auto loud = [&](long long i) { return i >= 0 && i < static_cast<long long>(s.size()) && std::abs(s[static_cast<std::size_t>(i)]) >= 0.2 * level; };
+    const auto afterSilence = [&](std::size_t i) {
+        return i == 0 || tones[i - 1].endMs < tones[i].startMs - 5;
+    };
+    const auto loud = [&](long long i) {
+        return i >= 0 && i < static_cast<long long>(s.size()) &&
+               std::abs(s[static_cast<std::size_t>(i)]) >= 0.2 * level;
+    };
     // Where game time 0 falls in the stream: the offset at which most tones' starts find sound just after.
     double best = 0;
     int bestHits = -1;
@@ -154,23 +161,30 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
     // of the device's clock over a long run does not lose the tones.
     double slope = 1, icpt = best, track = best;
     bool tracking = true;
-    const auto sampleOf = [&](double ms) { return (tracking ? ms + track : slope * ms + icpt) * rate / 1000; };
+    const auto sampleOf = [&](double ms) {
+        return (tracking ? ms + track : slope * ms + icpt) * rate / 1000;
+    };
     std::vector<Measured> m(tones.size());
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < tones.size(); ++i) {
             const Tone& t = tones[i];
             const double a = sampleOf(t.startMs), b = sampleOf(t.endMs);
-            const auto from = static_cast<long long>(a - rate * 0.01), to = static_cast<long long>(b + rate * 0.005);
+            const auto from = static_cast<long long>(a - rate * 0.01),
+                       to = static_cast<long long>(b + rate * 0.01);
             const double nextStart = i + 1 < tones.size() ? sampleOf(tones[i + 1].startMs) : 1e18;
             double peak = 0;
-            for (long long k = std::max(0LL, from); k < std::min<long long>(to, static_cast<long long>(s.size())); ++k)
+            for (long long k = std::max(0LL, from);
+                 k < std::min<long long>(to, static_cast<long long>(s.size())); ++k)
                 peak = std::max(peak, std::abs(s[static_cast<std::size_t>(k)]));
             Measured& r = m[i] = Measured{};
             r.peak = peak;
             if (peak < 0.05 * level) continue;
             const double th = 0.25 * peak;
             long long first = -1, last = -1;
-            for (long long k = std::max(0LL, from); k < std::min<long long>({to, static_cast<long long>(nextStart) - 24, static_cast<long long>(s.size())}); ++k)
+            for (long long k = std::max(0LL, from);
+                 k < std::min<long long>(
+                         {to, static_cast<long long>(nextStart) - 24, static_cast<long long>(s.size())});
+                 ++k)
                 if (std::abs(s[static_cast<std::size_t>(k)]) >= th) {
                     if (first < 0) first = k;
                     last = k;
@@ -180,29 +194,36 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
             r.timed = afterSilence(i) && first > 0 && std::abs(s[static_cast<std::size_t>(first - 1)]) < th;
             // The crossing of the threshold, to a fraction of a sample.
             const auto cross = [&](long long k, long long dir) {
-                const double u = std::abs(s[static_cast<std::size_t>(k - dir)]), v = std::abs(s[static_cast<std::size_t>(k)]);
-                return static_cast<double>(k) - static_cast<double>(dir) * (v - th) / std::max(v - u, 1e-9);
+                const double u = std::abs(s[static_cast<std::size_t>(k - dir)]),
+                             v = std::abs(s[static_cast<std::size_t>(k)]);
+                // (still loud at the window's edge: no crossing to place)
+                return v > u ? static_cast<double>(k) - static_cast<double>(dir) * (v - th) / (v - u)
+                             : static_cast<double>(k);
             };
             r.onset = first > 0 ? cross(first, 1) : static_cast<double>(first);
             r.end = last + 1 < static_cast<long long>(s.size()) ? cross(last, -1) : static_cast<double>(last);
             if (tracking && r.timed) track = r.onset * 1000 / rate - t.startMs;
             // Gaps: a millisecond or more of near-silence inside the tone.
             int quiet = 0;
-            for (auto k = std::max(0LL, static_cast<long long>(a + rate * 0.001)); k < static_cast<long long>(b - rate * 0.001) && k < static_cast<long long>(s.size()); ++k) {
+            for (auto k = std::max(0LL, static_cast<long long>(a + rate * 0.001));
+                 k < static_cast<long long>(b - rate * 0.001) && k < static_cast<long long>(s.size()); ++k) {
                 quiet = std::abs(s[static_cast<std::size_t>(k)]) < 0.1 * peak ? quiet + 1 : 0;
                 if (quiet >= rate / 1000 * std::max(1.0, 250 / t.hz)) r.gap = true;
             }
             // Pitch: the zero crossings over the middle of the tone, each placed to a fraction of a sample.
             std::vector<double> zeros;
-            const auto z0 = static_cast<long long>(a + (b - a) * 0.2), z1 = static_cast<long long>(a + (b - a) * 0.8);
+            const auto z0 = static_cast<long long>(a + (b - a) * 0.25),
+                       z1 = static_cast<long long>(a + (b - a) * 0.75);
             for (long long k = std::max(1LL, z0); k < z1 && k < static_cast<long long>(s.size()); ++k) {
                 const double u = s[static_cast<std::size_t>(k - 1)], v = s[static_cast<std::size_t>(k)];
-                if ((u < 0 && v >= 0) || (u >= 0 && v < 0)) zeros.push_back(static_cast<double>(k - 1) + u / (u - v));
+                if ((u < 0 && v >= 0) || (u >= 0 && v < 0))
+                    zeros.push_back(static_cast<double>(k - 1) + u / (u - v));
             }
-            if (zeros.size() >= 6 && (t.endMs - t.startMs) * t.hz >= 3000) r.hz = (zeros.size() - 1) / 2.0 / (zeros.back() - zeros.front()) * rate;
+            if (zeros.size() >= 6 && (t.endMs - t.startMs) * t.hz >= 3000 && t.endMs - t.startMs >= 40)
+                r.hz = (zeros.size() - 1) / 2.0 / (zeros.back() - zeros.front()) * rate;
         }
-        // Onsets and lengths against a straight line through the onsets: the stream's fixed lag and any drift of
-        // the device's clock are not errors.
+        // Onsets and lengths against a straight line through the onsets: the stream's fixed lag and any drift
+        // of the device's clock are not errors.
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         int n = 0;
         for (std::size_t i = 0; i < tones.size(); ++i)
@@ -216,7 +237,7 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
     }
     double worstCents = 0, worstOnset = 0, worstLength = 0;
     int pitched = 0, timed = 0, missing = 0, gaps = 0, heard = 0;
-    std::vector<double> alias, pulses;
+    std::vector<double> alias, pulses, pulseArea;
     struct Point {
         double hz, db;
     };
@@ -227,26 +248,45 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
         if (sampleOf(t.endMs) + rate * 0.01 >= static_cast<double>(s.size())) break;  // the run ended first
         if (sampleOf(t.startMs) - rate * 0.01 < 0) continue;  // before the stream began
         if (std::getenv("SOUND_BENCH_TONES"))
-            std::printf("    %9.3f ms %8.3f Hz %7.3f ms: %s onset %.2f ms length %.2f ms pitch %.3f Hz peak %.0f\n", t.startMs, t.hz, t.endMs - t.startMs, r.found ? (r.timed ? "timed" : "found") : "MISSING", r.onset * 1000 / rate - (slope * t.startMs + icpt), (r.end - r.onset) * 1000 / rate, r.hz, r.peak);
+            std::printf(
+                "    %9.3f ms %8.3f Hz %7.3f ms: %s onset %.2f ms length %.2f ms pitch %.3f Hz peak %.0f\n",
+                t.startMs, t.hz, t.endMs - t.startMs, r.found ? (r.timed ? "timed" : "found") : "MISSING",
+                r.onset * 1000 / rate - (slope * t.startMs + icpt), (r.end - r.onset) * 1000 / rate, r.hz,
+                r.peak);
         ++heard;
         if (!r.found) {
             ++missing;
             continue;
         }
         if (r.gap) ++gaps;
-        if (r.timed) worstOnset = std::max(worstOnset, std::abs(r.onset * 1000 / rate - (slope * t.startMs + icpt)));
+        if (r.timed)
+            worstOnset = std::max(worstOnset, std::abs(r.onset * 1000 / rate - (slope * t.startMs + icpt)));
         const bool alone = i + 1 >= tones.size() || tones[i + 1].startMs > t.endMs + 5;
         if (r.timed && alone) {
-            worstLength = std::max(worstLength, std::abs((r.end - r.onset) * 1000 / rate - (t.endMs - t.startMs) * slope));
+            worstLength = std::max(worstLength,
+                                   std::abs((r.end - r.onset) * 1000 / rate - (t.endMs - t.startMs) * slope));
             ++timed;
         }
         if (r.hz > 0) {
             worstCents = std::max(worstCents, std::abs(1200 * std::log2(r.hz / t.hz)));
             ++pitched;
         }
-        if ((t.endMs - t.startMs) * t.hz / 1000 < 1) pulses.push_back(r.peak);
+        if ((t.endMs - t.startMs) * t.hz / 1000 < 1) {
+            // A pulse shorter than a cycle (a footstep): its area (its DC) against a one-sided pulse's at
+            // full height, and its energy, over the pulse and the 20 ms after it.
+            const auto a = static_cast<long long>(r.onset - rate * 0.001);
+            const auto b = static_cast<long long>(r.onset + (t.endMs - t.startMs + 20) * rate / 1000);
+            double area = 0, energy = 0;
+            for (long long k = std::max(0LL, a); k < std::min<long long>(b, static_cast<long long>(s.size()));
+                 ++k) {
+                area += s[static_cast<std::size_t>(k)];
+                energy += s[static_cast<std::size_t>(k)] * s[static_cast<std::size_t>(k)];
+            }
+            pulseArea.push_back(area / (level * (t.endMs - t.startMs) * rate / 1000));
+            pulses.push_back(energy);
+        }
         // The steady middle of the tone: its spectrum.
-        const double a = sampleOf(t.startMs) + rate * 0.01, b = sampleOf(t.endMs) - rate * 0.005;
+        const double a = sampleOf(t.startMs) + rate * 0.015, b = sampleOf(t.endMs) - rate * 0.015;
         std::size_t len = 1;
         while (len * 2 <= std::min<double>(b - a, 16384)) len *= 2;
         const double binHz = rate / static_cast<double>(len);
@@ -263,7 +303,8 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
         }
         alias.push_back(10 * std::log10(off / fundamental));
         for (int k = 1; k * t.hz < rate / 2 - 2 * binHz; k += 2)
-            response.push_back({k * t.hz, 20 * std::log10(amplitudeAt(x, len, k * t.hz, rate) / (4 * level / (pi * k)))});
+            response.push_back(
+                {k * t.hz, 20 * std::log10(amplitudeAt(x, len, k * t.hz, rate) / (4 * level / (pi * k)))});
     }
     // DC: the stream's mean over 50 ms (what lies below 20 Hz), at its farthest from 0, against the wave's
     // height; and the mean of the whole stream.
@@ -276,35 +317,49 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
         if (i >= span) run -= s[i - span];
         if (i + 1 >= span) drift = std::max(drift, std::abs(run / static_cast<double>(span)) / level);
     }
-    std::printf("  tones %d: %d missing, %d with a gap; game time 0 at %.1f ms of the stream, its clock %+.3f %%\n", heard, missing, gaps, icpt, (slope - 1) * 100);
+    std::printf(
+        "  tones %d: %d missing, %d with a gap; game time 0 at %.1f ms of the stream, its clock %+.3f %%\n",
+        heard, missing, gaps, icpt, (slope - 1) * 100);
     std::printf("  pitch   worst %.4f cents over %d tones\n", worstCents, pitched);
-    std::printf("  onset   worst %.2f ms; length worst %.2f ms over %d tones\n", worstOnset, worstLength, timed);
+    std::printf("  onset   worst %.2f ms; length worst %.2f ms over %d tones\n", worstOnset, worstLength,
+                timed);
     if (!alias.empty())
-        std::printf("  off-harmonic energy  worst %.1f dB, median %.1f dB below the fundamental (%zu tones)\n", -*std::max_element(alias.begin(), alias.end()), -median(alias), alias.size());
+        std::printf(
+            "  off-harmonic energy  worst %.1f dB, median %.1f dB below the fundamental (%zu tones)\n",
+            -*std::max_element(alias.begin(), alias.end()), -median(alias), alias.size());
     if (!pulses.empty()) {
         const auto [lo, hi] = std::minmax_element(pulses.begin(), pulses.end());
-        std::printf("  pulses shorter than a cycle: %zu, their peaks %.1f dB apart at most\n", pulses.size(), 20 * std::log10(*hi / std::max(*lo, 1.0)));
+        const auto [least, most] = std::minmax_element(pulseArea.begin(), pulseArea.end());
+        std::printf(
+            "  pulses shorter than a cycle: %zu, their energy %.1f dB apart at most, their DC %.2f to %.2f "
+            "of a one-sided pulse's\n",
+            pulses.size(), 10 * std::log10(*hi / std::max(*lo, 1.0)), *least, *most);
     }
     for (const double f : {40.0, 80.0, 10000.0, 20000.0}) {
         std::vector<double> near;
         for (const Point& p : response)
             if (std::abs(p.hz / f - 1) < 0.08) near.push_back(p.db);
         if (near.empty())
-            std::printf("  response at %5.0f Hz: no harmonic played near it (reference %.1f dB)\n", f, referenceDb(f, rate));
+            std::printf("  response at %5.0f Hz: no harmonic played near it (reference %.1f dB)\n", f,
+                        referenceDb(f, rate));
         else
-            std::printf("  response at %5.0f Hz: %.1f dB (%zu harmonics near it; reference %.1f dB)\n", f, median(near), near.size(), referenceDb(f, rate));
+            std::printf("  response at %5.0f Hz: %.1f dB (%zu harmonics near it; reference %.1f dB)\n", f,
+                        median(near), near.size(), referenceDb(f, rate));
     }
-    std::printf("  DC      below 20 Hz at most %.3f of the wave's height; the whole stream's mean %.4f\n", drift, total / static_cast<double>(s.size()) / level);
+    std::printf("  DC      below 20 Hz at most %.3f of the wave's height; the whole stream's mean %.4f\n",
+                drift, total / static_cast<double>(s.size()) / level);
     return 0;
 }
 
 // Tones at each frequency through the speaker device on the disk driver, the stream read back.
 int probe(const std::string& model) {
     using namespace vorlane;
-    const auto file = std::filesystem::temp_directory_path() / ("vorlane-sound-probe-" + std::to_string(getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("vorlane-sound-probe-" + std::to_string(getpid()));
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    unsetenv("SDL_DISKAUDIODELAY");  // a buffer's own length: the driver takes the stream at the pace it plays
+    unsetenv(
+        "SDL_DISKAUDIODELAY");  // a buffer's own length: the driver takes the stream at the pace it plays
     const double freqs[] = {40, 80, 10000, 20000};
     int rate = 0;
     {
@@ -312,7 +367,9 @@ int probe(const std::string& model) {
         WallClock clock;
         clock.anchor(0, wallNowUs());
         speaker.follow(clock, false);
-        for (int i = 0; i < 4; ++i) speaker.scheduled(SoundEntry{SoundEntry::Kind::Tone, 200'000.0 + i * 1'200'000.0, 1'000'000, freqs[i]});
+        for (int i = 0; i < 4; ++i)
+            speaker.scheduled(
+                SoundEntry{SoundEntry::Kind::Tone, 200'000.0 + i * 1'200'000.0, 1'000'000, freqs[i]});
         std::string error;
         if (!speaker.open(model == "raw" ? SpeakerKind::Raw : SpeakerKind::Small, error)) {
             std::fprintf(stderr, "sound_bench: no device: %s\n", error.c_str());
@@ -324,17 +381,16 @@ int probe(const std::string& model) {
     }
     const std::vector<double> s = readStream(file.string());
     std::filesystem::remove(file);
+    // The first tone begins at the first sound; each lasts a second, 1.2 s after the one before. The middle
+    // half second of each is measured.
+    std::size_t first = 0;
+    while (first < s.size() && std::abs(s[first]) < 0.05 * level) ++first;
     for (int i = 0; i < 4; ++i) {
-        // The middle half second of each tone, found by its loudest stretch of sound.
-        double best = 0;
-        std::size_t at = 0;
+        const auto at = first + static_cast<std::size_t>((i * 1.2 + 0.25) * rate);
         const auto len = static_cast<std::size_t>(rate / 2);
-        for (std::size_t k = 0; k + len < s.size(); k += static_cast<std::size_t>(rate) / 100) {
-            const double a = amplitudeAt(&s[k], 4096, freqs[i], rate);
-            if (a > best) best = a, at = k;
-        }
         const double amp = at + len < s.size() ? amplitudeAt(&s[at], len, freqs[i], rate) : 0;
-        std::printf("  response at %5.0f Hz: %.1f dB (reference %.1f dB)\n", freqs[i], 20 * std::log10(std::max(amp, 1e-9) / (4 * level / pi)), referenceDb(freqs[i], rate));
+        std::printf("  response at %5.0f Hz: %.1f dB (reference %.1f dB)\n", freqs[i],
+                    20 * std::log10(std::max(amp, 1e-9) / (4 * level / pi)), referenceDb(freqs[i], rate));
     }
     return 0;
 }

@@ -39,7 +39,7 @@ TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {
     const auto dir = scratchDir("usage");
     for (const char* args :
          {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000", "--scale 0",
-          "--headless=yes",
+          "--headless=yes", "--speaker loud",
           "--headless --stop-at-ms 10 --replay=", "--headless --stop-at-ms 10 --dump-state ''"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
