@@ -203,10 +203,13 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
             r.onset = first > 0 ? cross(first, 1) : static_cast<double>(first);
             r.end = last + 1 < static_cast<long long>(s.size()) ? cross(last, -1) : static_cast<double>(last);
             if (tracking && r.timed) track = r.onset * 1000 / rate - t.startMs;
-            // Gaps: a millisecond or more of near-silence inside the tone.
+            // Gaps: a millisecond or more of near-silence inside the tone, from where it is heard to begin to
+            // where it is heard to end.
             int quiet = 0;
-            for (auto k = std::max(0LL, static_cast<long long>(a + rate * 0.001));
-                 k < static_cast<long long>(b - rate * 0.001) && k < static_cast<long long>(s.size()); ++k) {
+            for (auto k = std::max(0LL, static_cast<long long>(std::max(a, r.onset) + rate * 0.001));
+                 k < static_cast<long long>(std::min(b, r.end) - rate * 0.001) &&
+                 k < static_cast<long long>(s.size());
+                 ++k) {
                 quiet = std::abs(s[static_cast<std::size_t>(k)]) < 0.1 * peak ? quiet + 1 : 0;
                 if (quiet >= rate / 1000 * std::max(1.0, 250 / t.hz)) r.gap = true;
             }
@@ -249,10 +252,10 @@ int stream(const std::string& streamPath, const std::string& dumpPath, double ra
         if (sampleOf(t.startMs) - rate * 0.01 < 0) continue;  // before the stream began
         if (std::getenv("SOUND_BENCH_TONES"))
             std::printf(
-                "    %9.3f ms %8.3f Hz %7.3f ms: %s onset %.2f ms length %.2f ms pitch %.3f Hz peak %.0f\n",
+                "    %9.3f ms %8.3f Hz %7.3f ms: %s onset %.2f ms length %.2f ms pitch %.3f Hz peak %.0f%s\n",
                 t.startMs, t.hz, t.endMs - t.startMs, r.found ? (r.timed ? "timed" : "found") : "MISSING",
                 r.onset * 1000 / rate - (slope * t.startMs + icpt), (r.end - r.onset) * 1000 / rate, r.hz,
-                r.peak);
+                r.peak, r.gap ? " (a gap)" : "");
         ++heard;
         if (!r.found) {
             ++missing;
