@@ -273,9 +273,9 @@ void SpeakerStream::fill(Sint16* out, int n, const WallClock& clock, std::int64_
     const double speed = clock.speedPercent / 100.0;
     const double step = 1e6 / rate * speed;
     const double far = jumpAfterUs * speed;
-    // Never past what the game has reached, look-ahead and all: after a stall of the whole program the first
-    // buffers come before the game has moved its clock on, and must not take the time stood still for time
-    // gone by.
+    // Never past what the game has reached, by the usual lag and at least a buffer and its look-ahead: after
+    // a stall of the whole program the first buffers come before the game has moved its clock on, and must
+    // not take the time stood still for time gone by.
     const double behind = std::max(lagUs * speed, (n + SpeakerSynth::lookahead) * step);
     const double due = std::min(clock.gameAt(wallUs) - lagUs * speed, reachedUs - behind);
     const bool newRelation = generation != clock.generation;
