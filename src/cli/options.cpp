@@ -27,7 +27,8 @@ std::string usageText() {
            "  --speed PERCENT            how fast the game runs against the wall clock (25 to 400, default "
            "100)\n"
            "  --mute                     no sound\n"
-           "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
+           "  --speaker small|raw        the PC speaker through a small speaker (the default), or its bare\n"
+           "                             square wave\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
            "  --record FILE              record the run to FILE instead of the player's folder of runs\n"
            "  --scores FILE              the high-score file (default: HS among the player's files in a\n"
@@ -153,11 +154,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--speaker") {
             std::string kind;
             if ((ok = value(kind))) {
-                if (kind == "raw" || kind == "soft") {
+                if (kind == "raw" || kind == "small" || kind == "soft") {  // soft: small's old name
                     o.rawSpeaker = kind == "raw";
                     o.speakerGiven = true;
                 } else {
-                    error = "--speaker takes raw or soft, not " + excerpt(kind);
+                    error = "--speaker takes small or raw, not " + excerpt(kind);
                     ok = false;
                 }
             }

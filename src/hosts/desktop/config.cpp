@@ -46,8 +46,9 @@ const std::vector<SettingInfo>& settingTable() {
          "The game's sound at start (on or off). S at the menu switches it as always, and the choice is "
          "kept\n"
          "# here for the next start."},
-        {"sound", "speaker", "soft", Kind::Choice, 0, 0, "soft raw",
-         "soft: the speaker's square wave softened a little; raw: the bare wave."},
+        {"sound", "speaker", "small", Kind::Choice, 0, 0, "small raw",
+         "small: the square wave through a small speaker (no bass below about 120 Hz, no treble above\n"
+         "# about 4.8 kHz); raw: the bare square wave. (soft, an earlier name, reads as small.)"},
         {"sound", "volume", "100", Kind::Number, 0, 100, nullptr, "Loudness in percent (0 to 100)."},
         {"sound", "captions", "off", Kind::Flag, 0, 0, nullptr,
          "Show the sounds that tell something (the oxygen warning, a key taken) as words over the picture\n"
@@ -215,6 +216,8 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
         }
         case Kind::Choice:
             if (isWordOf(lower(v), info.choices)) return lower(v);
+            if (std::string_view(info.name) == "speaker" && lower(v) == "soft")
+                return "small";  // its old name
             warn(where + info.name + " takes one of " + std::string(info.choices) + ", not '" + v + "'" +
                  didYouMean(lower(v), splitWords(info.choices)) + defaultHolds);
             return std::nullopt;
@@ -772,7 +775,7 @@ bool writeDefaultConfigIfMissing(const std::string& path, std::string& error) {
 void applyCommandLine(Settings& s, const Options& o) {
     if (o.scale > 0) s.set("scale", std::to_string(o.scale));
     if (o.fullscreen) s.set("fullscreen", "on");
-    if (o.speakerGiven) s.set("speaker", o.rawSpeaker ? "raw" : "soft");
+    if (o.speakerGiven) s.set("speaker", o.rawSpeaker ? "raw" : "small");
     if (!o.focusPause) s.set("focus-pause", "off");
     if (!o.control.empty()) s.set("control", o.control);
 }

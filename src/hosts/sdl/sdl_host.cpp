@@ -244,7 +244,8 @@ bool SdlHost::open(std::string& error) {
 
     if (!options_.mute) {
         std::string why;
-        speakerOpen_ = speaker_.open(settings_.text("speaker") != "raw", why);
+        speakerOpen_ =
+            speaker_.open(settings_.text("speaker") == "raw" ? SpeakerKind::Raw : SpeakerKind::Small, why);
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
         speaker_.setVolume(settings_.number("volume"));
     }
@@ -311,7 +312,8 @@ void SdlHost::sleepUntilDue(Game& g) {
     // the keys and the stick once a pass, so a key pressed during the wait reaches it just as soon, and a
     // pass costs one look at the window system and one sleep. (SDL's own waiting for events looks several
     // times, and with a joystick open polls it every millisecond.)
-    bool looked = false;  // the events were taken in since the game's wait began
+    bool looked = false;                               // the events were taken in since the game's wait began
+    speaker_.reached(static_cast<double>(g.clockUs));  // every tone before this time is scheduled
     for (;;) {
         const std::int64_t t = now();
         if (!paused()) {

@@ -144,6 +144,20 @@ TEST(Config, ReadsTheFileAsEditorsLeaveIt) {
     EXPECT_EQ(s.words("walk-left"), (std::vector<std::string>{"Left", "A"}));
 }
 
+TEST(Config, AnEarlierFilesSpeakerNameStillReads) {
+    // Files written before the speaker models were named for what they are say soft: the small speaker,
+    // read silently.
+    TempDir dir;
+    for (const char* word : {"soft", "Soft", "small", "raw"}) {
+        const std::string path = dir.write("old.ini", std::string("[sound]\nspeaker = ") + word + "\n");
+        Settings s;
+        std::vector<std::string> warnings;
+        s.read(path, names, warnings);
+        EXPECT_TRUE(warnings.empty()) << word << ": " << warnings.front();
+        EXPECT_EQ(s.text("speaker"), std::string(word) == "raw" ? "raw" : "small") << word;
+    }
+}
+
 TEST(Config, TheFileIsWrittenOnceAndNeverAgain) {
     TempDir dir;
     const std::string path = (dir.path / "vorlane.ini").string();
