@@ -538,9 +538,11 @@ std::string Settings::describe(const std::string& path) const {
 std::string defaultConfigText() {
     std::string out =
         "# vorlane's settings. The game wrote this file once, with every setting at its default; it never\n"
-        "# writes it again, so edit it freely. The command line wins over it (vorlane --print-config shows\n"
-        "# the settings in force and where each came from). A line that is wrong is named in a warning and\n"
-        "# its setting keeps its default.\n";
+        "# writes it whole again, so edit it freely: the settings screen (F1 in the window) and the menu's "
+        "S\n"
+        "# and C change only the line of the setting they change. The command line wins over it\n"
+        "# (vorlane --print-config shows the settings in force and where each came from). A line that is\n"
+        "# wrong is named in a warning and its setting keeps its default.\n";
     const char* section = "";
     for (const Info& i : table()) {
         if (std::string_view(section) != i.section) {

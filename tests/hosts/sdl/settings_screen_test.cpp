@@ -58,7 +58,8 @@ TEST(SettingsScreen, TheArrowsChangeEachKindOfSettingAndDelPutsTheDefaultBack) {
         Screen s;
         s.go(c.name, c.presses);
         EXPECT_EQ(s.settings.text(c.name), c.text) << c.name;
-        EXPECT_TRUE(std::all_of(s.changed.begin(), s.changed.end(), [&](const std::string& n) { return n == c.name; }));
+        EXPECT_TRUE(std::all_of(s.changed.begin(), s.changed.end(),
+                                [&](const std::string& n) { return n == c.name; }));
         EXPECT_FALSE(s.changed.empty()) << c.name;
     }
 }
@@ -72,31 +73,44 @@ TEST(SettingsScreen, KeysAreBoundByPressingThemAndEveryConflictIsShown) {
     };
     const Case cases[] = {
         // Two keys, a chord among them, then Enter.
-        {"jump", {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_J}, {SDL_SCANCODE_LCTRL, KMOD_LCTRL}, {SDL_SCANCODE_K, KMOD_LCTRL}, {SDL_SCANCODE_RETURN}},
+        {"jump",
+         {{SDL_SCANCODE_RETURN},
+          {SDL_SCANCODE_J},
+          {SDL_SCANCODE_LCTRL, KMOD_LCTRL},
+          {SDL_SCANCODE_K, KMOD_LCTRL},
+          {SDL_SCANCODE_RETURN}},
          {{"jump", "J, Ctrl+K"}},
          ""},
         // A key of another setting's goes, and that setting loses it.
-        {"jump", {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_P}, {SDL_SCANCODE_RETURN}},
+        {"jump",
+         {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_P}, {SDL_SCANCODE_RETURN}},
          {{"jump", "P"}, {"pause", "Pause"}},
          "P was pause's key: it goes to jump."},
         // The PC's own keys stay the game's.
-        {"screenshot", {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_BACKSPACE}},
+        {"screenshot",
+         {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_BACKSPACE}},
          {{"screenshot", "F12"}},
          "Backspace is the PC's own key for the prompts: it stays so."},
-        {"jump", {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_LEFT}, {SDL_SCANCODE_RETURN}},
+        {"jump",
+         {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_LEFT}, {SDL_SCANCODE_RETURN}},
          {{"jump", "Space"}, {"walk-left", "Left"}},
          ""},
         // Its own PC key a setting may name; Alt+Enter is no PC key.
-        {"menu", {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_F10}, {SDL_SCANCODE_RETURN, KMOD_LALT}, {SDL_SCANCODE_RETURN}},
+        {"menu",
+         {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_F10}, {SDL_SCANCODE_RETURN, KMOD_LALT}, {SDL_SCANCODE_RETURN}},
          {{"menu", "F10, Alt+Enter"}, {"fullscreen-toggle", "F11, Alt+Keypad Enter"}},
          ""},
         // Esc while binding leaves it as it was; Esc otherwise leaves the screen.
-        {"jump", {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_J}, {SDL_SCANCODE_ESCAPE}}, {{"jump", "Space"}}, "Nothing changed."},
+        {"jump",
+         {{SDL_SCANCODE_RETURN}, {SDL_SCANCODE_J}, {SDL_SCANCODE_ESCAPE}},
+         {{"jump", "Space"}},
+         "Nothing changed."},
     };
     for (const Case& c : cases) {
         Screen s;
         s.go(c.name, c.presses);
-        for (const auto& [name, text] : c.after) EXPECT_EQ(s.settings.text(name), text) << c.name << " " << name;
+        for (const auto& [name, text] : c.after)
+            EXPECT_EQ(s.settings.text(name), text) << c.name << " " << name;
         if (*c.says) {
             EXPECT_EQ(s.bottom().rfind(c.says, 0), 0u) << s.bottom();
         }
@@ -127,9 +141,11 @@ TEST(SettingsScreen, EveryLineFitsTheScreenAndEverySettingCanBeReached) {
     for (std::size_t i = 0; i < settingTable().size(); ++i) {
         const auto lines = s.screen.lines(s.settings);
         EXPECT_EQ(lines.size(), static_cast<std::size_t>(SettingsScreen::lineCount));
-        for (const std::string& l : lines) EXPECT_LE(l.size(), static_cast<std::size_t>(SettingsScreen::columns)) << l;
+        for (const std::string& l : lines)
+            EXPECT_LE(l.size(), static_cast<std::size_t>(SettingsScreen::columns)) << l;
         // The lit line is the chosen setting's.
-        EXPECT_EQ(lines[static_cast<std::size_t>(s.screen.lit())].rfind(s.screen.chosen(), 0), 0u) << s.screen.chosen();
+        EXPECT_EQ(lines[static_cast<std::size_t>(s.screen.lit())].rfind(s.screen.chosen(), 0), 0u)
+            << s.screen.chosen();
         seen.push_back(s.screen.chosen());
         s.screen.key(s.settings, SDL_SCANCODE_DOWN, 0);
     }
