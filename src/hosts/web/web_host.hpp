@@ -12,6 +12,7 @@
 
 #include "hosts/web/web_storage.hpp"
 #include "interface/host.hpp"
+#include "pc/captions.hpp"
 #include "pc/input.hpp"
 #include "pc/picture.hpp"
 #include "pc/screen.hpp"
@@ -27,6 +28,8 @@ struct PageFlags {
     // Written by the game for the page: main-loop passes are running, the man is in play. The page's keys for
     // pausing in play and its own key bindings act only then, so the menu and the name entry get every key.
     std::int32_t inPlay = 0;
+    // Written by the page: the player's captions setting (the sounds that tell something shown as words).
+    std::int32_t captions = 0;
 };
 PageFlags& pageFlags();
 
@@ -98,6 +101,8 @@ class WebHost final : public Host, public SoundSink {
 
   private:
     bool cursorShown(const Screen& s) const;
+    // The caption the picture shows now: the sound sounding that tells something, with captions on.
+    std::string captionNow(const Game& g) const;
     void presentIfChanged(Game& g);
     void sendArea(const Rect& r);
     void keepPace(Game& g);
@@ -124,6 +129,8 @@ class WebHost final : public Host, public SoundSink {
 
     WebSettings settings_;
     bool replaying_;
+    Captions captions_;
+    std::string presentedCaption_;
     WebStorage browserFiles_;
     MemoryStorage replayFiles_;
     std::deque<Typed> pending_;

@@ -50,9 +50,10 @@ TEST(Config, TheWrittenFileHoldsEverySettingAndReadsBackClean) {
     s.read(path, NameCheck{}, warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     const Settings defaults;
-    for (const char* name : {"scale", "fullscreen", "sound", "speaker", "volume", "focus-pause", "control",
-                             "hold-to-walk", "walk-left", "step-right", "menu", "pause", "fullscreen-toggle",
-                             "screenshot", "screenshot-scale", "dead-zone", "jump-buttons"}) {
+    for (const char* name :
+         {"scale", "fullscreen", "sound", "speaker", "volume", "focus-pause", "control", "hold-to-walk",
+          "walk-left", "step-right", "menu", "pause", "fullscreen-toggle", "screenshot", "screenshot-scale",
+          "dead-zone", "jump-buttons", "captions", "settings"}) {
         EXPECT_EQ(s.value(name).source, SettingSource::File) << name << " is missing from the file";
         EXPECT_EQ(s.text(name), defaults.text(name)) << name;
     }
