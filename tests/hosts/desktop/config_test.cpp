@@ -220,6 +220,10 @@ TEST(Config, KeyListsKeepTheirGoodNamesInOneSpellingAndKeysAreNeverTakenTwice) {
         {"[keys]\nstep-right = pagedown, keypad 4, Nokey\n",
          {":2: step-right 'Nokey' is not a key name; it is left out"},
          {{"step-right", "PgDn, Keypad 4"}}},
+        // A line naming more keys than a player would is looked at only so far.
+        {"[keys]\njump = W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, Nokey\n",
+         {":2: jump names more than 16 keys; the 2 after them are left out"},
+         {{"jump", "W"}}},
         // Buttons take commas as keys do, and blanks still.
         {"[gamepad]\njump-buttons = a, b x\n", {}, {{"jump-buttons", "a, b, x"}}},
         // A PC key given to a window key is refused whole; the setting keeps its default.
