@@ -550,6 +550,7 @@ void SdlHost::applied(const std::vector<std::string>& changed) {
             bindings_ = KeyBindings::from(settings_);
         if (name == "hold-to-walk") holdToWalk_ = settings_.flag("hold-to-walk");
         if (name == "volume") speaker_.setVolume(settings_.number("volume"));
+        if (name == "speaker") speaker_.setSoftened(settings_.text("speaker") != "raw");
         if (name == "dead-zone" || name == "jump-buttons") configureGamepad();
         if (name == "fullscreen" && ((SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_FULLSCREEN) != 0) !=
                                         settings_.flag("fullscreen"))

@@ -146,6 +146,11 @@ void SpeakerDevice::setVolume(int percent) {
     stream_.synth.amplitude = 0.2f * static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
 }
 
+void SpeakerDevice::setSoftened(bool softened) {
+    std::lock_guard lock(mutex_);
+    stream_.synth.softened = softened;
+}
+
 void SpeakerDevice::scheduled(const SoundEntry& entry) {
     std::lock_guard lock(mutex_);
     stream_.synth.schedule.add(entry);

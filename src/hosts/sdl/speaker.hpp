@@ -97,6 +97,8 @@ class SpeakerDevice : public SoundSink {
     bool open(bool softened, std::string& error);
     // Loudness in percent of the full level (0 to 100).
     void setVolume(int percent);
+    // The square wave softened a little, or bare, from the next sample on.
+    void setSoftened(bool softened);
     void scheduled(const SoundEntry& entry) override;
     // The clock the stream follows; while paused the stream is silent and stands still.
     void follow(const WallClock& clock, bool paused);
