@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures what the windowed game costs the machine in play: the game is started in a window on a private Xvfb
 # display at the default size and pace, and a player's keys are typed into it with xdotool (past the story
 # screen, keyboard control, level 1, then walking both ways, jumps, steps and climbs, a key a second). After a

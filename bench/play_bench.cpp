@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Main-loop passes per second in drawn rooms: room 1 with the man walking to and fro and the robots
 // patrolling, and room 2 at level 5 with the robots chasing, aiming and firing short beams at a man out of
 // their reach. Every allocation is counted, so a pass that reaches for the heap shows in the "allocs/pass"
@@ -46,10 +47,10 @@ void runPasses(benchmark::State& bench, test::Harness& h) {
     for (auto _ : bench) {
         h.state.oxygen = 0;
         const long before = allocations.load(std::memory_order_relaxed);
-        const Stage next = h.pass();
+        const PassStep next = h.pass();
         passAllocations += allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(next);
-        if (next != Stage::None) {
+        if (next) {
             bench.SkipWithError("the man left play");
             break;
         }

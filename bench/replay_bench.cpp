@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading replays: lines per second through the checking scan alone, and through the scan and then every
 // event read back by the two cursors, as a run plays them. The replay is a generated one of about 36 MB with
 // keys, stick changes, pass-stamped keys and comments mixed as a long recording has them.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "replay/replay_file.hpp"
@@ -17,6 +22,13 @@ struct Generated {
     std::string text;
     std::int64_t lines = 0;
     std::string path;  // the text written to a file, read as a run reads its replay
+
+    Generated() = default;
+    Generated(Generated&&) = default;
+    // The file is this run's own: removed when the benchmark ends.
+    ~Generated() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
 };
 
 // A fixed sequence (no clock, no random device), so every run of the benchmark reads the same text.
@@ -48,8 +60,13 @@ const Generated& generated() {
             }
             ++out.lines;
         }
-        out.path = (std::filesystem::temp_directory_path() / "vorlane-replay-bench.replay").string();
-        std::ofstream(out.path, std::ios::binary) << out.text;
+        // A name of its own (mkstemp), so two runs at once never write or read each other's file.
+        std::string name = (std::filesystem::temp_directory_path() / "vorlane-replay-bench-XXXXXX").string();
+        const int fd = mkstemp(name.data());
+        if (fd < 0) throw std::runtime_error("cannot create a temporary file for the replay benchmark");
+        close(fd);
+        out.path = name;
+        std::ofstream(out.path, std::ios::binary | std::ios::trunc) << out.text;
         return out;
     }();
     return g;

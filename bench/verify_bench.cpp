@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --verify's speed: a recording of eleven whole games at level 2 in which nobody moves (three men lost to
 // the oxygen in each, 9000 passes a game, 99,000 passes in all) played again headless from its start, as
 // --verify plays it. The figure to read is "games_100k": whole games of 100,000 passes verified per second.

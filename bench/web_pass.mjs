@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page half of bench/web_pass.sh: plays the replay in the one-file page without waiting and reports the
 // time a pass takes there and natively.
 import fs from "node:fs";

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a main-loop pass costs in the browser against the native game: one long replay (a hundred games of
 # level 2, the man walking right on the keyboard, about 900,000 passes) played headless natively and in the
 # page in headless Chromium without waiting; prints the passes, the seconds and the nanoseconds a pass of each,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program: linked with -static so that it needs no MinGW runtime DLLs (libstdc++, libgcc,
 # winpthread) beside it, only SDL2.dll, and carries its resources: the manifest that makes the command line and
 # file names UTF-8, the icon, and its version.

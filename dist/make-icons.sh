@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the desktop icons from the man's 7 x 12 picture (the same rows the window uses for its icon): the white
 # figure on a black square, as a scalable SVG (doubled on 32 x 32), PNGs of 48, 128 and 256 pixels and the
 # Windows icon. Run it after changing the picture; the files are kept in the repository so that building and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the store screenshots from the game's own screen dumps: each dist/screenshots/NAME.replay is played
 # headless (a first line "# args: ..." adds options, such as where to stop) and its 320 x 200 screen dump
 # becomes NAME.png in the colours the window shows, in the picture's 4:3 shape at 1280 x 960. Run it after the

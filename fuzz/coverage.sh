@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How much of the game a fuzz target's corpus reaches:  fuzz/coverage.sh NAME
 # Builds the fuzz targets with clang's source coverage in build/fuzz-cov, plays NAME's seeds and what
 # fuzz/run.sh has found (build/fuzz/corpus/NAME) once each, and prints the line coverage of each source file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays any bytes as a replay through the whole game, headless, from start-up: whatever the keys and the
 // stick do (any room, level, halftime, name entry, start code), the game must neither crash nor trip a
 // sanitizer. Each run is bounded in main-loop passes, scene passes and game time, so a run that can never

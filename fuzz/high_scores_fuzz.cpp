@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds any bytes to the high-score file reader; whatever it reads as a table must survive being written out
 // and read back: the same names (a name as read has no leading blanks) and the same scores, to the digits a
 // score line holds.

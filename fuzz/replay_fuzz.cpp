@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the replay reader: it must refuse or accept every input without crashing, name the
 // line of what it refuses, and give back, through its cursors, every event it counted, in the order a replay
 // requires.

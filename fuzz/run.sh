@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target of the fuzz preset for a while on its seeds:  fuzz/run.sh NAME SECONDS
 # NAME is game, replay or high_scores (fuzz/NAME_fuzz.cpp). The seeds are fuzz/corpus/NAME/ and, for the
 # replay readers, the game's own replays; what the fuzzer finds is kept in build/fuzz/corpus/NAME/, a crash

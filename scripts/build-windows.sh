@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows game (vorlane.exe and SDL2.dll) with Debian's MinGW-w64 into build/windows/, and
 # installs the compiler when it is missing. SDL 2 is built from its source: VORLANE_SDL2_SOURCE names the
 # release tarball or an unpacked source folder; by default ../shared/vendor/SDL2-2.32.10.tar.gz beside the
@@ -15,6 +16,8 @@ jobs="${VORLANE_JOBS:-$(nproc)}"
 
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || scripts/deps.sh g++-mingw-w64-x86-64-posix cmake
 command -v cmake >/dev/null 2>&1 || scripts/deps.sh cmake
+# The PNG writer of the screenshots: header-only, taken from this machine's headers (cmake/mingw-w64-x86_64.cmake).
+[ -f /usr/include/stb/stb_image_write.h ] || scripts/deps.sh libstb-dev
 
 source="${VORLANE_SDL2_SOURCE:-}"
 if [ -z "$source" ]; then
@@ -44,10 +47,13 @@ if [ -f "$source" ]; then
   fi
 fi
 
-# SDL, built once for each source it is given: its install prefix remembers which one it came from.
+# SDL, built once for each source it is given and each way of building it: its install prefix remembers
+# which. The DLL is stripped of its debug sections, and with the toolchain file's flags carries no build
+# folder's path and no link time.
 sdl_prefix="$work/sdl2"
 stamp="$sdl_prefix/.source"
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source $sum" ] || [ ! -f "$sdl_prefix/bin/SDL2.dll" ]; then
+recipe="stripped, path-free"
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source $sum $recipe" ] || [ ! -f "$sdl_prefix/bin/SDL2.dll" ]; then
   sdl_src="$source"
   if [ -f "$source" ]; then
     rm -rf "$work/sdl2-src"
@@ -64,7 +70,8 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source $sum" ] || [ ! -f "$sdl_
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >/dev/null
   cmake --build "$work/sdl2-build" -j "$jobs" >/dev/null
   cmake --install "$work/sdl2-build" >/dev/null
-  echo "$source $sum" > "$stamp"
+  x86_64-w64-mingw32-strip --strip-unneeded "$sdl_prefix/bin/SDL2.dll"
+  echo "$source $sum $recipe" > "$stamp"
 fi
 
 echo "== vorlane for Windows"

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# The packages' checks, run by CI after the tests: builds the Debian package and the Windows zip with
-# scripts/package.sh, then
-#   - the desktop entry, the metainfo and the package pass desktop-file-validate, appstreamcli and lintian;
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The packages' checks, run by CI after the tests: builds the Debian source and binary packages, the Windows
+# zip and installer with scripts/package.sh, signs their sums with a throwaway key, then
+#   - the desktop entry, the metainfo and the packages pass desktop-file-validate, both AppStream validators
+#     and lintian --pedantic;
+#   - the sums' signature verifies, and fails for a changed sum;
 #   - the package installs with apt, its game plays every golden replay to its recorded state, and it is
 #     removed again;
+#   - the installer installs silently under Wine, the installed game plays a golden replay, and its
+#     uninstaller leaves nothing behind;
 #   - the Windows game, unpacked from the zip alone, plays every golden replay (and the screenshot replays)
 #     under Wine with its state, screen, text and sound dumps byte for byte the native build's, and opens its
 #     window once under Wine and Xvfb for a short replay.
@@ -28,12 +33,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-scripts/deps.sh lintian desktop-file-utils appstream wine wine64 xvfb xauth xdotool file unzip
+scripts/deps.sh lintian desktop-file-utils appstream appstream-util minisign wine wine64 xvfb xauth xdotool file unzip
+
+# The sums of what is built are signed with a throwaway key, and checked with its public half.
+keys="$work/keys"
+mkdir -p "$keys"
+minisign -G -W -p "$keys/ci.pub" -s "$keys/ci.key" >/dev/null
+export VORLANE_SIGNING_KEY="$keys/ci.key"
 
 # The native game the Windows one is compared with.
 exe="${VORLANE_EXE:-$root/build/dev/vorlane}"
 if [ ! -x "$exe" ]; then
-  scripts/deps.sh build-essential cmake
+  scripts/deps.sh build-essential cmake pkg-config libsqlite3-dev libpq-dev
   cmake -S . -B build/ci-native -DCMAKE_BUILD_TYPE=Release -DVORLANE_SDL=OFF -DVORLANE_TESTS=OFF \
     -DVORLANE_BENCH=OFF >/dev/null
   cmake --build build/ci-native --target vorlane -j "$(nproc)" >/dev/null
@@ -44,16 +55,20 @@ fi
 replays=(tests/cli/golden/*.replay dist/screenshots/*.replay)
 replay_args() { sed -n '1s/^# args://p' "$root/$1"; }
 
-step "Debian package"
+step "Debian source package and binary packages"
 scripts/package.sh deb >"$work/package-deb.log" 2>&1 || { cat "$work/package-deb.log"; exit 1; }
-deb="$(ls dist-out/vorlane_"$version"_*.deb)"
+deb="dist-out/vorlane_${version}_amd64.deb"
+[ -f "$deb" ] && [ -f "dist-out/vorlane_$version.dsc" ] || { cat "$work/package-deb.log"; exit 1; }
 
 step "desktop entry, metainfo and package checks"
 mkdir -p "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 desktop-file-validate "$work/deb/usr/share/applications/org.vorlane.Vorlane.desktop" || fail "desktop entry"
-appstreamcli validate --no-net "$work/deb/usr/share/metainfo/org.vorlane.Vorlane.metainfo.xml" ||
-  fail "metainfo"
+metainfo="$work/deb/usr/share/metainfo/org.vorlane.Vorlane.metainfo.xml"
+appstreamcli validate --strict --no-net "$metainfo" || fail "metainfo (appstreamcli)"
+# appstream-util 0.8 knows no <supports> yet and in its strict mode wants translations: its ordinary mode.
+appstream-util validate --nonet "$metainfo" || fail "metainfo (appstream-util)"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "the metainfo's licence"
 grep -q "<release version=\"$version\"" "$work/deb/usr/share/metainfo/org.vorlane.Vorlane.metainfo.xml" ||
   fail "the metainfo's release is not $version"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
@@ -63,7 +78,8 @@ for size in 48 128 256; do
   file -b "$work/deb/usr/share/icons/hicolor/${size}x$size/apps/org.vorlane.Vorlane.png" |
     grep -q "^PNG image data, $size x $size," || fail "the ${size}px icon"
 done
-lintian --fail-on error "$deb" || fail "lintian"
+lintian --pedantic --fail-on error,warning,pedantic "dist-out/vorlane_$version.dsc" dist-out/*_"$version"_*.deb ||
+  fail "lintian"
 
 step "the package installed with apt plays the golden replays"
 sudo=""
@@ -71,7 +87,7 @@ sudo=""
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$root/$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install"; }
 if [ -x /usr/games/vorlane ]; then
-  [ "$(/usr/games/vorlane --version)" = "vorlane $version" ] || fail "the installed --version"
+  [ "$(/usr/games/vorlane --version | head -n 1)" = "vorlane $version" ] || fail "the installed --version"
   for replay in tests/cli/golden/*.replay; do
     name="$(basename "$replay" .replay)"
     dir="$work/installed/$name"
@@ -95,9 +111,33 @@ zip="$(ls dist-out/vorlane-"$version"-windows-x64.zip)"
 # Only what is in the zip: no MinGW or SDL beside it.
 (cd "$work" && unzip -q "$root/$zip")
 win="$(ls -d "$work"/vorlane-"$version"-windows-x64)"
-for f in vorlane.exe SDL2.dll README.md LICENSE-SDL2.txt COPYRIGHT.txt; do
+for f in vorlane.exe SDL2.dll README.md COPYING.txt COPYRIGHT.txt LICENSE-SDL2.txt; do
   [ -f "$win/$f" ] || fail "the zip has no $f"
 done
+# Its screenshots are PNG files as on Linux: the cross build found the PNG writer (a PNG's header chunk).
+grep -aq IHDR "$win/vorlane.exe" || fail "the Windows game has no PNG writer: its screenshots would be BMP files"
+
+step "signed sums"
+(cd dist-out && sha256sum --quiet -c SHA256SUMS) || fail "the sums do not match the files"
+for f in "dist-out/vorlane_$version.dsc" "$deb" "$zip" "dist-out/vorlane-$version-windows-x64-setup.exe"; do
+  grep -qF "  $(basename "$f")" dist-out/SHA256SUMS || fail "SHA256SUMS does not name $(basename "$f")"
+done
+minisign -V -q -p "$keys/ci.pub" -m dist-out/SHA256SUMS || fail "the sums' signature does not verify"
+# A changed sum, or another key, fails.
+awk 'NR == 1 { $0 = (substr($0, 1, 1) == "0" ? "1" : "0") substr($0, 2) } 1' dist-out/SHA256SUMS >"$keys/SHA256SUMS"
+! minisign -V -q -p "$keys/ci.pub" -m "$keys/SHA256SUMS" -x dist-out/SHA256SUMS.minisig 2>/dev/null ||
+  fail "a changed sum still verifies"
+minisign -G -W -p "$keys/other.pub" -s "$keys/other.key" >/dev/null
+! minisign -V -q -p "$keys/other.pub" -m dist-out/SHA256SUMS 2>/dev/null || fail "another key verifies the sums"
+# A key kept under a password, read from the file VORLANE_SIGNING_PASSWORD_FILE names; without any key, unsigned.
+printf 'throwaway password\nthrowaway password\n' | minisign -G -p "$keys/pw.pub" -s "$keys/pw.key" >/dev/null 2>&1
+printf 'throwaway password\n' >"$keys/password"
+VORLANE_SIGNING_KEY="$keys/pw.key" VORLANE_SIGNING_PASSWORD_FILE="$keys/password" scripts/package.sh sums \
+  >"$work/sums.log" 2>&1 || { cat "$work/sums.log"; fail "signing with a password"; }
+minisign -V -q -p "$keys/pw.pub" -m dist-out/SHA256SUMS || fail "the password key's signature does not verify"
+VORLANE_SIGNING_KEY="" scripts/package.sh sums >"$work/sums.log" 2>&1 || fail "the sums without a key"
+grep -q "not signed" "$work/sums.log" && [ ! -e dist-out/SHA256SUMS.minisig ] || fail "unsigned sums said nothing"
+scripts/package.sh sums >"$work/sums.log" 2>&1 || fail "the sums signed again"
 
 step "Windows game under Wine: every replay, its dumps the native build's"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" SDL_AUDIODRIVER=dummy
@@ -177,9 +217,12 @@ step "Windows game under Wine and Xvfb: the settings screen, and --help naming t
 wine_run "$work" --help || true
 wineserver -w
 tr -d '\r' <"$work/out.txt" | grep -qF '%APPDATA%\vorlane\vorlane.ini' || fail "--help names no Windows path"
-# F1 opens the screen over the game; captions is the eighth setting, seven lines down, and Right switches it
-# on, which the settings file's own line then says. The run is ended by its process id, then its prefix's
-# server (the prefix is this check's own).
+# F1 opens the screen over the game; Down goes to captions (the screen lists the settings in the order
+# --print-config does) and Right switches it on, which the settings file's own line then says. The run is
+# ended by its process id, then its prefix's server (the prefix is this check's own).
+line=$("$exe" --config /dev/null --print-config 2>/dev/null | grep -E '^[a-z-]+ =' | grep -n '^captions =' |
+  cut -d: -f1 || true)
+downs=$((${line:-1} - 1))
 (cd "$work/windows" && env -u SDL_VIDEODRIVER timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   wine "$0" --mute --scale 2 >screen.txt 2>&1 &
   game=$!
@@ -192,14 +235,52 @@ tr -d '\r' <"$work/out.txt" | grep -qF '%APPDATA%\vorlane\vorlane.ini' || fail "
   if [ -n "$w" ]; then
     sleep 2
     xdotool windowfocus "$w" key F1 && sleep 1
-    for i in 1 2 3 4 5 6 7; do xdotool key Down; done
+    for i in $(seq "$1"); do xdotool key Down; done
     xdotool key Right && sleep 2
   fi
   kill "$game" 2>/dev/null
   wineserver -k 2>/dev/null
-  true' "$win/vorlane.exe") || true
+  true' "$win/vorlane.exe" "$downs") || true
 grep -qx "captions = on" "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/vorlane/vorlane.ini ||
   fail "the settings screen under Wine kept nothing: $(tr -d '\r' <"$work/windows/screen.txt" | head -5)"
+
+step "Windows installer under Wine: installed silently, a golden replay played, uninstalled"
+# Wine runs as an administrator: the installation is for every user, in Program Files, then again in a folder
+# that /D= names. After the uninstaller and a restart of the Windows side (which removes the uninstaller's copy
+# of itself in %TEMP%), drive C: and the registry's uninstall entries are as before.
+setup="$root/dist-out/vorlane-$version-windows-x64-setup.exe"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.vorlane.Vorlane'
+drive_c() { (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort); }
+drive_c >"$work/drive_c.before"
+replay=tests/cli/golden/special_room.replay
+read -ra args <<<"$(replay_args "$replay")"
+for target in "Program Files/Vorlane" VorlaneTest; do
+  opts=(/S)
+  [ "$target" = "Program Files/Vorlane" ] || opts+=("/D=C:\\$target")
+  wine "$setup" "${opts[@]}" >"$work/setup.txt" 2>&1 || fail "the installer ${opts[*]} exited with $?"
+  wineserver -w
+  dir="$WINEPREFIX/drive_c/$target"
+  for f in vorlane.exe SDL2.dll COPYING.txt COPYRIGHT.txt uninstall.exe; do
+    [ -f "$dir/$f" ] || fail "the installer ${opts[*]} put no $f in C:\\$target"
+  done
+  [ -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vorlane.lnk" ] ||
+    fail "the installer made no Start-menu entry"
+  wine reg query "$uninstall_key" /v InstallLocation 2>/dev/null | tr -d '\r' | grep -qF "C:\\${target//\//\\}" ||
+    fail "the installer registered no uninstaller for C:\\$target"
+  mkdir -p "$work/setup/$target"
+  (cd "$work/setup/$target" && wine "$dir/vorlane.exe" --headless --replay "$root/$replay" "${args[@]}" \
+    --dump-state state.json >out.txt 2>&1) || fail "the installed game exited with $?"
+  wineserver -w
+  cmp -s "$work/setup/$target/state.json" tests/cli/golden/special_room.state.json ||
+    fail "the installed game's state"
+  wine "$dir/uninstall.exe" /S >>"$work/setup.txt" 2>&1 || fail "the uninstaller exited with $?"
+  wineserver -w
+  wine wineboot -r >/dev/null 2>&1 || true
+  wineserver -w
+  drive_c | diff "$work/drive_c.before" - || fail "the uninstaller left files behind (C:\\$target)"
+  ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left its registry entry"
+done
+
 step
 
 if [ "$failures" -gt 0 ]; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats the tracked C++ sources with the checked-in .clang-format:  scripts/format.sh
 # With --check it changes nothing and fails, naming each place, when a file is not formatted (CI runs this).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The browser build's end-to-end test: installs what is missing (emscripten, chromium, the test's node module),
 # builds the page, serves it on a loopback port of its own, and drives it in headless Chromium. Replays played
 # in the page are compared with the native headless game, which is built here when no build of it is at hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser build end to end, in headless Chromium: a replay played in the page ends in the same state as the
 // headless run of the same replay; the page's keys arrive as the game's keys; a game started from the menu
 // answers the arrow keys, pauses while the tab is hidden, reads the stored high-score table, and shows only the
@@ -9,6 +10,7 @@
 //   VORLANE_WEB_FILE the one-file page (vorlane.html), opened from disk
 //   VORLANE_WEB_MODULE jspi (by default) or asyncify: which of its two builds of the game the page must run.
 //                    For asyncify the browser is made to look like one that cannot suspend WebAssembly itself.
+//   VORLANE_WEB_ONLY  a regular expression: only the cases it finds in their names run
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -539,8 +541,360 @@ test("a replay watched in the page seeks back and on to the next lost man, showi
   await context.close();
 });
 
+// --- a phone: touch alone, the page kept offline, and a page that never strands a player.
+
+// A phone's page: 390 x 844 CSS pixels with touch, portrait (or landscape), and a session to put fingers on it.
+async function openPhone(query, { landscape = false, storage, url = base, wait = true } = {}) {
+  const viewport = landscape ? { width: 844, height: 390 } : { width: 390, height: 844 };
+  const context = await withModuleWanted(
+    await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true, isMobile: true }));
+  if (storage) await context.addInitScript((items) => {
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, storage);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(url + query);
+  if (wait) await page.waitForFunction(() => window.vorlaneStatus && window.vorlaneState && window.vorlaneState() !== null,
+                                       null, { timeout: 20000 });
+  const cdp = await context.newCDPSession(page);
+  return { page, context, errors, cdp };
+}
+
+const prompts = { anyKey: 1, menu: 2, levelChoice: 3, nameEntry: 4, inGame: 5 };
+const promptNow = (page) => page.evaluate(() => window.vorlanePrompt());
+const control = (page, name) => page.getByRole("button", { name, exact: true });
+async function centreOf(page, name) {
+  const box = await control(page, name).boundingBox();
+  check(box, `the ${name} control is shown`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+// Fingers down, moved or lifted: `points` are all the fingers on the glass after the event, as a touch screen
+// reports them.
+const touch = (cdp, type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+
+// Taps a control (or the picture) until the game has come where it should: a key typed while the game
+// discards its typeahead is lost, as on the real machine.
+async function tapUntil(page, target, reached, what) {
+  for (let i = 0; i < 6; i++) {
+    const at = target === "picture" ? await (async () => {
+      const b = await page.locator("#screen").boundingBox();
+      return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+    })() : await centreOf(page, target);
+    await page.touchscreen.tap(at.x, at.y);
+    const until = Date.now() + 1500;
+    while (Date.now() < until) {
+      if (await reached()) return;
+      await sleep(50);
+    }
+  }
+  throw new Failure(`tapping ${target} never brought the game ${what}`);
+}
+
+// From the story screen to room 1 by taps alone: the picture, Play, Level 1.
+async function tapIntoRoom1(page) {
+  check(await page.evaluate(() => document.body.classList.contains("touch")), "a touch screen shows the controls");
+  await tapUntil(page, "picture", async () => (await promptNow(page)) === prompts.menu, "to the menu");
+  await tapUntil(page, "Play", async () => (await promptNow(page)) === prompts.levelChoice, "to the level prompt");
+  await tapUntil(page, "Level 1", async () => {
+    const s = await state(page);
+    return s.state.room >= 1 && s.passes > 5;
+  }, "into room 1");
+  return state(page);
+}
+
+// Every control shown lies inside the viewport and nothing scrolls; the touch controls are 48 CSS pixels or more
+// across, and the picture is 4:3.
+async function checkFits(page, where) {
+  const report = await page.evaluate(() => {
+    const out = [];
+    for (const b of document.querySelectorAll("button")) {
+      if (!b.offsetParent && getComputedStyle(b).position !== "fixed") continue;
+      const r = b.getBoundingClientRect();
+      const name = b.getAttribute("aria-label") || b.title || b.textContent;
+      if (r.left < 0 || r.top < 0 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)
+        out.push(`${name} lies outside (${Math.round(r.left)},${Math.round(r.top)}-${Math.round(r.right)},${Math.round(r.bottom)})`);
+      if (b.closest(".touch-controls") && (r.width < 48 || r.height < 48))
+        out.push(`${name} is ${r.width} x ${r.height}`);
+    }
+    const s = document.scrollingElement;
+    if (s.scrollHeight > innerHeight || s.scrollWidth > innerWidth) out.push("the page scrolls");
+    const c = document.getElementById("screen").getBoundingClientRect();
+    if (Math.abs(c.width / c.height - 4 / 3) > 0.02) out.push(`the picture is ${c.width} x ${c.height}`);
+    return out;
+  });
+  check(report.length === 0, `${where}: ${report.join("; ")}`);
+}
+
+// The lost game of the touch route plays in a page of its own, at four times the pace, while the other cases
+// run: three men lost to the oxygen take a minute and more. Its table has a fifth place that any score beats.
+let lostGame = null;
+// It runs first of all the cases.
+if (moduleWanted === "jspi") cases.unshift({ name: "a phone starts a game that will be lost, by taps alone", fn: async () => {
+  const table = ["A", " 9 ", "B", " 8 ", "C", " 7 ", "D", " 6 ", "E", " -1 "].join("\r\n") + "\r\n";
+  lostGame = await openPhone("?speed=400", { storage: { "vorlane.HS": table } });
+  await tapIntoRoom1(lostGame.page);
+} });
+
+test("a touch-only player goes from the story screen into room 1, walks right and jumps with two fingers, " +
+     "and every control fits the phone in both orientations", async () => {
+  const { page, context, errors, cdp } = await openPhone("");
+  await checkFits(page, "portrait, the story screen");
+  const start = await tapIntoRoom1(page);
+  await checkFits(page, "portrait, in play");
+  const right = await centreOf(page, "Right");
+  const jump = await centreOf(page, "Jump");
+  // One finger holds Right: the man walks as long as it stays, and stops where it lets go (the touch
+  // hold-to-walk).
+  await touch(cdp, "touchStart", [{ x: right.x, y: right.y, id: 1 }]);
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX > x + 3, start.state.playerX,
+                             { timeout: 5000 });
+  await touch(cdp, "touchEnd", []);
+  await page.waitForFunction(() => window.vorlaneState().state.stepX === 0, null, { timeout: 5000 });
+  const stopped = (await state(page)).state.playerX;
+  await sleep(400);
+  check((await state(page)).state.playerX === stopped, "the man stays where the finger let go");
+  check(stopped > start.state.playerX, `the man walked right (${start.state.playerX} -> ${stopped})`);
+  // Walking again, a second finger on Jump while the first still holds Right: a jump to the right.
+  await touch(cdp, "touchStart", [{ x: right.x, y: right.y, id: 1 }]);
+  await page.waitForFunction((x) => window.vorlaneState().state.playerX > x, stopped, { timeout: 5000 });
+  const before = await state(page);
+  await touch(cdp, "touchStart", [{ x: right.x, y: right.y, id: 1 }, { x: jump.x, y: jump.y, id: 2 }]);
+  await page.waitForFunction((y) => window.vorlaneState().state.playerY < y - 3, before.state.playerY,
+                             { timeout: 5000 });
+  const up = await state(page);
+  check(up.state.playerX > before.state.playerX, "the man jumps to the right, walking and jumping together");
+  await touch(cdp, "touchEnd", [{ x: right.x, y: right.y, id: 1 }]);
+  await touch(cdp, "touchEnd", []);
+  const log = await page.evaluate(() => window.vorlaneKeyLog.join(" "));
+  check(/Right Right Space/.test(log), "Right, Right again, then Space reached the game: " + log);
+
+  // The pad's corners hold two keys, a diagonal; a finger sliding onto a corner adds the key it lacked.
+  const padBox = await page.locator("#touch-pad").boundingBox();
+  const cell = (column, row) => ({ x: padBox.x + padBox.width * (column + 0.5) / 3,
+                                   y: padBox.y + padBox.height * (row + 0.5) / 3, id: 3 });
+  const strokes = [
+    [[cell(0, 0)], "Left Up"], [[cell(2, 0)], "Right Up"], [[cell(0, 2)], "Left Down"],
+    [[cell(2, 2)], "Right Down"], [[cell(2, 1), cell(2, 0)], "Right Up"], [[cell(1, 0), cell(0, 0)], "Up Left"],
+  ];
+  for (const [[first, ...moves], keys] of strokes) {
+    const logged = await page.evaluate(() => window.vorlaneKeyLog.length);
+    await touch(cdp, "touchStart", [first]);
+    for (const m of moves) await touch(cdp, "touchMove", [m]);
+    await touch(cdp, "touchEnd", []);
+    const typed = await page.evaluate((n) => window.vorlaneKeyLog.slice(n).join(" "), logged);
+    check(typed === keys, `a stroke over the pad types ${keys}, not ${typed}`);
+  }
+
+  // Turned on its side, the controls stand beside the picture and still fit.
+  await page.setViewportSize({ width: 844, height: 390 });
+  await sleep(200);
+  await checkFits(page, "landscape, in play");
+  const pad = await page.locator("#touch-pad").boundingBox();
+  const picture = await page.locator("#screen").boundingBox();
+  check(pad.x + pad.width <= picture.x + 1, "in landscape the pad is left of the picture");
+  // A keyboard's key hides the touch controls.
+  await page.keyboard.press("Pause");
+  await page.keyboard.press("Pause");
+  check(!(await page.evaluate(() => document.body.classList.contains("touch"))), "a key hides the touch controls");
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
+test("a watched replay's bar fits a phone and answers taps; the desktop bar keeps every button on screen",
+     async () => {
+  const { page, context, errors } = await openPhone("?replay=replays/walk.replay", { wait: false });
+  await page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null, null, { timeout: 20000 });
+  await page.touchscreen.tap(10, 10);  // touched: the bar's buttons grow to finger size
+  for (const [w, h] of [[390, 844], [844, 390]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await sleep(150);
+    await checkFits(page, `the replay bar at ${w} x ${h}`);
+  }
+  const x2 = await centreOf(page, "x2");
+  await page.touchscreen.tap(x2.x, x2.y);
+  check(await control(page, "x2").getAttribute("aria-pressed") === "true",
+        "a tap on x2 plays the replay twice as fast");
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+
+  const desk = await withModuleWanted(await browser.newContext({ viewport: { width: 1024, height: 700 } }));
+  const wide = await desk.newPage();
+  await wide.goto(base + "?replay=replays/walk.replay");
+  await wide.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null, null, { timeout: 20000 });
+  await checkFits(wide, "the replay bar at 1024 x 700");
+  await desk.close();
+});
+
+test("a link or a file that holds no replay, or a browser without WebAssembly, says so in one sentence; " +
+     "Play starts an ordinary game", async () => {
+  const text = fs.readFileSync(path.join(replayDir, "walk.replay"), "utf8");
+  const link = zlib.deflateRawSync(Buffer.from(text)).toString("base64url");
+  const table = [
+    ["#replay=", /link.s replay is damaged/],
+    ["#replay=" + link.slice(0, link.length >> 1), /link.s replay is damaged/],
+    ["#replay=%%%not-base64!!", /link.s replay is damaged/],
+    ["?replay=replays/missing.replay", /cannot be read/],
+    ["?replay=manifest.webmanifest", /is not a replay/],
+  ];
+  for (const [query, sentence] of table) {
+    const { page, context, errors } = await openPhone(query, { wait: false });
+    await page.waitForFunction(() => window.vorlaneFinished && document.querySelector("#notice button"), null,
+                               { timeout: 20000 });
+    const notice = (await page.locator("#notice").textContent()).replace(/Play$/, "");
+    check(sentence.test(notice) && notice.split(/[.!?](\s|$)/).filter((s) => s && s.trim()).length === 1,
+          `${query.slice(0, 30)}: one clear sentence, not ${JSON.stringify(notice)}`);
+    check(!(await page.locator("#transport").isVisible()), `${query.slice(0, 30)}: no replay buttons that do nothing`);
+    check(errors.length === 0, `${query.slice(0, 30)}: the page reported errors: ${errors.join("; ")}`);
+    if (query === table[1][0]) {
+      await control(page, "Play").click();
+      await page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null &&
+                                       window.vorlanePrompt() === 1, null, { timeout: 20000 });
+      check(!/[?#]/.test(page.url()), "Play opens the page itself: " + page.url());
+    }
+    await context.close();
+  }
+  const bare = await withModuleWanted(await browser.newContext());
+  await bare.addInitScript(() => delete window.WebAssembly);
+  const page = await bare.newPage();
+  await page.goto(base);
+  await page.waitForFunction(() => document.getElementById("notice").textContent !== "", null, { timeout: 10000 });
+  check(/cannot run the game: it has no WebAssembly/.test(await page.locator("#notice").textContent()),
+        "without WebAssembly the page says so");
+  await bare.close();
+});
+
+test("Esc at the menu ends the run and the page begins again at the story screen, keeping no run; " +
+     "the page is named, announces its notices and every button is reached by the keyboard", async () => {
+  const { page, context, errors } = await openPage("");
+  await page.evaluate(() => window.vorlaneRuns.all()).then((runs) => check(runs.length === 0, "no run kept yet"));
+  await pressUntil(page, "Space", (s) => s.screenMode === "graphics");
+  const reloaded = page.waitForEvent("load", { timeout: 10000 });
+  await page.keyboard.press("Escape");
+  check(await page.locator("#notice").getAttribute("role") === "status", "notices go to a live region");
+  await reloaded;
+  await page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null &&
+                                   window.vorlanePrompt() === 1, null, { timeout: 20000 });
+  await sleep(1500);  // a run would have reached the database by now
+  const runs = await page.evaluate(() => window.vorlaneRuns.all());
+  check(runs.length === 0, `a run in which no game began is not kept (${runs.length} kept)`);
+
+  check(/\S/.test(await page.locator("#screen").getAttribute("aria-label")), "the canvas has a name");
+  check(/game/.test(await page.title()), "the title says what the page is: " + await page.title());
+  const icon = await page.locator('link[rel="icon"]').getAttribute("href");
+  const got = await page.evaluate((href) => fetch(href).then((r) => r.ok && r.headers.get("content-type")), icon);
+  check(/image/.test(got || ""), `the favicon is a picture (${icon}: ${got})`);
+  // Tab is a key of the game's; held with Pause, the game lets it move through the page's buttons.
+  await page.keyboard.press("Pause");
+  const reached = new Set();
+  for (let i = 0; i < 20; i++) {
+    await page.keyboard.press("Tab");
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+  }
+  for (const id of ["runs-button", "settings-button", "replay-file-button", "full-screen"])
+    check(reached.has(id), `Tab reaches ${id}: ${[...reached].join(", ")}`);
+  await page.locator("#full-screen").click();
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await sleep(200);
+  const box = await page.locator("#screen").boundingBox();
+  check(Math.abs(box.width / box.height - 4 / 3) < 0.02, `full screen keeps the picture 4:3 (${box.width} x ${box.height})`);
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+
+  // A run of the player's own ended by a stop option stays ended: only the game's own way out begins again.
+  const stopped = await openPage("?stop-at-ms=300");
+  await stopped.page.evaluate(() => window.vorlaneFinished.then(() => (window.stayed = true)));
+  await sleep(2000);
+  check(await stopped.page.evaluate(() => window.stayed === true), "a stopped run does not load the page again");
+  await stopped.context.close();
+});
+
+test("the served page installs, plays with the network gone after one visit, and a new version replaces the " +
+     "old at the next load", async () => {
+  // A copy of the served page on a server of its own, which the test stops and starts again.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vorlane-offline-"));
+  const dist = path.dirname(replayDir);
+  for (const f of fs.readdirSync(dist)) {
+    const from = path.join(dist, f);
+    if (fs.statSync(from).isFile()) fs.copyFileSync(from, path.join(folder, f));
+  }
+  fs.cpSync(path.join(dist, "icons"), path.join(folder, "icons"), { recursive: true });
+  const { serve } = await import("./serve.mjs");
+  const server = await serve(folder);
+  const { page, context, errors } = await openPhone("", { url: server.url });
+  try {
+    const manifest = await page.evaluate(async () => {
+      const m = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+      return { ...m, sizes: m.icons.map((i) => i.sizes) };
+    });
+    check(manifest.name === "vorlane" && manifest.display === "standalone" &&
+          manifest.sizes.includes("192x192") && manifest.sizes.includes("512x512"),
+          "the manifest names the game, its icons and a standalone display: " + JSON.stringify(manifest));
+    const wasm = moduleWanted === "jspi" ? "vorlane-jspi.wasm" : "vorlane.wasm";
+    await page.waitForFunction(async (file) => navigator.serviceWorker.controller !== null &&
+                                 (await caches.keys()).length === 1 && (await caches.match(file)) !== undefined,
+                               wasm, { timeout: 15000, polling: 200 });
+    await server.stop();
+    await page.reload();
+    await page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null, null, { timeout: 20000 });
+    await checkModule(page);
+    await tapUntil(page, "picture", async () => (await promptNow(page)) === prompts.menu,
+                   "to the menu with the network gone");
+
+    // A new version on the server: the page finds it as it loads and shows it.
+    // Written a few seconds later than the first, as a server's clock sees it.
+    const later = new Date(Date.now() + 5000);
+    const marked = (f, from, to) => {
+      fs.writeFileSync(path.join(folder, f), fs.readFileSync(path.join(folder, f), "utf8").replace(from, to));
+      fs.utimesSync(path.join(folder, f), later, later);
+    };
+    marked("index.html", /<meta name="version" content="[^"]*">/, '<meta name="version" content="next">');
+    marked("sw.js", /const version = "([^"]*)";/, 'const version = "$1-next";');
+    await server.start();
+    await page.reload();
+    const until = Date.now() + 20000;
+    let version = null;
+    while (Date.now() < until && version !== "next") {
+      version = await page.evaluate(() => document.querySelector('meta[name="version"]').content).catch(() => null);
+      await sleep(200);
+    }
+    check(version === "next", "the new version replaced the old at the next load, not " + version);
+    check((await page.evaluate(() => caches.keys())).length === 1, "the old version's cache is gone");
+    check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  } finally {
+    await context.close();
+    await server.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+if (moduleWanted === "jspi") test("a lost game on the phone takes a name typed through the text field into the table",
+                                  async () => {
+  check(lostGame, "the lost game was started");
+  const { page, context, errors } = lostGame;
+  try {
+    await page.waitForFunction(() => window.vorlanePrompt() === 4, null, { timeout: 150000, polling: 500 });
+    await tapUntil(page, "picture", () => page.evaluate(() => document.activeElement.id === "touch-type"),
+                   "to the text field");
+    await page.keyboard.insertText("Tom");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.insertText("ny");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.vorlaneState().highScores.some((e) => e.name === "Tony"), null,
+                               { timeout: 5000 });
+    const kept = await page.evaluate(() => localStorage.getItem("vorlane.HS"));
+    check(/\r\nTony\r\n/.test(kept), "the name reached the stored table: " + JSON.stringify(kept));
+    check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  } finally {
+    await context.close();
+  }
+});
+
 let passed = 0, failed = 0;
+// VORLANE_WEB_ONLY=REGEX runs only the cases whose names match it.
+const only = process.env.VORLANE_WEB_ONLY ? new RegExp(process.env.VORLANE_WEB_ONLY) : null;
 for (const c of cases) {
+  if (only && !only.test(c.name)) continue;
   try {
     await c.fn();
     passed++;

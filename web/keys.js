@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC keyboard as the game reads it: a typed character, or NUL followed by the scan-code character of an
 // extended key. Returns [first, second] (second 0 for a character), or null for a key the game never sees,
 // which the browser then keeps for itself (Ctrl, Alt and Meta combinations among them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the game: starts the WebAssembly module, hands it keys, the gamepad, the tab's visibility and
 // the stored high-score file, shows its frames on the canvas and plays its tone schedule as a square wave. It
 // keeps every run's recording (runs.js), the player's settings (settings.js), and plays replays from a file, a
@@ -14,6 +15,20 @@
   function say(text) {
     notice.textContent = text;
     notice.style.display = text ? "block" : "none";
+  }
+
+  // Where the game cannot go on as asked (a damaged link, a file that is no replay): one sentence, and a Play
+  // button that starts an ordinary game in this page.
+  function strand(sentence) {
+    say(sentence);
+    const play = document.createElement("button");
+    play.textContent = "Play";
+    play.setAttribute("aria-label", "Play");
+    play.addEventListener("click", () => location.assign(location.href.replace(/[?#].*$/, "")));
+    notice.appendChild(play);
+    document.getElementById("transport").classList.remove("on");
+    document.getElementById("help").style.display = "";
+    play.focus();
   }
 
   // --- Sound: one square-wave voice, its schedule laid on the audio clock. Game time and the audio clock are
@@ -108,7 +123,7 @@
   const watching = replaying && !params.has("fast");  // a replay played at its pace has the transport
 
   // How long the run took and how many frames it drew, for bench/web_pass.sh.
-  const timing = { started: 0, finished: 0, presents: 0 };
+  const timing = { started: 0, finished: 0, presents: 0, firstPicture: 0 };
 
   // One turn of the browser's event loop, without the 4 ms that nested timers wait.
   const turns = new MessageChannel();
@@ -123,7 +138,7 @@
     // The game's own picture (320 x 200, or 640 x 200 for the text screen), of which only the rectangles that
     // changed are put on the canvas; the page scales it to the monitor's 4:3.
     present(pixels, width, height, rects) {
-      timing.presents++;
+      if (timing.presents++ === 0) timing.firstPicture = performance.now();
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -134,7 +149,7 @@
     },
     gamepad,
     paused(isPaused) {
-      say(isPaused ? (heldByPlayer ? "Paused: " + pauseKeys() + " goes on" : "Paused") : "");
+      say(isPaused ? (heldByPlayer ? "Paused: " + pauseKeys() + " goes on; Tab reaches the page's buttons" : "Paused") : "");
       if (audio) isPaused ? audio.suspend() : audio.resume();
       anchor = null;
     },
@@ -170,9 +185,18 @@
     finished(status) {
       timing.finished = performance.now();
       if (recorder) recorder.flush();
-      if (status.ending === "failure") say("The game stopped: " + status.message);
+      // A replay that failed before any game was made is one the game could not read.
+      if (status.ending === "failure" && replaying && status.replay === undefined) {
+        console.warn("vorlane: " + status.message);
+        strand(`${replayName ? "\u201c" + replayName + "\u201d" : "This"} is not a replay this game can play.`);
+      } else if (status.ending === "failure") say("The game stopped: " + status.message);
       else if (replaying) say("The replay has ended.");
-      else say("Goodbye. Reload the page to play again.");
+      else if (status.ending === "exit") {
+        // Esc at the menu ends the run as the game does, on its text screen; the page then begins again at the
+        // story screen.
+        say("Goodbye.");
+        setTimeout(() => location.reload(), leaveMs);
+      } else say("The run has stopped. Reload the page to play again.");  // a stop option of the page's words
       finish(status);
     },
   };
@@ -182,6 +206,7 @@
   const keyLog = [];
   let heldByPlayer = false;  // the Pause key holds the game as a hidden tab does
   let gamepadSeen = false;
+  const leaveMs = 1200;  // how long the game's last screen shows before the page begins again
 
   // What the game reads of the page at every wait lies in the module's memory, written here when it changes.
   function tellGame() {
@@ -189,7 +214,7 @@
     const at = game._vorlane_page_flags() >> 2;
     game.HEAP32[at] = document.hidden || heldByPlayer ? 1 : 0;
     game.HEAP32[at + 1] = gamepadSeen ? 1 : 0;
-    game.HEAP32[at + 3] = settings.captions ? 1 : 0;
+    game.HEAP32[at + 5] = settings.captions ? 1 : 0;  // PageFlags::captions
   }
   document.addEventListener("visibilitychange", tellGame);
   window.addEventListener("gamepadconnected", () => {
@@ -199,7 +224,11 @@
   let game = null;
   let ready = false;  // the module's functions can be called
   // The man is in play: the game says so in the module's memory.
-  const inPlay = () => ready && game.HEAP32[(game._vorlane_page_flags() >> 2) + 2] !== 0;
+  const flag = (i) => (ready ? game.HEAP32[(game._vorlane_page_flags() >> 2) + i] : 0);
+  const inPlay = () => flag(2) !== 0;
+  // What the game waits for (touch.js's prompts), and whether this run has begun a game.
+  const prompt = () => flag(3);
+  const gameStarted = () => flag(4) !== 0;
   const pauseKeys = () => keysOf("pause");
   const heldMoving = new Set();  // the walking and climbing keys held down, by where they lie
   const inDialog = (event) => event.target instanceof Element && event.target.closest("dialog, #bar");
@@ -212,6 +241,8 @@
   document.addEventListener("keydown", (event) => {
     if (inDialog(event) || event.target instanceof HTMLInputElement) return;
     if (watching && transportKey(event)) return;
+    // Held by the player, Tab leaves the game's picture for the page's buttons, as keyboard users expect.
+    if (event.key === "Tab" && heldByPlayer) return;
     const name = window.keyNameOf(event);
     const modifiers = event.ctrlKey || event.altKey || event.metaKey;
     // A key that types a character (a letter, a digit, Space) does what it is bound to only while the man is
@@ -229,11 +260,15 @@
     if (action && moving.includes(action)) heldMoving.add(event.code);
     if (!key) return;
     event.preventDefault();
+    typeKey(key);
+  });
+  // One key to the game: [character, scan code] as pcKeyFor gives it.
+  function typeKey(key) {
     startAudio();
     if (!ready || heldByPlayer) return;
     game._vorlane_key(key[0], key[1]);
     keyLog.push(game.UTF8ToString(game._vorlane_key_name(key[0], key[1])));
-  });
+  }
   // With hold-to-walk, letting go of the last walking or climbing key stops the man.
   function letGo(code) {
     if (!heldMoving.delete(code) || heldMoving.size > 0) return;
@@ -241,12 +276,15 @@
   }
   document.addEventListener("keyup", (event) => letGo(event.code));
   window.addEventListener("blur", () => [...heldMoving].forEach(letGo));
-  // Alt+Enter fills the screen with the game, as on the desktop; F11 is the browser's own.
-  document.addEventListener("keydown", (event) => {
-    if (event.altKey && event.key === "Enter" && canvas.requestFullscreen) {
-      event.preventDefault();
-      document.fullscreenElement ? document.exitFullscreen() : canvas.requestFullscreen();
-    }
+  // The touch controls type the same keys; letting go of the pad stops the man with the touch hold-to-walk.
+  window.vorlaneTouch.attach({
+    type: typeKey,
+    walkReleased() {
+      if (settings.touchHoldToWalk && ready && !replaying) game._vorlane_walk_released();
+    },
+    pause: () => setHeld(!heldByPlayer),
+    prompt,
+    replaying,
   });
   canvas.addEventListener("pointerdown", () => {
     canvas.focus();
@@ -262,6 +300,8 @@
     next.set("picked", name);
     location.href = location.href.replace(/[?#].*$/, "") + "?" + next.toString();
   }
+  document.getElementById("replay-file-button").addEventListener("click", () =>
+    document.getElementById("replay-file").click());
   document.getElementById("replay-file").addEventListener("change", async (event) => {
     const file = event.target.files[0];
     if (file) watchText(file.name, await file.text());
@@ -290,6 +330,10 @@
     await window.vorlaneRuns.fillPanel(runsPanel, { watch: watchText, share: shareLink });
     openPanel(runsPanel);
   });
+  const aboutPanel = document.getElementById("about");
+  const versionMeta = document.querySelector('meta[name="version"]');
+  document.getElementById("about-version").textContent = versionMeta ? versionMeta.content : "";
+  document.getElementById("about-button").addEventListener("click", () => openPanel(aboutPanel));
   // A panel holds the game while it is open, as the Pause key does.
   let heldForPanel = false;
   function openPanel(panel) {
@@ -297,7 +341,7 @@
     if (heldForPanel) setHeld(true);
     panel.showModal();
   }
-  for (const d of [settingsPanel, runsPanel])
+  for (const d of [settingsPanel, runsPanel, aboutPanel])
     d.addEventListener("close", () => {
       if (heldForPanel) setHeld(false);
       heldForPanel = false;
@@ -428,8 +472,11 @@
       try {
         text = await unsqueeze(fromBase64Url(location.hash.slice(sharedPrefix.length)), "deflate-raw");
       } catch (e) {
-        throw new Error("the link's replay is damaged (" + e.message + ")");
+        console.warn("vorlane: the link's replay cannot be read", e);
+        text = "";
       }
+      // A link cut short, emptied or of random characters holds no replay.
+      if (!text.trim()) throw new Stranded("This link\u2019s replay is damaged: it may have been cut short when it was copied.");
       return { name: "shared.replay", text };
     }
     if (params.has("picked")) {
@@ -437,8 +484,9 @@
       return { name, text: sessionStorage.getItem(storagePrefix + "picked") || "" };
     }
     const url = params.get("replay");
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(url + ": cannot be read (" + response.status + ")");
+    const response = await fetch(url).catch(() => null);
+    if (!response || !response.ok)
+      throw new Stranded(`The replay \u201c${url}\u201d cannot be read${response ? " (" + response.status + ")" : ""}.`);
     const name = url.split("/").pop().replace(/[^\w.-]/g, "_") || "replay";
     return { name, text: await response.text() };
   }
@@ -452,15 +500,20 @@
     return gamepad() >= 0 ? 0 : 1;
   }
 
+  // A replay the page cannot read leaves the player a way to play.
+  class Stranded extends Error {}
+
   function cannotStart(error) {
-    say("The game cannot start: " + error.message);
+    if (error instanceof Stranded) strand(error.message);
+    else say("The game cannot start: " + error.message);
     finish({ ending: "failure", message: error.message });
   }
 
   // The game's module comes in two builds. Where the browser can suspend WebAssembly itself (JavaScript promise
   // integration), the module built for that runs: its waits hand the browser a promise and the browser holds
   // the module until it settles, with no bookkeeping in the game's own code. Elsewhere the Asyncify build runs.
-  const suspends = typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function" &&
+  const hasWasm = typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function";
+  const suspends = hasWasm && typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function" &&
     typeof createVorlaneJspi === "function";
   const wasmCarried = suspends ? window.vorlaneWasmJspi : window.vorlaneWasm;
   window.vorlaneModule = suspends ? "jspi" : "asyncify";
@@ -501,7 +554,8 @@
       if (!watching) args.push("--fast");
       else startTransport();
     } else if (settings.keepRuns) {
-      recorder = window.vorlaneRuns.recorder();
+      // A run is kept once it has begun a game: a page only opened and left keeps nothing.
+      recorder = window.vorlaneRuns.recorder(gameStarted);
       recorder.start();
       window.addEventListener("pagehide", () => recorder.flush());
       document.addEventListener("visibilitychange", () => document.hidden && recorder.flush());
@@ -528,11 +582,17 @@
         gamepadSeen = gamepadSeen || gamepad() >= 0;
         tellGame();
         if (!replaying) config._vorlane_start_settings(startControl(), -1);
+        if (window.vorlaneOffline) window.vorlaneOffline.keepModule([suspends ? "vorlane-jspi.wasm" : "vorlane.wasm"]);
         timing.started = performance.now();
       },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };
+    if (!hasWasm) {
+      say("This browser cannot run the game: it has no WebAssembly, or it is switched off.");
+      finish({ ending: "failure", message: "no WebAssembly" });
+      return;
+    }
     if (suspends) config.instantiateWasm = (imports, receive) => instantiateSuspending(config, imports, receive);
     game = config;  // the module's functions appear on its config object as it loads
     await (suspends ? createVorlaneJspi : createVorlane)(config);
@@ -546,6 +606,7 @@
   window.vorlaneStateText = () => answer("_vorlane_state_json");
   window.vorlaneState = () => JSON.parse(window.vorlaneStateText());
   window.vorlaneText = () => JSON.parse(answer("_vorlane_text"));
+  window.vorlanePrompt = prompt;
   window.vorlaneStatus = () => (ready ? JSON.parse(answer("_vorlane_status_json")) : { ending: "loading" });
   window.vorlaneFinished = finished;
   window.vorlaneKeyLog = keyLog;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every run played in the page is kept as its recording (a plain replay file) in the browser's database,
 // named by the date and time it started; the last 50 runs are kept, and every run that put a score in the
 // table. The runs panel lists them to watch, share as a link, download or delete.
@@ -50,7 +51,9 @@
 
   // The run being played: its text grows line by line and reaches the database soon after each line, at each
   // game's end and when the page goes away, so a closed tab leaves a valid replay of everything before it.
-  function recorder() {
+  // `worthKeeping()` says whether the run has begun a game: until it has, nothing is written, so a page only
+  // opened and left keeps no run.
+  function recorder(worthKeeping = () => true) {
     const d = new Date();
     const run = {
       name: `vorlane-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
@@ -59,9 +62,12 @@
     };
     let timer = null;
     let saving = Promise.resolve();
+    let kept = false;
     const flush = () => {
       clearTimeout(timer);
       timer = null;
+      kept = kept || run.scored || worthKeeping();
+      if (!kept) return saving;
       const copy = { ...run };
       saving = saving.then(() => put(copy)).catch((e) => console.warn("vorlane: the run cannot be kept", e));
       return saving;
@@ -77,7 +83,7 @@
         flush();
       },
       flush,
-      start: () => flush().then(prune),
+      start: () => prune().catch((e) => console.warn("vorlane: the runs cannot be kept", e)),
     };
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's settings, kept in the browser's local storage, and the small panel that changes them: how a run
 // is steered at start, hold-to-walk, keeping the runs' recordings, the loudness, captions and the keys. The
 // same settings as the desktop's config file, each labelled with its name there, with the same defaults.
@@ -28,7 +29,9 @@
   function defaults() {
     const keys = {};
     for (const [name, , key] of keyActions) keys[name] = key.split(", ");
-    return { control: "auto", holdToWalk: false, volume: 100, keepRuns: true, captions: false, keys };
+    // The touch pad has no key to let go of that the man could walk on after: letting go stops him there.
+    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, volume: 100, keepRuns: true, captions: false,
+             keys };
   }
 
   function load() {
@@ -37,6 +40,7 @@
       const stored = JSON.parse(localStorage.getItem(storageKey) || "{}");
       if (["auto", "keyboard", "joystick"].includes(stored.control)) s.control = stored.control;
       if (typeof stored.holdToWalk === "boolean") s.holdToWalk = stored.holdToWalk;
+      if (typeof stored.touchHoldToWalk === "boolean") s.touchHoldToWalk = stored.touchHoldToWalk;
       if (typeof stored.keepRuns === "boolean") s.keepRuns = stored.keepRuns;
       if (typeof stored.captions === "boolean") s.captions = stored.captions;
       // Keys kept under the names the page once gave them are read in today's.
@@ -94,6 +98,8 @@
     row("control: how a run is steered at start", control);
     const hold = row("hold-to-walk: the man stops when the key is let go", document.createElement("input"));
     hold.type = "checkbox";
+    const touchHold = row("hold-to-walk on the touch pad", document.createElement("input"));
+    touchHold.type = "checkbox";
     const keep = row("keep-runs: every run's recording (the last 50, and those that scored)", document.createElement("input"));
     keep.type = "checkbox";
     const captions = row("captions: the sounds that tell something (oxygen low) in words", document.createElement("input"));
@@ -136,6 +142,7 @@
     function show() {
       control.value = settings.control;
       hold.checked = settings.holdToWalk;
+      touchHold.checked = settings.touchHoldToWalk;
       keep.checked = settings.keepRuns;
       captions.checked = settings.captions;
       volume.value = settings.volume;
@@ -144,6 +151,7 @@
     function changed() {
       settings.control = control.value;
       settings.holdToWalk = hold.checked;
+      settings.touchHoldToWalk = touchHold.checked;
       settings.keepRuns = keep.checked;
       settings.captions = captions.checked;
       settings.volume = Number(volume.value);
@@ -153,6 +161,7 @@
     }
     control.addEventListener("change", changed);
     hold.addEventListener("change", changed);
+    touchHold.addEventListener("change", changed);
     keep.addEventListener("change", changed);
     captions.addEventListener("change", changed);
     volume.addEventListener("input", changed);

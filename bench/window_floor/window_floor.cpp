@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare window at the game's pace: what a window costs this machine before any game runs in it. Every 30 ms
 // it changes four small rectangles of its picture (about the figures a pass moves, at the default size),
 // sends those to the window system as the game's window does, takes its events and sleeps; no game, no sound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dump formats: state JSON, the raster as a binary PGM, the text grid, and the sound log.
 #include "cli/dumps.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run leaves behind when it ends: the state as JSON, the raster as a PGM, the text grid, the sound
 // log.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver loop: each stage returns the next, and only this loop enters them.
 #include "driver/run.hpp"
 
@@ -50,7 +51,6 @@ Stage enter(Game& g, Stage stage) {
             return resumeAfterHalftime(g);
         case Stage::TextModeExit:
             return textModeExit(g);
-        case Stage::None:
         case Stage::Exit:
             break;
     }
@@ -59,7 +59,11 @@ Stage enter(Game& g, Stage stage) {
 
 void run(Game& g, Stage first) {
     Stage stage = first;
-    while (stage != Stage::Exit) stage = enter(g, stage);
+    while (stage != Stage::Exit) {
+        g.stage = stage;
+        stage = enter(g, stage);
+    }
+    g.stage = Stage::Exit;
 }
 
 }  // namespace vorlane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver loop over the stages of every folder: it alone enters them, one after another.
 #pragma once
 

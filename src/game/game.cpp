@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's services that touch time, input and sound: every wait goes through waitUs, so game time is the
 // one clock, and the host is told each time it moves.
 #include "game/game.hpp"
@@ -14,7 +15,7 @@ Game::Game(Host& h) : host(h) {
 
 void waitUs(Game& g, std::int64_t us, WaitKind kind) {
     if (us > 0) g.clockUs += us;
-    g.host.waited(g, kind);
+    hostWaited(g.host, g, kind);
 }
 
 void pauseSteps(Game& g, int n) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game: everything of one run, and the services the game's rules call that touch time, input or sound.
 // No mutable globals: a test makes as many games as it likes, each on its own host.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include "game/game_state.hpp"
 #include "game/high_score_table.hpp"
+#include "game/stage.hpp"
 #include "interface/host.hpp"
 #include "level/level_data.hpp"
 #include "pc/input.hpp"
@@ -64,6 +66,10 @@ struct Game {
     int roomsCleared = 0;
     // A practice run (its player went back in time): its games enter no score in the high-score table.
     bool practice = false;
+
+    // The stage being entered, for a host that shows what the game waits for (the page's touch controls);
+    // Exit before the run begins and once it has ended.
+    Stage stage = Stage::Exit;
 
     // Arguments of the stage about to be entered.
     DeathCause deathCause = DeathCause::OutOfOxygen;

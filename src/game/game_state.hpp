@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GameState: the one record of play state, with the names the game's rules use. Positions, steps, score and
 // oxygen are single-precision numbers as the game's own are; counters and switches that only ever hold small
 // whole numbers are ints. Robots are indexed 0..2 for robots 1..3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five best scores with their players' names, as a run holds them.
 #pragma once
 

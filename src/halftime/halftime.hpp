@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the five halftime scenes share: the man's step and a robot's step, each stamped exclusive-or at the
 // nearest whole pixel (the ladder figure comes from level/room_drawing.hpp). A scene keeps its figures in the
 // play fields of GameState (playerX/Y, stepX/Y, robotX/Y with robotDir as a robot's x step, moverX1 for a

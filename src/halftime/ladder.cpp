@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ladder halftime: the man walks to a ladder and climbs to an upper ledge, while two robots come at each
 // other along the lower ledge, meet under the ladder, flash in inverted colours and vanish.
 #include "halftime/halftime.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The moving-platform halftime: the man walks off a left ledge onto a small platform that carries him across
 // to a right ledge, climbs down a ladder and walks on; two robots follow him slowly and stop at the end of
 // the ledge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The press halftime: the man climbs onto a platform and walks to the spot above a press; a robot walks in
 // from the left edge of the screen into the press's frame, and the plunger comes down and wipes it out.
 #include "halftime/halftime.hpp"

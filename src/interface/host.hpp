@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one interface between the game and the machine it runs on. A host moves pixels, keys, samples and time;
 // it never decides a game rule. The headless host runs on game time without waiting; the SDL host sleeps
 // until the wall clock catches up and shows a window.
 #pragma once
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -22,11 +24,6 @@ enum class GameEnd { Over, Left };
 class Host {
   public:
     virtual ~Host() = default;
-
-    // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes
-    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped. (Keep it the
-    // first method: the page build's check, scripts/check-never-wait.py, finds it by its place.)
-    virtual void waited(Game& game, WaitKind kind) = 0;
 
     // The game is about to read the keyboard or the joystick: deliver whatever input is due at this game
     // time.
@@ -49,10 +46,27 @@ class Host {
     // Esc leaves play for the menu.
     virtual void gameEnded(Game& /*game*/, GameEnd /*how*/, int /*rank*/) {}
 
+    // Something the player should be told that is no part of the game's screen (a damaged high-score table
+    // kept aside): said on standard error, and a window shows it over the picture for a moment, never in the
+    // game's screen, a screenshot or a dump.
+    virtual void notice(const std::string& text) { std::fprintf(stderr, "vorlane: %s\n", text.c_str()); }
+
     // The game has failed and the program is about to end with `message` on standard error; a host whose
     // player may never see standard error (a window started from a desktop menu) shows it too.
     virtual void failed(const std::string& /*message*/) {}
+
+  protected:
+    // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes
+    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped. Reached only
+    // through hostWaited.
+    virtual void waited(Game& game, WaitKind kind) = 0;
+    friend void hostWaited(Host& host, Game& game, WaitKind kind);
 };
+
+// The one way to a host's wait: the game's every wait, and a host's that wraps another, go through it, so
+// that the page's build finds every call that may sleep by this function's name
+// (scripts/check-never-wait.py). Kept out of line for that: its name stays in the page's module.
+void hostWaited(Host& host, Game& game, WaitKind kind);
 
 // The window was closed or the replay said quit: the run ends where it stands.
 struct QuitRequested {};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files kept in memory.
 #include "interface/storage.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named files the game keeps between runs (the high-score table), kept for it by the host: a folder on a
 // desktop, the page's local storage in a browser, memory in a test. A file is only ever replaced whole.
 #pragma once
@@ -18,14 +19,19 @@ struct StoredFile {
     // False when the name holds something other than a plain file of at most the bound asked for (a device,
     // a pipe, a file too large): `bytes` then holds at most the bound's bytes of it, perhaps none.
     bool plain = true;
+    // False when the name holds something other than a regular file, or a link to one: a device, a pipe, a
+    // socket. Such a thing is never the game's to move or replace.
+    bool regular = true;
 };
 
 // A step of a load, a replace or an update that could not be done; what() is the reason, as the system
 // gives it ("Permission denied").
 struct StorageFailure : std::runtime_error {
     enum class Step { Read, Write, Replace };
-    StorageFailure(Step s, const std::string& reason) : std::runtime_error(reason), step(s) {}
+    StorageFailure(Step s, const std::string& reason, bool notRegularFile = false)
+        : std::runtime_error(reason), step(s), notRegular(notRegularFile) {}
     Step step;
+    bool notRegular;  // the name holds a device, a pipe or the like, left untouched
 };
 
 class Storage {
@@ -34,6 +40,8 @@ class Storage {
 
     // The file's bytes, reading at most `maxBytes` of them; nothing when no file has the name. Never waits
     // for a writer (a name that is a pipe gives what is in it now). Throws StorageFailure (Read).
+    // replace, moveAside and update never touch a name that holds something other than a regular file (a
+    // device, a pipe): they throw StorageFailure with `notRegular` set, and it stays as it is.
     virtual std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) = 0;
 
     // Replaces the file whole: whatever happens meanwhile (a crash, a full disk), it afterwards holds either

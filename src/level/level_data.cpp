@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in level data and its read cursor. The items stand one record to a line in the order the game
 // reads them: the seven drawing-command texts, the start positions, room names, key counts and key positions,
 // then the layout blocks of rooms 1 to 5.
@@ -308,25 +309,25 @@ std::string readText(LevelCursor& cursor) {
 }
 
 void loadLevelTables(LevelCursor& cursor, LevelTables& tables) {
-    for (int room = 0; room < 6; ++room) {
+    for (std::size_t room = 0; room < 6; ++room) {
         tables.startX[room] = static_cast<float>(readNumber(cursor));
         tables.startY[room] = static_cast<float>(readNumber(cursor));
     }
-    for (int room = 0; room < 6; ++room)
-        for (int robot = 0; robot < 3; ++robot) {
+    for (std::size_t room = 0; room < 6; ++room)
+        for (std::size_t robot = 0; robot < 3; ++robot) {
             tables.robotStartX[room][robot] = static_cast<float>(readNumber(cursor));
             tables.robotStartY[room][robot] = static_cast<float>(readNumber(cursor));
         }
-    for (int room = 0; room < 6; ++room) tables.roomName[room] = readText(cursor);
-    for (int room = 0; room < 6; ++room) tables.roomKeyCount[room] = readNumber(cursor);
-    for (int room = 0; room < 6; ++room)
+    for (std::size_t room = 0; room < 6; ++room) tables.roomName[room] = readText(cursor);
+    for (std::size_t room = 0; room < 6; ++room) tables.roomKeyCount[room] = readNumber(cursor);
+    for (std::size_t room = 0; room < 6; ++room)
         for (int key = 0; key < tables.roomKeyCount[room]; ++key) {
             // More keys than a room has room for would be read and dropped, keeping the cursor in step.
             const float x = static_cast<float>(readNumber(cursor));
             const float y = static_cast<float>(readNumber(cursor));
             if (key < 20) {
-                tables.keyX[room][key] = x;
-                tables.keyY[room][key] = y;
+                tables.keyX[room][static_cast<std::size_t>(key)] = x;
+                tables.keyY[room][static_cast<std::size_t>(key)] = y;
             }
         }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in level data: one ordered sequence of items (sprite texts, start positions, room names, keys and
 // the five room layout blocks), read only through its cursor.
 #pragma once

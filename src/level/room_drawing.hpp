@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing rooms from the level data: the figures every room is built of, a room's fixed figures and layout
 // block, and the special room's picture. Only the screen and the level data are touched here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recognising the tunes that carry news in the speaker's schedule.
 #include "pc/captions.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions for the sounds that tell the player something: the speaker's schedule listened to, and the few
 // tunes that carry news (the oxygen running low, a key taken) recognised by their notes, so that a host can
 // show them as words over the picture while they sound. Hosts only: nothing here touches the game's screen.

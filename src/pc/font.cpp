@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's own 8 x 8 character shapes in the look of the PC's code page 437: printable ASCII, the
 // single-line box-drawing characters of the story screen's banner and the full block. Each shape is drawn
 // below as eight rows of '#' (ink) and '.' (paper) and turned into bytes when the program is built.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's own 8 x 8 character shapes, in the look of code page 437.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of the keys a replay file or a host can give, with what the PC keyboard delivers for each.
 #include "pc/input.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard buffer and joystick readings the game polls. A host (or a replay) fills them; the game reads
 // them.
 #pragma once

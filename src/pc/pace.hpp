@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pace of the game: how much game time each kind of wait takes. This is the one place that says how long
 // a pass lasts; a host may map game time to the wall clock faster or slower (--speed), never change these.
 #pragma once

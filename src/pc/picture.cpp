@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composing the game's screen as the monitor shows it, and the host's marks over it.
 #include "pc/picture.hpp"
 

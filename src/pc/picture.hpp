@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture a monitor shows of the game's screen: the raster in the PC colour card's colours (or the
 // 80-column text screen in its light grey), with the host's marks laid over it (the blinking cursor, the
 // pause notice). Every host turns the screen into pixels here and only scales and presents the result.

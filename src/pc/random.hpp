@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one random sequence: a 24-bit linear congruential generator, seeded with 5 at every start.
 #pragma once
 

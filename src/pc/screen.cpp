@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing, stamping and printing on the in-memory screen. Everything clips to the raster and the grids.
 #include "pc/screen.hpp"
 

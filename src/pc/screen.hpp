@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen: the 320 x 200 four-colour raster that play reads as its collision map, the 40 x 25 text grid
 // over it, the hidden-then-shown 80 x 25 text screen, and the drawing, stamping and printing operations on
 // them. Every operation clips: nothing is ever written outside the raster or the grids, whatever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music-command interpreter, the pitch table and the 256-entry tone queue on game time. Nothing here
 // touches a device: the queue only tells its sinks what is to sound when.
 #include "pc/sound.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-voice tone generator as the game sees it: tones and music-command texts become a schedule of tones
 // and rests on game time, through a queue of 256 entries. No device lives here: a host listens to the
 // schedule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The elevators of room 3: three shafts with no car. A man who reaches a shaft's edge is carried up (left and
 // right shafts) or down (middle shaft) one row per pass, steers sideways while riding, and drops when he
 // steps out of the shaft.
@@ -37,7 +38,7 @@ DeviceResult elevatorCheck(Game& g) {
     return {};
 }
 
-Stage rideStep(Game& g) {
+PassStep rideStep(Game& g) {
     GameState& s = g.state;
 
     // Steering: the stick's horizontal axis, or the arrows; any other key rides straight on.
@@ -74,7 +75,7 @@ Stage rideStep(Game& g) {
         s.fallCount = 0;
         s.stepX = 0;
     }
-    return Stage::None;
+    return std::nullopt;
 }
 
 }  // namespace vorlane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The invisible ladders of room 4: a table of spots where pushing up or down starts a climb though no ladder
 // is drawn, and the X-TRA bonus paid at the top of one of them. Under keyboard control this step also reads
 // the key the walking control acts on in the same pass, and says so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of
 // the main loop in its fixed order.
 #include "play/play.hpp"
@@ -96,7 +97,7 @@ DeviceResult deviceStep(Game& g) {
 }
 
 // Step 7: the handler moveState selects. keyRead: the device step has read this pass's key already.
-Stage playerStep(Game& g, bool keyRead) {
+PassStep playerStep(Game& g, bool keyRead) {
     switch (g.state.moveState) {
         case MoveState::Walking:
             break;
@@ -116,7 +117,7 @@ Stage playerStep(Game& g, bool keyRead) {
 
 }  // namespace
 
-Stage onePass(Game& g) {
+PassStep onePass(Game& g) {
     GameState& s = g.state;
     const Screen& scr = g.screen;
 
@@ -143,7 +144,7 @@ Stage onePass(Game& g) {
     }
 
     // 4. Robot contact, strictly inside the box around each robot.
-    for (int r = 0; r < 3; ++r) {
+    for (std::size_t r = 0; r < 3; ++r) {
         if (s.robotX[r] - 4 < s.playerX && s.playerX < s.robotX[r] + 4 && s.robotY[r] - 8 < s.playerY &&
             s.playerY < s.robotY[r] + 8)
             return loseLifeBy(g, DeathCause::CaughtByRobot);
@@ -155,13 +156,12 @@ Stage onePass(Game& g) {
         case DeviceResult::Then::Leave:
             return device.stage;
         case DeviceResult::Then::EndPass:
-            return Stage::None;
+            return std::nullopt;
         case DeviceResult::Then::Continue: {
             // 6. One robot acts, in the order 1, 2, 3, 1, ...
             s.robotTurn += 1;
             if (s.robotTurn > 3) s.robotTurn = 1;
-            const Stage robot = robotStep(g);
-            if (robot != Stage::None) return robot;
+            if (const PassStep robot = robotStep(g)) return robot;
             break;
         }
         case DeviceResult::Then::SkipRobots:
@@ -175,14 +175,14 @@ Stage onePass(Game& g) {
 Stage mainLoop(Game& g) {
     for (;;) {
         beginPass(g);
-        const Stage next = onePass(g);
+        const PassStep next = onePass(g);
         endPass(g);
         if (next == Stage::ShowMenu) {
             // Esc: the game ends where it stands.
             g.playing = false;
             g.host.gameEnded(g, GameEnd::Left, 0);
         }
-        if (next != Stage::None) return next;
+        if (next) return *next;
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movers of room 5: three small platforms that carry a man standing on them two pixels to the right each
 // pass, until they reach the end of their run. They never move back during the room.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of a main-loop pass: the player's handlers, the robots and the room devices.
 #pragma once
 
@@ -18,7 +19,7 @@ struct DeviceResult {
     enum class Then : std::uint8_t { Continue, SkipRobots, EndPass, Leave };
     Then then = Then::Continue;
     bool keyRead = false;       // the device has read this pass's key into lastKey already
-    Stage stage = Stage::None;  // with Leave: where control passes
+    Stage stage = Stage::Exit;  // with Leave: where control passes (always given with it)
 };
 
 // Reads the keyboard into lastKey, as every step of play does: under keyboard control an extended key keeps
@@ -28,27 +29,27 @@ inline bool lastKeyIs(const Game& g, char c) {
     return g.state.lastKey.size() == 1 && g.state.lastKey[0] == c;
 }
 
-// One pass of the main loop, in its fixed order; Stage::None when the pass simply ended.
-Stage onePass(Game& g);
+// One pass of the main loop, in its fixed order; nothing when the pass simply ended.
+PassStep onePass(Game& g);
 
 // play/player.cpp: the handlers for walking (and any unknown state), falling, jumping and climbing. The
 // walking control reads the key itself unless the device step already has.
-Stage walkControl(Game& g, bool keyRead = false);
-Stage fallStep(Game& g);
-Stage jumpStep(Game& g);
-Stage climbStep(Game& g);
+PassStep walkControl(Game& g, bool keyRead = false);
+PassStep fallStep(Game& g);
+PassStep jumpStep(Game& g);
+PassStep climbStep(Game& g);
 // The walking step of one pass with stepX already set.
 void walk(Game& g);
 
 // play/robots.cpp: robot number robotTurn acts.
-Stage robotStep(Game& g);
+PassStep robotStep(Game& g);
 
 // The device step of each room (rooms 1 to 5).
 DeviceResult passageCheck(Game& g);       // play/special_room.cpp
 DeviceResult slideCheck(Game& g);         // play/slides.cpp
-Stage slideStep(Game& g);                 // play/slides.cpp, the handler while sliding
+PassStep slideStep(Game& g);              // play/slides.cpp, the handler while sliding
 DeviceResult elevatorCheck(Game& g);      // play/elevators.cpp
-Stage rideStep(Game& g);                  // play/elevators.cpp, the handler while riding
+PassStep rideStep(Game& g);               // play/elevators.cpp, the handler while riding
 DeviceResult hiddenLadderCheck(Game& g);  // play/hidden_ladders.cpp
 void xtraBonus(Game& g);                  // play/hidden_ladders.cpp
 DeviceResult moverCheck(Game& g);         // play/movers.cpp

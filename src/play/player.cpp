@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's handlers: walking under joystick or keyboard control, falling, jumping and climbing. All
 // contact with the room is found by reading the screen's colours around the man; he moves one pixel per pass.
 #include "play/play.hpp"
@@ -57,7 +58,7 @@ void turnAtEdge(GameState& s) {
 }
 
 // The joystick climb from the erasing stamp on; the stick has already been read.
-Stage climbWithStick(Game& g) {
+PassStep climbWithStick(Game& g) {
     GameState& s = g.state;
     stampMan(g);
     if (s.stickY < stickPushedLow) {
@@ -73,10 +74,10 @@ Stage climbWithStick(Game& g) {
     if (s.playerY > lowestPlayerY) return loseLifeBy(g, DeathCause::FellOffBottom);
     stampMan(g);
     if (offLadder(g)) s.moveState = MoveState::Walking;
-    return Stage::None;
+    return std::nullopt;
 }
 
-Stage walkWithStick(Game& g) {
+PassStep walkWithStick(Game& g) {
     GameState& s = g.state;
     readLastKey(g);
     if (lastKeyIs(g, keyChar::esc)) return Stage::ShowMenu;
@@ -99,15 +100,15 @@ Stage walkWithStick(Game& g) {
         // The jump keeps the sideways step just set: pushing aside with the button held jumps aside.
         s.moveState = MoveState::Jumping;
         s.jumpTick = 0;
-        return Stage::None;
+        return std::nullopt;
     }
-    if (s.stepX == 0) return Stage::None;
+    if (s.stepX == 0) return std::nullopt;
     walk(g);
     s.stepX = 0;
-    return Stage::None;
+    return std::nullopt;
 }
 
-Stage walkWithKeys(Game& g, bool keyRead) {
+PassStep walkWithKeys(Game& g, bool keyRead) {
     GameState& s = g.state;
     // A device (room 4's invisible ladders) may have read the keyboard in this pass and left its key.
     if (!keyRead) readLastKey(g);
@@ -119,27 +120,27 @@ Stage walkWithKeys(Game& g, bool keyRead) {
     } else if (lastKeyIs(g, scanCode::up) && ladderAbove(g)) {
         s.moveState = MoveState::Climbing;
         s.stepY = -1;
-        return Stage::None;
+        return std::nullopt;
     } else if (lastKeyIs(g, scanCode::down) && ladderBelow(g)) {
         s.moveState = MoveState::Climbing;
         s.stepY = 1;
-        return Stage::None;
+        return std::nullopt;
     } else if (lastKeyIs(g, ' ')) {
         // stepX is kept: a jump while walking is a running jump.
         s.moveState = MoveState::Jumping;
         s.jumpTick = 0;
-        return Stage::None;
+        return std::nullopt;
     } else if (!s.lastKey.empty()) {
         s.stepX = 0;  // any other key stops him; no key at all lets him walk on
     }
-    if (s.stepX == 0) return Stage::None;
+    if (s.stepX == 0) return std::nullopt;
     walk(g);
     if (lastKeyIs(g, scanCode::end) || lastKeyIs(g, scanCode::pgDn))
         s.stepX = 0;  // End and PgDn make a single step
-    return Stage::None;
+    return std::nullopt;
 }
 
-Stage climbWithKeys(Game& g) {
+PassStep climbWithKeys(Game& g) {
     GameState& s = g.state;
     readLastKey(g);
     stampMan(g);
@@ -161,7 +162,7 @@ Stage climbWithKeys(Game& g) {
         s.moveState = MoveState::Walking;
         s.stepX = 0;
     }
-    return Stage::None;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -190,11 +191,11 @@ void walk(Game& g) {
     if (soundsThisPass(g) && s.stepX != 0) playTone(g, 40, 0.1);
 }
 
-Stage walkControl(Game& g, bool keyRead) {
+PassStep walkControl(Game& g, bool keyRead) {
     return g.state.keyboardControl == 1 ? walkWithKeys(g, keyRead) : walkWithStick(g);
 }
 
-Stage fallStep(Game& g) {
+PassStep fallStep(Game& g) {
     GameState& s = g.state;
     readLastKey(g);  // keys pressed while falling are used up
     const float fromX = s.playerX, fromY = s.playerY;
@@ -212,10 +213,10 @@ Stage fallStep(Game& g) {
         s.moveState = MoveState::Walking;
         if (s.fallCount >= 28) return loseLifeBy(g, DeathCause::FellTooFar);
     }
-    return Stage::None;
+    return std::nullopt;
 }
 
-Stage jumpStep(Game& g) {
+PassStep jumpStep(Game& g) {
     GameState& s = g.state;
     s.jumpTick += 1;
     readLastKey(g);
@@ -240,10 +241,10 @@ Stage jumpStep(Game& g) {
         s.fallCount = 0;
         s.moveState = MoveState::Falling;
     }
-    return Stage::None;
+    return std::nullopt;
 }
 
-Stage climbStep(Game& g) {
+PassStep climbStep(Game& g) {
     GameState& s = g.state;
     if (s.keyboardControl == 1) return climbWithKeys(g);
     s.stickX = joystickAxis(g, 0);

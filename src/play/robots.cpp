@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The robots: each in turn walks its surface and turns where it ends, turns towards the man on his row when
 // they chase, and, when they shoot, stops to aim and fires a beam along its row that erases whatever lay
 // there.
@@ -9,12 +10,12 @@ namespace {
 
 // -1 when the robot stands right of the man, else 1.
 float towardsPlayer(const GameState& s, int r) {
-    return s.robotX[r] > s.playerX ? -1.0f : 1.0f;
+    return s.robotX[static_cast<std::size_t>(r)] > s.playerX ? -1.0f : 1.0f;
 }
 
 // Robot r has taken aim long enough: it fires at where the man stands now. Kept apart from the robots'
 // walking, which every turn takes.
-[[gnu::noinline]] Stage fireBeam(Game& g, int r) {
+[[gnu::noinline]] PassStep fireBeam(Game& g, int r) {
     GameState& s = g.state;
     float& dir = s.robotDir[static_cast<std::size_t>(r)];
     const float x = s.robotX[static_cast<std::size_t>(r)];
@@ -39,15 +40,15 @@ float towardsPlayer(const GameState& s, int r) {
     // A full-length beam always reaches the man's side, so only his height decides.
     if (!shortBeam && y - 4 < s.playerY && s.playerY < y + 6) return loseLifeBy(g, DeathCause::CaughtByRobot);
     dir = towardsPlayer(s, r);
-    return Stage::None;
+    return std::nullopt;
 }
 
 }  // namespace
 
-Stage robotStep(Game& g) {
+PassStep robotStep(Game& g) {
     GameState& s = g.state;
     const int r = s.robotTurn - 1;
-    if (r < 0 || r > 2) return Stage::None;
+    if (r < 0 || r > 2) return std::nullopt;
     float& dir = s.robotDir[static_cast<std::size_t>(r)];
     float& x = s.robotX[static_cast<std::size_t>(r)];
     const float y = s.robotY[static_cast<std::size_t>(r)];
@@ -67,11 +68,11 @@ Stage robotStep(Game& g) {
         const int fromX = toPixel(x), row = toPixel(y);
         x += dir * static_cast<float>(s.robotSpeed);
         moveBlock(g.screen, fromX, row, toPixel(x), row, g.sprites.robotSprite);
-        return Stage::None;
+        return std::nullopt;
     }
 
     dir += 1;
-    if (dir < robotFires) return Stage::None;  // standing still, taking aim
+    if (dir < robotFires) return std::nullopt;  // standing still, taking aim
     return fireBeam(g, r);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slides of room 2: the check that starts a slide when the man walks onto a chute's top, and the sliding
 // step that carries him one row down per pass, in the direction found at the start, until a platform is under
 // his feet.
@@ -38,12 +39,11 @@ DeviceResult slideCheck(Game& g) {
     }
 
     // Nothing below the run: the man slides at once with the step he had, and nothing else moves this pass.
-    const Stage next = slideStep(g);
-    if (next != Stage::None) return {.then = DeviceResult::Then::Leave, .stage = next};
+    if (const PassStep next = slideStep(g)) return {.then = DeviceResult::Then::Leave, .stage = *next};
     return {.then = DeviceResult::Then::EndPass};
 }
 
-Stage slideStep(Game& g) {
+PassStep slideStep(Game& g) {
     GameState& s = g.state;
     // There is no steering, stopping or leaving while sliding: whatever was pressed is used up.
     readLastKey(g);
@@ -60,7 +60,7 @@ Stage slideStep(Game& g) {
 
     if (pixelColour(g.screen, toPixel(s.playerX) + 3, toPixel(s.playerY) + 12) == 3)
         s.moveState = MoveState::Walking;
-    return Stage::None;
+    return std::nullopt;
 }
 
 }  // namespace vorlane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Room 1's hidden passage to the special room: jumping again and again at the right edge uncovers a short
 // platform with a ladder, and standing at one spot on it takes the man into the special room with five men.
 #include "level/room_drawing.hpp"

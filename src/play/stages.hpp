@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages of play: a new game, the room sequence, putting a room on the screen and the main loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few POSIX file calls the replay reader and the recorder use, given their Windows forms when built with
 // MinGW-w64 (file names are UTF-8 there too: the program's manifest makes UTF-8 its code page); elsewhere
 // this only includes the POSIX headers.
@@ -20,6 +21,16 @@
 // the bytes read and written are the file's own (text mode turns CR LF into LF and back).
 #ifndef O_CLOEXEC
 #define O_CLOEXEC _O_BINARY
+#endif
+// Links, terminals and waiting opens are no concern of a Windows file name.
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
 #endif
 
 inline ssize_t pread(int fd, void* into, std::size_t size, std::uint64_t offset) {

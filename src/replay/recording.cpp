@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comment lines of run recordings, and the recording file written as the run goes.
 #include "replay/recording.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,7 @@
 
 #include "game/game.hpp"
 #include "replay/posix_io.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 
@@ -116,6 +121,23 @@ void eachLine(std::string_view text, Each each) {
     }
 }
 
+// A field's value as a claim line must give it: "" when it does, else what is wrong.
+std::string wholeField(const std::map<std::string, std::string>& f, const char* key, long long low,
+                       long long high, long long& out) {
+    if (!f.count(key)) return std::string("the line has no ") + key + "=";
+    if (!wholeNumber(f, key, out) || out < low || out > high)
+        return std::string(key) + "=" + excerpt(f.at(key)) + " is no whole number from " +
+               std::to_string(low) + " to " + std::to_string(high);
+    return "";
+}
+
+std::string scoreField(const std::map<std::string, std::string>& f, float& out) {
+    if (!f.count("score")) return "the line has no score=";
+    if (!floatNumber(f, "score", out) || !std::isfinite(out))
+        return "score=" + excerpt(f.at("score")) + " is no number";
+    return "";
+}
+
 std::string minutesText(std::int64_t ms) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(ms / 60000),
@@ -143,6 +165,12 @@ GameResult unfinishedResult(const Game& g, int number) {
     GameResult r = resultOf(g, number, GameEnd::Left, 0);
     r.end = "unfinished";
     return r;
+}
+
+bool claimHolds(const GameResult& claim, const GameResult& played) {
+    GameResult c = claim;
+    c.startLevel = played.startLevel;
+    return c == played;
 }
 
 std::string resultComment(const GameResult& r) {
@@ -183,12 +211,14 @@ std::string describeResult(const GameResult& r) {
     return s;
 }
 
-std::string resultJson(const GameResult& r) {
+std::string resultJson(const GameResult& r, bool withStartLevel) {
+    const std::string startLevel =
+        withStartLevel ? ", \"startLevel\": " + std::to_string(r.startLevel) : std::string();
     return "{\"game\": " + std::to_string(r.game) + ", \"pass\": " + std::to_string(r.pass) +
            ", \"ms\": " + std::to_string(r.ms) + ", \"score\": " + scoreText(r.score) +
            ", \"level\": " + std::to_string(r.level) + ", \"rooms\": " + std::to_string(r.rooms) +
            ", \"end\": \"" + r.end + "\", \"rank\": " + std::to_string(r.rank) +
-           ", \"practice\": " + (r.practice ? "true" : "false") + "}";
+           ", \"practice\": " + (r.practice ? "true" : "false") + startLevel + "}";
 }
 
 std::string tableComments(const HighScoreTable& table) {
@@ -236,6 +266,77 @@ std::vector<GameResult> resultsFromComments(std::string_view text) {
     return out;
 }
 
+bool isClaimLine(std::string_view line, std::string_view word) {
+    if (line.size() < 2 + word.size() || line.substr(0, 2) != "# " || line.substr(2, word.size()) != word)
+        return false;
+    if (line.size() == 2 + word.size()) return true;
+    const char after = line[2 + word.size()];
+    return after == ' ' || after == '\t' || after == '\r';
+}
+
+std::string ClaimCheck::line(std::string_view line, long long number) {
+    if (isClaimLine(line, "result")) {
+        const auto f = fields(line, "result");
+        if (!f) return "a result line is KEY=VALUE words after \"# result \"";
+        long long game = 0, n = 0;
+        float score = 0;
+        std::string problem = wholeField(*f, "game", 1, INT_MAX, game);
+        const struct {
+            const char* key;
+            long long most;
+        } counts[] = {
+            {"pass", LONG_MAX}, {"ms", LLONG_MAX}, {"level", INT_MAX}, {"rooms", INT_MAX}, {"rank", INT_MAX}};
+        for (const auto& c : counts)
+            if (problem.empty()) problem = wholeField(*f, c.key, 0, c.most, n);
+        if (problem.empty()) problem = scoreField(*f, score);
+        if (!problem.empty()) return problem;
+        if (!f->count("end")) return "the line has no end=";
+        const std::string& end = f->at("end");
+        if (end != "over" && end != "left" && end != "unfinished")
+            return "end=" + excerpt(end) + " is none of over, left and unfinished";
+        if (f->count("practice") && f->at("practice") != "yes" && f->at("practice") != "no")
+            return "practice=" + excerpt(f->at("practice")) + " is neither yes nor no";
+        if (game <= lastGame_)
+            return "game " + std::to_string(game) + " comes after game " + std::to_string(lastGame_) +
+                   ": results go in the order the games ended";
+        lastGame_ = game;
+        return "";
+    }
+    if (isClaimLine(line, "table")) {
+        const auto f = fields(line, "table");
+        if (!f) return "a table line is KEY=VALUE words after \"# table \"";
+        long long rank = 0;
+        float score = 0;
+        std::string problem = wholeField(*f, "rank", 1, 5, rank);
+        if (problem.empty()) problem = scoreField(*f, score);
+        if (!problem.empty()) return problem;
+        if (!f->count("name")) return "the line has no name=";
+        const auto name = unquoted(f->at("name"));
+        if (!name) return "name=" + excerpt(f->at("name")) + " is no quoted name";
+        const auto slot = static_cast<std::size_t>(rank - 1);
+        if (seen_[slot]) return "the table's rank " + std::to_string(rank) + " is given twice";
+        seen_[slot] = true;
+        table_.slots[slot] = {*name, score};
+        if (firstTableLine_ == 0) firstTableLine_ = number;
+        return "";
+    }
+    return "";
+}
+
+std::string ClaimCheck::finish() const {
+    if (firstTableLine_ == 0) return "";
+    for (std::size_t i = 0; i < 5; ++i)
+        if (!seen_[i])
+            return std::to_string(firstTableLine_) + ": the table has no rank " + std::to_string(i + 1) +
+                   " (a table is five lines, rank=1 to rank=5)";
+    return "";
+}
+
+HighScoreTable ClaimCheck::table() const {
+    if (firstTableLine_ == 0) return startingTable("");
+    return table_;
+}
+
 std::string recordingHeader(const std::string& started, const std::string& settings,
                             const HighScoreTable& table) {
     return std::string("# vorlane recording\n# version ") + versionText + "\n# started " + started +
@@ -246,14 +347,46 @@ RecordingFile::~RecordingFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+std::string openFailure(const std::string& path, int error) {
+    // A pipe that no program reads: the open would otherwise wait for one, and the window with it.
+    if (error == ENXIO) return path + ": cannot be written: no program is reading the pipe";
+    return path + ": cannot be written: " + std::strerror(error);
+}
+
+}  // namespace
+
 bool RecordingFile::open(const std::string& path, std::string& error) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
+        error = openFailure(path, errno);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+        error = openFailure(path, errno);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+#ifndef _WIN32
+    // Opened, a pipe (or a terminal) is written as any file is: the reader sets the pace. A pipe's reader
+    // that goes away fails the next write (said once) instead of ending the game.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    if (S_ISFIFO(st.st_mode)) std::signal(SIGPIPE, SIG_IGN);
+#endif
     return true;
+}
+
+RecordingFile::Created RecordingFile::create(const std::string& path, std::string& error) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return Created::Yes;
+    if (errno == EEXIST) return Created::Taken;
+    error = openFailure(path, errno);
+    return Created::No;
 }
 
 void RecordingFile::fail(const char* what, int error) {
@@ -270,8 +403,12 @@ void RecordingFile::write(std::string_view text) {
         const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            // A write that takes nothing would otherwise be tried for ever.
-            fail("cannot be written", n < 0 ? errno : ENOSPC);
+            // A write that takes nothing would otherwise be tried for ever. What part of these lines went is
+            // cut off again, so the file still ends with a whole line and replays up to there.
+            const int error = n < 0 ? errno : ENOSPC;
+            if (done > 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) == 0)
+                ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
+            fail("cannot be written", error);
             return;
         }
         done += static_cast<std::size_t>(n);

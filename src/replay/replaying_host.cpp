@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeding a replay into the game as its events come due, and the stop options that end a run, around any
 // host.
 #include "replay/replaying_host.hpp"
@@ -5,6 +6,7 @@
 #include <algorithm>
 
 #include "game/game.hpp"
+#include "replay/run_recording.hpp"
 
 namespace vorlane {
 
@@ -39,6 +41,7 @@ void applyReplayEvent(Game& g, const ReplayEvent& e) {
 
 void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
     lastDeliveryUs_ = g.clockUs;
+    if (watch_) watch_->delivered(g, e);
     applyReplayEvent(g, e);
 }
 
@@ -102,7 +105,8 @@ std::int64_t RunLimits::stopDueUs(ReplayFeed& feed) const {
 }
 
 void RunLimits::stop(const Game& g) const {
-    if ((stopAtMs && g.clockUs >= *stopAtMs * 1000) || idleEndUs) throw RunStopped{};
+    if (stopAtMs && g.clockUs >= *stopAtMs * 1000) throw StopMet{};
+    if (idleEndUs) throw RunStopped{};
     std::string stops;
     if (stopAfterPasses) stops += "--stop-after-passes " + std::to_string(*stopAfterPasses);
     if (stopAfterScenePasses)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score table: reading and writing its file, the name entry after a game, and the view from the
 // menu. The file is kept by the host's storage, which only ever replaces it whole.
 #include "scoring/high_scores.hpp"
@@ -93,7 +94,14 @@ struct FieldReader {
     }
 };
 
+// A device or a pipe named as the table is never the game's to replace: the game ends, saying what it is.
+[[noreturn]] void notAFile(const std::string& path, const std::string& kind) {
+    throw GameFailure("the high-score file \"" + path + "\" is " + kind +
+                      ", not a regular file: it is left as it is");
+}
+
 [[noreturn]] void fileFailure(const std::string& path, const StorageFailure& failure) {
+    if (failure.notRegular) notAFile(path, failure.what());
     const char* what = failure.step == StorageFailure::Step::Read    ? "cannot be read"
                        : failure.step == StorageFailure::Step::Write ? "cannot be written"
                                                                      : "cannot be replaced";
@@ -103,7 +111,9 @@ struct FieldReader {
 // The storage's steps, a failure told as the game's own: the file's name and the reason.
 std::optional<StoredFile> loadFile(Storage& storage, const std::string& path) {
     try {
-        return storage.load(path, highScoreFileMaxBytes);
+        std::optional<StoredFile> file = storage.load(path, highScoreFileMaxBytes);
+        if (file && !file->regular) notAFile(path, "a device or a pipe");
+        return file;
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }
@@ -125,8 +135,8 @@ void updateFile(Storage& storage, const std::string& path, const Storage::Change
     }
 }
 
-// The table a file holds, or nothing when there is no file or it is no table: empty, cut short, too large to
-// be one, or not a plain file at all (a pipe, a device).
+// The table a file holds, or nothing when there is no file or it is no table: empty, cut short or too large
+// to be one.
 std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
     if (!file || !file->plain) return std::nullopt;
     return parseHighScores(file->bytes);
@@ -135,11 +145,20 @@ std::optional<HighScoreTable> tableIn(const std::optional<StoredFile>& file) {
 // A file that holds bytes but no table is kept beside it before the default table takes its place, so a
 // damaged table can still be mended by hand: moved whole to HS.bak, or when an earlier one is kept there
 // already, to the first free name of HS.bak.2, HS.bak.3 and so on.
-void keepDamaged(Storage& storage, const std::string& path, const std::optional<StoredFile>& file) {
+// The player is told where it went.
+void keepDamaged(Game& g, const std::string& path, const std::optional<StoredFile>& file) {
     if (!file || file->bytes.empty()) return;
     try {
-        for (int n = 1; n <= 1000; ++n)
-            if (storage.moveAside(path, n == 1 ? ".bak" : ".bak." + std::to_string(n))) return;
+        for (int n = 1; n <= 1000; ++n) {
+            const std::string suffix = n == 1 ? ".bak" : ".bak." + std::to_string(n);
+            if (g.host.storage().moveAside(path, suffix)) {
+                g.host.notice(
+                    "the high-score table was damaged and is replaced by a new one; the old one is "
+                    "kept as " +
+                    path + suffix);
+                return;
+            }
+        }
     } catch (const StorageFailure& f) {
         fileFailure(path, f);
     }
@@ -206,7 +225,7 @@ void loadHighScores(Game& g) {
         updateFile(storage, path, [&](const std::optional<StoredFile>& now) -> std::optional<std::string> {
             table = tableIn(now);
             if (table) return std::nullopt;
-            keepDamaged(storage, path, now);
+            keepDamaged(g, path, now);
             const std::string fresh = formatHighScores(defaultHighScores());
             // The table is what the new file reads back as: the names of three blanks become empty names.
             table = parseHighScores(fresh);
@@ -214,11 +233,6 @@ void loadHighScores(Game& g) {
         });
     }
     g.highScores = *table;
-
-    discardPendingKeys(g);
-    moveCursor(g.screen, 25, 26);
-    printText(g.screen, "Press any key to Continue...");
-    waitForKey(g);
 }
 
 namespace {
@@ -237,7 +251,7 @@ void saveHighScore(Game& g, const std::string& name) {
             table = *onDisk;
         } else {
             // Gone or damaged since start-up: the table this game showed takes its place.
-            keepDamaged(storage, path, now);
+            keepDamaged(g, path, now);
             table = g.highScores;
         }
         const int rank = rankFor(table, score);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five best scores with their players' names, and the file "HS" that keeps them:
 // ten lines ended by CR LF, a name line then a score line for each of the five.
 #pragma once

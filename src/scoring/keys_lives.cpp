@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rewards and penalties of play: taking a key, the oxygen bonus of a cleared room, the four ways of losing a
 // man with the clean-up after each, and the end of the game.
 #include "scoring/scoring.hpp"
@@ -109,7 +110,7 @@ Stage loseLife(Game& g) {
             break;
     }
 
-    for (int r = 0; r < 3; ++r) stampBlock(g.screen, s.robotX[r], s.robotY[r], sp.robotSprite);
+    for (std::size_t r = 0; r < 3; ++r) stampBlock(g.screen, s.robotX[r], s.robotY[r], sp.robotSprite);
     // Keys still showing are taken away so that the restart can put every key back.
     const auto room = static_cast<std::size_t>(s.room - 1);
     if (room < g.tables.roomKeyCount.size()) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages of scoring: a key taken, a room cleared, a man lost, the game over, and the high-score table's
 // loading, name entry and view.
 #pragma once
@@ -20,6 +21,7 @@ inline Stage loseLifeBy(Game& g, DeathCause cause) {
 }
 
 // scoring/high_scores.cpp
+// Reads the table from its file into the game, replacing a missing or damaged one with the default table.
 void loadHighScores(Game& g);
 Stage enterHighScore(Game& g);
 Stage showHighScores(Game& g);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages of the shell: start-up, the title scene and its menu, the level prompt and the way out; and the
 // story screen and sprites that start-up makes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the story screen, the high scores, the option defaults, the seven sprites drawn from the level
 // data's drawing-command texts and captured, and the level tables; then the title scene. Also the way out to
 // text mode.
@@ -47,6 +48,12 @@ void buildSprites(Game& g) {
 Stage startUp(Game& g) {
     showStoryScreen(g);
     loadHighScores(g);
+    // The story stays until a key is pressed once the table is read; keys typed before the prompt are
+    // dropped.
+    discardPendingKeys(g);
+    moveCursor(g.screen, 25, 26);
+    printText(g.screen, "Press any key to Continue...");
+    waitForKey(g);
     // The joystick button needs no enabling here: joystickButton always reads it.
     g.state.soundOn = g.start.soundOn.value_or(1);
     resetMovers(g.state);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title scene with its walking man, the main menu and its loop, and the level prompt before a game.
 // Until the first game or high-score view the menu animates the scene between key polls; afterwards it only
 // waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one long tune: it plays over the title scene and again when the man has escaped.
 #pragma once
 

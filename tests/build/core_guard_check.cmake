@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiles one-line files that include a host library's header with the core's own include folders and
 # fails unless each stops at the core guard's #error. Run by CTest:
 #   cmake -DCXX=compiler -DINCLUDES=dir|dir|... -DWORK=scratch-dir -P core_guard_check.cmake

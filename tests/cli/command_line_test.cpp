@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line and the replay reader, through the real executable.
 #include <gtest/gtest.h>
 
@@ -32,7 +33,9 @@ TEST(CommandLine, HelpAndVersionSucceed) {
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     const GameRun version = runGame(dir, "--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find("vorlane"), std::string::npos);
+    // The version on the first line alone (scripts read it so), then the licence.
+    EXPECT_EQ(version.output.substr(0, version.output.find('\n')), "vorlane " VORLANE_VERSION);
+    EXPECT_NE(version.output.find("GPL-3.0-or-later"), std::string::npos);
 }
 
 TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden runs: each tests/cli/golden/NAME.replay is one test. It is played headless, and its state, screen
 // and sound dumps must equal NAME.state.json, NAME.screen.pgm and NAME.sound.txt beside it. A first line
 // "# args: ..." adds options to the run. The expected files are rewritten only when asked:

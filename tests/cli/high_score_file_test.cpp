@@ -1,12 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score file from outside, through the real program: two copies saving at once, a save that meets a
-// file-size limit.
+// file-size limit, a device given as the table.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/run_support.hpp"
 
@@ -91,6 +97,31 @@ TEST(HighScoreFileLimits, ASaveBeyondTheFileSizeLimitEndsTheGameWithTheReason) {
     EXPECT_EQ(files.read("HS"), table);
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A device named as the table (the test's own node with the null device's numbers, as root only) ends the run
+// at its start with exit status 1 and the reason; the node stays a device and nothing is made beside it.
+TEST(HighScoreFileLimits, ADeviceAsTheTableIsRefusedAndNeverReplaced) {
+    const auto dir = scratchDir("device");
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        std::cout << "[ SKIPPED  ] a device node can be made only as root\n";
+        return;
+    }
+    std::ofstream(dir / "replay.txt") << gameOverNamed("ACE");
+    const GameRun run = runGame(dir, "--headless --scores null --replay replay.txt");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(
+        run.output,
+        "vorlane: the high-score file \"null\" is a device or a pipe, not a regular file: it is left as "
+        "it is\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"null", "replay.txt"}));
 }
 
 }  // namespace vorlane::test

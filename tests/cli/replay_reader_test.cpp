@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay reader's cursors, which read a file a piece at a time: every event comes back, in order,
 // wherever the pieces happen to split the lines; and a file changed after it was checked stops the run.
 #include <gtest/gtest.h>

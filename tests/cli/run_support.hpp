@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real vorlane executable headless in a scratch directory and reads back what it wrote.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs through the real executable: start-up, the menu, start codes, halftimes, game over and the
 // high-score file read back by a second run.
 #include <gtest/gtest.h>

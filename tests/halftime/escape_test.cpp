@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The escape after the fifth room: its screen, the victory tune, and the scene each level plays.
 #include <gtest/gtest.h>
 

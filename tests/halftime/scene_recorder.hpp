@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game whose host keeps what every halftime scene pass left behind: the figures' positions and the whole
 // screen, and every wait of the game clock. Scene tests play a scene once and then look at any pass.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five halftime scenes, each played once with every pass recorded: where the man, the robots and the
 // platform are at the script's turning points, and what the screen holds around them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level data and its cursor: where each read leaves it, and the layout blocks as the rooms receive them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Room drawing and set-up: the map the play code reads, the status line, and what every (re)start places.
 #include <gtest/gtest.h>
 

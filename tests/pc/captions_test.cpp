@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions: the tunes that carry news are told by their notes, whatever the music state before them, shown
 // while they sound and cut where the sound is cut; other sounds have none.
 #include "pc/captions.hpp"

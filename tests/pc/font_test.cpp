@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character shapes: every printable character has one of its own, and the banner's line pieces join up.
 #include "pc/font.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture of the screen: the colours, the text screen, and the host's marks over it; a part of the
 // picture made again matches the whole, and the whole-multiple copy the screenshots and the page use.
 #include "pc/picture.hpp"

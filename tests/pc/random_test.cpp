@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one random sequence: the same numbers in every run and every game, from the seed 5.
 #include "pc/random.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wild arguments: thousands of drawing, stamping, capturing and printing calls at coordinates anywhere in the
 // range of int, and music texts of random letters. The screen stays whole (checked by the sanitizer build)
 // and a music text either plays or is refused with SoundError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen as play sees it: drawing commands and lines pixel by pixel, clipping at every edge, stamps and
 // captures, the text grid with its number printing, wrapping and formats, and the 80-column text screen.
 #include "pc/screen.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone generator as the game hears it: pitches and lengths of music texts, the state one text leaves to
 // the next, articulation, malformed texts refused, and the 256-entry queue that makes the game wait only when
 // full.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The elevators of room 3, ridden pass by pass on the drawn room: boarding from the platforms beside each
 // shaft, the ends of the rides, steering, and stepping out.
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST_P(ElevatorBoarding, TakesTheManOnAtThePlatformsLastPixel) {
     h.pressExtended(b.arrow);
     for (int pass = 0; pass < 30; ++pass) {
         const int middle = static_cast<int>(h.state.playerX) + 3;
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         if (h.state.moveState == MoveState::Riding) {
             EXPECT_EQ(middle, b.boardingMiddle);
             EXPECT_EQ(h.pixel(middle, 67), 3);
@@ -70,7 +71,7 @@ TEST(Elevators, FallingManIsNotCaught) {
     h.placePlayer(57, 160);
     h.state.moveState = MoveState::Falling;
     while (h.state.moveState == MoveState::Falling && h.state.playerY < 180) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         ASSERT_NE(h.state.moveState, MoveState::Riding);
     }
     EXPECT_EQ(h.state.moveState, MoveState::Walking);
@@ -84,7 +85,7 @@ TEST(Elevators, NoBoardingOnTheFloor) {
     h.placePlayer(30, 178);
     h.pressExtended(rightArrow);
     for (int pass = 0; pass < 250; ++pass) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         ASSERT_EQ(h.state.moveState, MoveState::Walking) << "at x " << h.state.playerX;
     }
     EXPECT_EQ(h.state.playerY, 178);
@@ -119,7 +120,7 @@ TEST(Elevators, RidesStopAtTheirEnds) {
         h.placePlayer(r.x, r.y);
         int passes = 0;
         while (h.state.playerY != r.lastMovingY && passes < 200) {
-            ASSERT_EQ(h.pass(), Stage::None);
+            ASSERT_EQ(h.pass(), std::nullopt);
             ASSERT_EQ(h.state.moveState, MoveState::Riding);
             ++passes;
         }
@@ -154,7 +155,7 @@ TEST(Elevators, KeysWhileRiding) {
         if (c.key != 0) h.press(c.key);
         int passes = 0;
         while (passes < 40) {
-            ASSERT_EQ(h.pass(), Stage::None) << c.name;
+            ASSERT_EQ(h.pass(), std::nullopt) << c.name;
             ++passes;
             if (h.state.moveState != MoveState::Riding) break;
         }
@@ -193,6 +194,36 @@ TEST(Elevators, JoystickSteersTheRider) {
         EXPECT_EQ(h.state.playerX, 57 + c.stepX) << "stick at " << c.stickX;
         EXPECT_EQ(h.state.playerY, 99);
         EXPECT_EQ(h.game.input.keys.count, 1) << "the keyboard was read while riding by joystick";
+    }
+}
+
+// The rider stays on while his middle column is on the shaft's outline (elevatorX - 8 to elevatorX + 8) and
+// falls in the pass it steps one column past either side, in every shaft.
+TEST(Elevators, StepsOutOfTheShaftOneColumnPastItsOutline) {
+    struct Case {
+        float elevatorX;
+        int stickX;  // steering left or right
+    };
+    for (const Case& c :
+         {Case{60, 0}, Case{60, 255}, Case{160, 0}, Case{160, 255}, Case{260, 0}, Case{260, 255}}) {
+        Harness h;
+        elevatorsRoom(h, false);
+        h.placePlayer(c.elevatorX - 3, 120);  // middle column on the shaft's centre
+        h.state.moveState = MoveState::Riding;
+        h.state.elevatorX = c.elevatorX;
+        h.state.elevatorStepY = c.elevatorX == 160 ? 1 : -1;
+        h.stick(c.stickX, 70);
+        const float step = c.stickX < 70 ? -1.0f : 1.0f;
+        for (int n = 1; n <= 8; ++n) {
+            h.pass();
+            ASSERT_EQ(h.state.moveState, MoveState::Riding) << "shaft " << c.elevatorX << ": middle column "
+                                                            << h.state.playerX + 3 << " is on the outline";
+        }
+        h.pass();
+        EXPECT_EQ(h.state.playerX + 3, c.elevatorX + 9 * step);
+        EXPECT_EQ(h.state.moveState, MoveState::Falling)
+            << "shaft " << c.elevatorX << ": one column past the outline he falls";
+        EXPECT_EQ(h.state.stepX, 0);
     }
 }
 

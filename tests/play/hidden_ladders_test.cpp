@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The invisible ladders of room 4, climbed pass by pass on the drawn room: the spots and their bounds, the
 // X-TRA bonus at the top of the first ladder, and the keys that pass through to the walking control.
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ void ladderRoom(Harness& h, bool keyboard = true) {
 int climbToTheEnd(Harness& h) {
     int passes = 0;
     while (h.state.moveState == MoveState::Climbing && passes < 200) {
-        EXPECT_EQ(h.pass(), Stage::None);
+        EXPECT_EQ(h.pass(), std::nullopt);
         ++passes;
     }
     return passes;
@@ -133,7 +134,7 @@ TEST(HiddenLadders, ExtraBonusPaidOnceThenOnlyFlashing) {
         const std::array<float, 3> robotX = h.state.robotX;
         log.tones.clear();
         h.pressExtended(downArrow);
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         EXPECT_EQ(h.state.score, 10000) << "visit " << visit;
         EXPECT_EQ(h.state.startCode, "X-TRA");
         EXPECT_EQ(h.state.robotTurn, turn) << "a robot acted in the bonus pass";
@@ -192,7 +193,7 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
     Harness h;
     ladderRoom(h);
     h.press(' ');
-    ASSERT_EQ(h.pass(), Stage::None);
+    ASSERT_EQ(h.pass(), std::nullopt);
     EXPECT_EQ(h.state.lastKey, " ");
     EXPECT_EQ(h.state.moveState, MoveState::Jumping);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of a main-loop pass, the oxygen supply, robot contact, and the sequence of rooms with its start
 // codes, played through the real stages.
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ TEST(Pass, RobotContactIsStrictlyInsideTheBox) {
         h.showRoom(1);
         // Robot 1 stands at (150, 118); the man is put beside it.
         h.placePlayer(150 + c.dx, 118 + c.dy);
-        const Stage result = h.pass();
+        const PassStep result = h.pass();
         EXPECT_EQ(result == Stage::LoseLife && h.game.deathCause == DeathCause::CaughtByRobot, c.caught)
             << "man " << c.dx << ", " << c.dy << " from the robot";
     }
@@ -129,7 +130,7 @@ TEST(Oxygen, RunsOutAt3000WhateverTheManIsDoing) {
         h.stick(70, c.stickY);
         ASSERT_EQ(h.state.moveState, c.moveState) << c.doing;
         h.state.oxygen = 2990;
-        EXPECT_EQ(h.passes(9), Stage::None) << c.doing;
+        EXPECT_EQ(h.passes(9), std::nullopt) << c.doing;
         EXPECT_EQ(h.pass(), Stage::LoseLife) << c.doing;
         EXPECT_EQ(h.game.deathCause, DeathCause::OutOfOxygen) << c.doing;
         EXPECT_EQ(h.state.oxygen, 3000);
@@ -265,7 +266,7 @@ TEST(Pass, ALongRunLeavesTheScreenAsItAlwaysHas) {
         if (c.key != 0) h.pressExtended(c.key);
         for (int i = 0; i < 100000; ++i) {
             h.state.oxygen = 0;  // he never runs out of air
-            ASSERT_EQ(h.pass(), Stage::None) << "pass " << i;
+            ASSERT_EQ(h.pass(), std::nullopt) << "pass " << i;
         }
         std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the raster
         for (const std::uint8_t p : h.screen.pixels) hash = (hash ^ p) * 1099511628211ull;

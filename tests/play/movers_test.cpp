@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movers of room 5, ridden pass by pass on the drawn room: how far each carries the man, who is carried,
 // and their return to the start after a lost man.
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(Movers, EachCarriesAStandingManToTheEndOfItsRun) {
         h.placePlayer(r.riderX, r.riderY);
         const float startX = moverX(h, r.mover);
         for (int pass = 1; pass <= r.passes; ++pass) {
-            ASSERT_EQ(h.pass(), Stage::None) << "mover " << r.mover;
+            ASSERT_EQ(h.pass(), std::nullopt) << "mover " << r.mover;
             ASSERT_EQ(moverX(h, r.mover), startX + 2 * pass) << "mover " << r.mover;
         }
         EXPECT_EQ(moverX(h, r.mover), r.finalX);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The man's walking, jumping, falling and climbing, played pass by pass in really drawn rooms.
 #include <gtest/gtest.h>
 
@@ -34,12 +35,12 @@ TEST(Jump, RisesElevenRowsAndIsBackOnTheGroundAtTick22) {
     for (const bool running : {false, true}) {
         Play p(1);  // on the floor at (45, 179)
         p.stick(running ? 121 : 70, 70, true);
-        ASSERT_EQ(p.pass(), Stage::None);
+        ASSERT_EQ(p.pass(), std::nullopt);
         ASSERT_EQ(p.state.moveState, MoveState::Jumping);
         p.stick(70, 70);
         std::vector<float> heights;
         for (int tick = 1; tick <= 22; ++tick) {
-            ASSERT_EQ(p.pass(), Stage::None);
+            ASSERT_EQ(p.pass(), std::nullopt);
             heights.push_back(p.state.playerY);
             if (tick < 22) {
                 EXPECT_EQ(p.state.moveState, MoveState::Jumping) << "landed early at tick " << tick;
@@ -61,7 +62,7 @@ TEST(Jump, KeyboardSpaceWhileWalkingIsARunningJump) {
     p.press(' ');
     p.pass();
     ASSERT_EQ(p.state.moveState, MoveState::Jumping);
-    ASSERT_EQ(p.passes(22), Stage::None);
+    ASSERT_EQ(p.passes(22), std::nullopt);
     EXPECT_EQ(p.state.playerX, 46 + 22);
     EXPECT_EQ(p.state.moveState, MoveState::Walking);
 }
@@ -75,13 +76,13 @@ TEST(Jump, LandingExactlyAtTick24SinksOneRowAndTheStepUpLiftsHimBack) {
     p.stick(0, 70, true);  // jump to the left
     p.pass();
     p.stick(70, 70);
-    ASSERT_EQ(p.passes(23), Stage::None);
+    ASSERT_EQ(p.passes(23), std::nullopt);
     EXPECT_EQ(p.state.moveState, MoveState::Jumping);
-    ASSERT_EQ(p.pass(), Stage::None);  // tick 24: landed, and the jump turns into a fall all the same
+    ASSERT_EQ(p.pass(), std::nullopt);  // tick 24: landed, and the jump turns into a fall all the same
     EXPECT_EQ(p.state.playerY, 118);
     EXPECT_EQ(p.state.moveState, MoveState::Falling);
     EXPECT_EQ(p.state.fallCount, 0);
-    ASSERT_EQ(p.pass(), Stage::None);
+    ASSERT_EQ(p.pass(), std::nullopt);
     EXPECT_EQ(p.state.playerY, 119) << "the man stands one row inside the platform";
     EXPECT_EQ(p.state.moveState, MoveState::Walking);
     p.stick(0, 70);
@@ -96,7 +97,7 @@ TEST(Jump, APlatformElevenRowsUpIsRisenThroughAndFallenThroughAgain) {
     p.stick(70, 70, true);
     p.pass();
     p.stick(70, 70);
-    ASSERT_EQ(p.passes(21), Stage::None);
+    ASSERT_EQ(p.passes(21), std::nullopt);
     EXPECT_EQ(p.state.moveState, MoveState::Jumping);
     p.pass();
     EXPECT_EQ(p.state.playerY, 179);
@@ -120,11 +121,11 @@ TEST(Fall, ADropOf27RowsIsSurvivedAnd28Kills) {
     // Room 4's floor piece from x 159 has its surface at row 190, with nothing above it at x 200.
     for (const Case c : {Case{151, false}, Case{150, true}}) {
         Play p(4, 200, c.startY);
-        Stage result = Stage::None;
-        for (int i = 0; i < 40 && result == Stage::None; ++i) result = p.pass();
+        PassStep result;
+        for (int i = 0; i < 40 && result == std::nullopt; ++i) result = p.pass();
         EXPECT_EQ(p.state.playerY, 178);
         EXPECT_EQ(p.state.fallCount, 190 - 12 - static_cast<int>(c.startY));
-        EXPECT_EQ(result, c.dies ? Stage::LoseLife : Stage::None);
+        EXPECT_EQ(result, c.dies ? PassStep(Stage::LoseLife) : std::nullopt);
         if (c.dies) {
             EXPECT_EQ(p.game.deathCause, DeathCause::FellTooFar);
         }
@@ -141,7 +142,7 @@ TEST(Fall, WalkingOffALedgeGoesStraightDownAndEndsOnTheSurfaceBelow) {
     p.pass();
     ASSERT_EQ(p.state.moveState, MoveState::Falling) << "the pass that finds no ground falls its first row";
     EXPECT_EQ(p.state.playerY, 152);
-    EXPECT_EQ(p.passes(26), Stage::None);
+    EXPECT_EQ(p.passes(26), std::nullopt);
     EXPECT_EQ(p.state.moveState, MoveState::Walking);
     EXPECT_EQ(p.state.playerX, 281);
     EXPECT_EQ(p.state.playerY, 178);
@@ -157,8 +158,8 @@ TEST(Fall, OutOfTheOpenBottomOfTheRoomTheManIsLostAndNotDrawnAgain) {
     p.stick(121, 70);
     p.pass();
     p.stick(70, 70);
-    Stage result = Stage::None;
-    for (int i = 0; i < 20 && result == Stage::None; ++i) result = p.pass();
+    PassStep result;
+    for (int i = 0; i < 20 && result == std::nullopt; ++i) result = p.pass();
     EXPECT_EQ(result, Stage::LoseLife);
     EXPECT_EQ(p.game.deathCause, DeathCause::FellOffBottom);
     EXPECT_EQ(p.state.playerY, 181) << "with stepY 0 the fall ends as playerY passes 180";
@@ -167,12 +168,27 @@ TEST(Fall, OutOfTheOpenBottomOfTheRoomTheManIsLostAndNotDrawnAgain) {
             ASSERT_EQ(p.pixel(x, y), empty.pixel(x, y)) << "a trace of the man at " << x << ", " << y;
 }
 
+// A fall keeps the step of the last climb or jump: the man is lost once playerY + stepY passes 180, so the
+// fall ends at playerY 181 - stepY.
+TEST(Fall, OutOfTheRoomTheStaleVerticalStepStillCounts) {
+    for (const int stepY : {-1, 0, 1}) {
+        Play p(4, 91, 176, true);  // room 4's platform from 85 to 94 at row 188, nothing below
+        p.state.stepY = static_cast<float>(stepY);
+        p.pressExtended('M');
+        PassStep result;
+        for (int i = 0; i < 30 && result == std::nullopt; ++i) result = p.pass();
+        EXPECT_EQ(result, Stage::LoseLife) << "stepY " << stepY;
+        EXPECT_EQ(p.game.deathCause, DeathCause::FellOffBottom) << "stepY " << stepY;
+        EXPECT_EQ(p.state.playerY, 181 - stepY) << "stepY " << stepY;
+    }
+}
+
 TEST(Walk, ARiseOfOnePixelIsClimbedAndOfTwoIsWalkedThrough) {
     // Room 5's ramp rises in one-pixel steps from the platform ending at (157, 81) to the one at (203, 74).
     Play p(5, 148, 69, true);
     p.pressExtended('M');
     while (p.state.playerX < 205) {
-        ASSERT_EQ(p.pass(), Stage::None);
+        ASSERT_EQ(p.pass(), std::nullopt);
         ASSERT_EQ(p.state.moveState, MoveState::Walking) << "fell off the ramp at x " << p.state.playerX;
         const int x = toPixel(p.state.playerX) + 3, y = toPixel(p.state.playerY);
         ASSERT_EQ(p.pixel(x, y + 12), 3) << "the feet left the ramp at x " << p.state.playerX;
@@ -204,7 +220,7 @@ TEST(Walk, TheManTurnsBackAtTheScreenEdges) {
     for (const Case c : {Case{45, 'K', 44, 1}, Case{300, 'M', 12, 312}}) {
         Play p(1, c.startX, 179, true);
         p.pressExtended(c.arrow);
-        ASSERT_EQ(p.passes(c.passesToEdge), Stage::None);
+        ASSERT_EQ(p.passes(c.passesToEdge), std::nullopt);
         EXPECT_EQ(p.state.playerX, c.edgeX) << "one arrow press keeps him walking";
         p.pass();
         EXPECT_EQ(p.state.playerX, c.edgeX == 1 ? 2 : 311);
@@ -388,6 +404,21 @@ TEST(Climb, KeyboardClimbGoesOnByItselfAndStopsOnAnyOtherKey) {
     EXPECT_EQ(p.state.playerX, ladderX);
 }
 
+// Down arrow in the middle of a keyboard climb up turns it back, and Up turns a climb down back up.
+TEST(Climb, TheOtherArrowMidLadderReversesAKeyboardClimb) {
+    Play p(1, ladderX, ladderFootY, true);
+    p.pressExtended('H');
+    p.passes(11);
+    ASSERT_EQ(p.state.playerY, ladderFootY - 10);
+    p.pressExtended('P');
+    p.passes(4);
+    EXPECT_EQ(p.state.playerY, ladderFootY - 6) << "Down turned him back down the ladder";
+    EXPECT_EQ(p.state.moveState, MoveState::Climbing);
+    p.pressExtended('H');
+    p.passes(3);
+    EXPECT_EQ(p.state.playerY, ladderFootY - 9) << "Up turned him back up";
+}
+
 TEST(Climb, DownRoom5sLadderAtX213WithTheMoverAwayTheManLeavesTheRoom) {
     // The ladder from the platform at row 163 leads to the lowest mover's track at row 185, and the mover
     // is still at its start, far to the left.
@@ -396,9 +427,9 @@ TEST(Climb, DownRoom5sLadderAtX213WithTheMoverAwayTheManLeavesTheRoom) {
     const Screen empty = p.screen;
     p.placePlayer(210, 151);
     p.pressExtended('P');
-    Stage result = Stage::None;
+    PassStep result;
     int n = 0;
-    for (; n < 60 && result == Stage::None; ++n) result = p.pass();
+    for (; n < 60 && result == std::nullopt; ++n) result = p.pass();
     EXPECT_EQ(result, Stage::LoseLife);
     EXPECT_EQ(p.game.deathCause, DeathCause::FellOffBottom);
     EXPECT_EQ(n, 31) << "lost as his top would pass row 180";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The robots in really drawn rooms: patrolling and turning, chasing, the aim count, the beam and its reach.
 #include <gtest/gtest.h>
 
@@ -16,13 +17,15 @@ struct Robots : Harness {
         applyLevelSettings(state);
         showRoom(room);
     }
-    // The next random number drawn is 0, so the next robot on the man's row to take its turn starts to aim.
-    void armTrigger() {
-        // x' = x * 214013 + 1744579 (mod 2^24) is 0 for x = -1744579 / 214013.
+    // The next random number drawn is `next` / 2^24.
+    void nextDraw(std::uint32_t next) {
+        // x' = x * 214013 + 1744579 (mod 2^24) is `next` for x = (next - 1744579) / 214013.
         std::uint32_t inverse = 214013;  // Newton's iteration for the inverse of an odd number mod 2^24
         for (int i = 0; i < 5; ++i) inverse *= 2 - 214013u * inverse;
-        game.random.x = ((16777216u - 1744579u) * inverse) % 16777216u;
+        game.random.x = ((next + 16777216u - 1744579u) * inverse) % 16777216u;
     }
+    // The next random number drawn is 0, so the next robot on the man's row to take its turn starts to aim.
+    void armTrigger() { nextDraw(0); }
 };
 
 TEST(Robots, TurnWhereTheirSurfaceEndsLookingOnePixelAhead) {
@@ -35,7 +38,7 @@ TEST(Robots, TurnWhereTheirSurfaceEndsLookingOnePixelAhead) {
         Robots p(1, c.level);
         float lo = 999, hi = -999;
         for (int i = 0; i < 600; ++i) {
-            ASSERT_EQ(p.pass(), Stage::None);
+            ASSERT_EQ(p.pass(), std::nullopt);
             lo = std::min(lo, p.state.robotX[1]);
             hi = std::max(hi, p.state.robotX[1]);
         }
@@ -65,7 +68,7 @@ TEST(Robots, WithoutShootingNoRandomNumberIsDrawnAndNoRobotStops) {
         const std::uint32_t seed = p.game.random.x;
         std::array<float, 3> before = p.state.robotX;
         for (int i = 0; i < 300; ++i) {
-            ASSERT_EQ(p.pass(), Stage::None);
+            ASSERT_EQ(p.pass(), std::nullopt);
             if (i % 3 == 2) {
                 for (int r = 0; r < 3; ++r) ASSERT_NE(p.state.robotX[r], before[r]) << "robot " << r + 1;
                 before = p.state.robotX;
@@ -97,7 +100,7 @@ struct Firing : Robots {
 TEST(Robots, ARobotFires15PassesAfterTheTrigger) {
     Firing p(3, 190);
     for (int n = 1; n <= 15; ++n) {
-        ASSERT_EQ(p.pass(), Stage::None) << "pass " << n;
+        ASSERT_EQ(p.pass(), std::nullopt) << "pass " << n;
         ASSERT_EQ(p.state.robotX[0], 150) << "an aiming robot stands still";
     }
     EXPECT_EQ(p.state.robotDir[0], 7);
@@ -105,12 +108,28 @@ TEST(Robots, ARobotFires15PassesAfterTheTrigger) {
     EXPECT_EQ(p.game.deathCause, DeathCause::CaughtByRobot);
 }
 
+// The trigger takes a draw below 5 in a hundred: 838860 / 2^24 is just under 0.05, 838861 just over.
+TEST(Robots, TheAimTriggerTakesADrawBelowFivePercent) {
+    struct Case {
+        std::uint32_t draw;
+        bool aims;
+    };
+    for (const Case& c : {Case{0, true}, Case{838860, true}, Case{838861, false}, Case{1006633, false},
+                          Case{1677721, false}, Case{16777215, false}}) {
+        Firing p(3, 190);
+        p.nextDraw(c.draw);
+        ASSERT_EQ(p.pass(), std::nullopt);
+        // Triggered, robot 1 counts its first turn of aiming at once.
+        EXPECT_EQ(p.state.robotDir[0] == 3, c.aims) << "a draw of " << c.draw << " / 2^24";
+    }
+}
+
 TEST(Robots, ASecondTriggerWhileAimingStartsTheCountAgain) {
     Firing p(3, 190);
-    ASSERT_EQ(p.passes(9), Stage::None);  // robot 1 has aimed on passes 1, 4 and 7
+    ASSERT_EQ(p.passes(9), std::nullopt);  // robot 1 has aimed on passes 1, 4 and 7
     ASSERT_EQ(p.state.robotDir[0], 5);
     p.armTrigger();  // robot 1 draws it on pass 10
-    for (int n = 10; n <= 24; ++n) ASSERT_EQ(p.pass(), Stage::None) << "pass " << n;
+    for (int n = 10; n <= 24; ++n) ASSERT_EQ(p.pass(), std::nullopt) << "pass " << n;
     EXPECT_EQ(p.state.robotDir[0], 7);
     EXPECT_EQ(p.pass(), Stage::LoseLife) << "the robot fires 15 passes after the second trigger";
 }
@@ -120,7 +139,7 @@ TEST(Robots, ASecondTriggerWhileAimingStartsTheCountAgain) {
 TEST(Robots, ARobotJustRightOfTheManFiresAwayFromHimAndStillKills) {
     for (const float playerX : {144.0f, 145.0f, 146.0f}) {
         Firing p(3, playerX);
-        ASSERT_EQ(p.passes(15), Stage::None);
+        ASSERT_EQ(p.passes(15), std::nullopt);
         std::array<int, 20> before{};
         for (int i = 0; i < 20; ++i) before[static_cast<std::size_t>(i)] = p.pixel(140 + i, 183);
         EXPECT_EQ(p.pass(), Stage::LoseLife) << "man at " << playerX;
@@ -142,8 +161,8 @@ TEST(Robots, ABeamCutShortByItsRangeCannotKill) {
     for (const Case c : {Case{3, 60, true}, Case{3, 61, false}, Case{5, 80, true}, Case{5, 81, false},
                          Case{5, 123, false}}) {
         Firing p(c.level, 150 + c.distance);
-        const Stage result = p.passes(16);
-        EXPECT_EQ(result, c.kills ? Stage::LoseLife : Stage::None)
+        const PassStep result = p.passes(16);
+        EXPECT_EQ(result, c.kills ? PassStep(Stage::LoseLife) : std::nullopt)
             << "level " << c.level << ", " << c.distance << " pixels";
         if (!c.kills) {
             EXPECT_EQ(p.state.robotDir[0], 1) << "after a short beam the robot walks towards the man";
@@ -154,7 +173,7 @@ TEST(Robots, ABeamCutShortByItsRangeCannotKill) {
 TEST(Robots, TheBeamHitsFromThreeRowsAboveToFiveRowsBelowTheRobot) {
     for (int dy = -5; dy <= 7; ++dy) {
         Firing p(3, 190);
-        ASSERT_EQ(p.passes(15), Stage::None);
+        ASSERT_EQ(p.passes(15), std::nullopt);
         p.placePlayer(190, 179 + static_cast<float>(dy));
         const bool hit = dy >= -3 && dy <= 5;
         const bool caught = p.pass() == Stage::LoseLife && p.game.deathCause == DeathCause::CaughtByRobot;

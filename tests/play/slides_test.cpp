@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slides of room 2, played pass by pass on the drawn room: where a slide starts, which way it runs, where
 // it ends, and what does not start one.
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST_P(SlideStart, InThePassTheMiddleColumnFirstStandsOverTheCap) {
         const float x = h.state.playerX;
         const int middle = static_cast<int>(x) + 3;
         const bool overCap = middle >= a.capX && middle <= a.capX + 4;
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         if (!overCap) {
             ASSERT_EQ(h.state.playerY, a.playerY)
                 << "the man left the platform before reaching the cap, at x " << x;
@@ -78,7 +79,7 @@ TEST(Slides, StraightChuteCarriesOnPastItsBottomOntoThePlatform) {
     ASSERT_EQ(h.state.moveState, MoveState::Sliding);
     int passes = 1;
     while (h.state.moveState == MoveState::Sliding && passes < 100) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         ++passes;
     }
     EXPECT_EQ(h.state.moveState, MoveState::Walking);
@@ -111,7 +112,7 @@ TEST(Slides, LeftwardSlideFromTheLeftStepsOntoTheLowerRowThenSlidesRight) {
     EXPECT_EQ(h.state.playerY, 48);
 
     while (h.state.moveState == MoveState::Sliding && h.state.playerY < 180) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         ASSERT_EQ(h.state.playerX - 182, h.state.playerY - 48) << "the slide left its diagonal";
     }
     EXPECT_EQ(h.state.moveState, MoveState::Walking);
@@ -136,7 +137,8 @@ TEST(Slides, CutChuteSlidesAtOnceWithTheWalkingStep) {
     EXPECT_EQ(h.state.moveState, MoveState::Sliding);
     EXPECT_EQ(h.state.playerX, 209);
     EXPECT_EQ(h.state.playerY, 114);
-    while (h.state.moveState == MoveState::Sliding && h.state.playerY < 180) ASSERT_EQ(h.pass(), Stage::None);
+    while (h.state.moveState == MoveState::Sliding && h.state.playerY < 180)
+        ASSERT_EQ(h.pass(), std::nullopt);
     EXPECT_EQ(h.state.moveState, MoveState::Walking);
     EXPECT_EQ(h.state.playerX, 274);
     EXPECT_EQ(h.state.playerY, 179);
@@ -149,7 +151,7 @@ TEST(Slides, FallingManPassesThroughTheChute) {
     h.placePlayer(30, 95);  // middle column on the chute's middle strand at x 33
     h.state.moveState = MoveState::Falling;
     while (h.state.moveState == MoveState::Falling && h.state.playerY < 180) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         ASSERT_NE(h.state.moveState, MoveState::Sliding);
     }
     EXPECT_EQ(h.state.moveState, MoveState::Walking);
@@ -167,7 +169,7 @@ TEST(Slides, KeysAndEscAreReadAndDroppedWhileSliding) {
     h.pressExtended(leftArrow);
     h.press(' ');
     for (int pass = 0; pass < 3; ++pass) {
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         EXPECT_EQ(h.state.moveState, MoveState::Sliding);
     }
     EXPECT_EQ(h.game.input.keys.count, 0);
@@ -185,8 +187,8 @@ TEST(Slides, ChuteOffTheScreenEndsAsAFallOutOfTheRoom) {
     for (int k : {0, 2, 4}) drawLine(h.screen, 290 + k, 59, 330 + k, 99, 2);
     drawLine(h.screen, 290, 59, 294, 59, 2);
     h.placePlayer(287, 46);
-    Stage next = Stage::None;
-    for (int pass = 0; pass < 200 && next == Stage::None; ++pass) next = h.pass();
+    PassStep next;
+    for (int pass = 0; pass < 200 && next == std::nullopt; ++pass) next = h.pass();
     EXPECT_EQ(next, Stage::LoseLife);
     EXPECT_EQ(h.game.deathCause, DeathCause::FellOffBottom);
     EXPECT_EQ(h.state.playerY, 181);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidden passage at the right edge of room 1 and the way into the special room, played pass by pass:
 // which jumps count, the passage drawn once, the entrance spot, and what carries over into the special room.
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ void uncoverPassage(Harness& h) {
     h.placePlayer(305, 179);
     while (h.state.edgeJumpCount < 40) {
         if (h.state.moveState == MoveState::Walking) h.press(' ');
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
     }
-    while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), Stage::None);
+    while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), std::nullopt);
 }
 
 // The passage as drawn: a platform at rows 160 and 161, a ladder from row 161 down to 182 with rails at 305
@@ -59,7 +60,7 @@ TEST(SpecialRoom, PassageDrawnOnceAndWhole) {
     stationRoom(h);
     h.placePlayer(305, 179);
     h.press(' ');
-    while (h.state.edgeJumpCount < 38) ASSERT_EQ(h.pass(), Stage::None);
+    while (h.state.edgeJumpCount < 38) ASSERT_EQ(h.pass(), std::nullopt);
     EXPECT_EQ(h.pixel(310, 160), 0);
     h.pass();
     ASSERT_EQ(h.state.edgeJumpCount, 40);
@@ -68,11 +69,11 @@ TEST(SpecialRoom, PassageDrawnOnceAndWhole) {
 
     setPixel(h.screen, 315, 160, 0);
     for (int jump = 0; jump < 2; ++jump) {
-        while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), Stage::None);
+        while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), std::nullopt);
         h.press(' ');
         h.pass();
     }
-    while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), Stage::None);
+    while (h.state.moveState != MoveState::Walking) ASSERT_EQ(h.pass(), std::nullopt);
     EXPECT_GT(h.state.edgeJumpCount, 80) << "the count keeps growing past 40";
     EXPECT_EQ(h.pixel(315, 160), 0) << "the passage was drawn again";
 
@@ -114,12 +115,12 @@ TEST(SpecialRoom, ClimbUpAndWalkIn) {
     h.pressExtended(upArrow);
     h.pass();
     ASSERT_EQ(h.state.moveState, MoveState::Climbing);
-    while (h.state.moveState == MoveState::Climbing) ASSERT_EQ(h.pass(), Stage::None);
+    while (h.state.moveState == MoveState::Climbing) ASSERT_EQ(h.pass(), std::nullopt);
     ASSERT_EQ(h.state.playerY, 148);
 
     h.pressExtended(rightArrow);
-    Stage next = Stage::None;
-    for (int pass = 0; pass < 10 && next == Stage::None; ++pass) next = h.pass();
+    PassStep next;
+    for (int pass = 0; pass < 10 && next == std::nullopt; ++pass) next = h.pass();
     EXPECT_EQ(next, Stage::ShowRoom);
     EXPECT_EQ(h.state.playerX, 310);
     EXPECT_EQ(h.state.room, 6);
@@ -170,7 +171,7 @@ TEST(SpecialRoom, EntryGivesFiveMenAndKeepsTheOxygen) {
         EXPECT_EQ(h.state.playerX, 20);
         EXPECT_EQ(h.state.playerY, 179);
         h.parkRobots();
-        EXPECT_EQ(h.passes(999), Stage::None);
+        EXPECT_EQ(h.passes(999), std::nullopt);
         EXPECT_EQ(h.pass(), Stage::LoseLife);
         EXPECT_EQ(h.game.deathCause, DeathCause::OutOfOxygen);
     }
@@ -188,8 +189,9 @@ TEST(SpecialRoom, ClearingItLeadsToRoomTwo) {
     h.parkRobots();
     h.state.keysTaken = 19;
     h.placePlayer(102, 179);  // on the first key
-    Stage next = h.pass();
-    ASSERT_EQ(next, Stage::ClearRoom);
+    const PassStep step = h.pass();
+    ASSERT_EQ(step, Stage::ClearRoom);
+    Stage next = *step;
     for (int hop = 0; hop < 5 && next != Stage::RestartRoom; ++hop) next = enter(h.game, next);
     ASSERT_EQ(next, Stage::RestartRoom);
     EXPECT_EQ(h.state.room, 2);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replaying host on a run driven a millisecond of game time a wait: each replay event reaches the game at
 // the first wait or read of the input at or after its time (or as its pass begins), and each stop ends the
 // run at the very wait it comes due, however the passes, the scene passes and the input before it moved it.
@@ -51,7 +52,7 @@ Ending play(
             if (passAt(ms)) host.passBegins(*g, ++passes);
             takeKeys();
             g->clockUs += 1000;
-            host.waited(*g, WaitKind::Pass);
+            hostWaited(host, *g, WaitKind::Pass);
             takeKeys();
             host.poll(*g);
             takeKeys();

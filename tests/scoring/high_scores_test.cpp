@@ -1,16 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score table and its file: reading odd files, the default table, the name entry, saving safely.
 // Every test keeps its file in a fresh temporary directory; none ever touches an HS of the current directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "driver/run.hpp"
@@ -99,6 +103,8 @@ struct TypingHost : Host {
     void passBegins(Game&, long) override {}
     void scenePassEnded(Game&, long) override {}
     Storage& storage() override { return files; }
+    std::vector<std::string> notices;
+    void notice(const std::string& text) override { notices.push_back(text); }
 
     void type(const std::string& text) {
         for (char c : text) typed.push_back(Key::character(c));
@@ -128,7 +134,6 @@ struct HighScoreFile : ::testing::Test {
     // At start-up the table is read while the 80-column story screen shows.
     void load() {
         beginTextScreen(game.screen);
-        host.type("x");  // the key that ends "Press any key to Continue..."
         loadHighScores(game);
     }
     // The name entry at `rank` for `score`, fed with `keys`.
@@ -255,8 +260,6 @@ TEST_F(HighScoreFile, FirstRunWritesTheDefaultTableAndTheViewShowsIt) {
     EXPECT_EQ(readAll(hs), defaultFile);
     EXPECT_FALSE(fs::exists(dir / "HS.bak"));
     EXPECT_EQ(host.saved, std::vector<std::string>{hs.string()});
-    EXPECT_EQ(row(25).substr(25, 28), "Press any key to Continue...");
-    EXPECT_TRUE(host.typed.empty()) << "the prompt waits for a key";
 
     setGraphicsMode(game.screen);
     EXPECT_EQ(showHighScores(game), Stage::ShowMenu);
@@ -286,6 +289,13 @@ TEST_F(HighScoreFile, AShortFileIsReplacedAndKeptAsBackupAndLaterOnesAreNumbered
     EXPECT_EQ(readAll(dir / "HS.bak.2"), "second");
     EXPECT_EQ(readAll(dir / "HS.bak.3"), "third");
     EXPECT_EQ(readAll(hs), defaultFile);
+    // The player is told each time, with where the old table went.
+    std::vector<std::string> told;
+    for (const char* kept : {".bak", ".bak.2", ".bak.3"})
+        told.push_back(
+            "the high-score table was damaged and is replaced by a new one; the old one is kept as " +
+            hs.string() + kept);
+    EXPECT_EQ(host.notices, told);
 }
 
 TEST_F(HighScoreFile, AnEmptyFileIsReplacedWithoutABackup) {
@@ -293,6 +303,7 @@ TEST_F(HighScoreFile, AnEmptyFileIsReplacedWithoutABackup) {
     load();
     EXPECT_EQ(readAll(hs), defaultFile);
     EXPECT_FALSE(fs::exists(dir / "HS.bak"));
+    EXPECT_TRUE(host.notices.empty());
 }
 
 TEST_F(HighScoreFile, AGoodFileIsReadAndLeftAlone) {
@@ -303,15 +314,6 @@ TEST_F(HighScoreFile, AGoodFileIsReadAndLeftAlone) {
     EXPECT_TRUE(host.saved.empty());
     EXPECT_EQ(game.highScores.slots[1].name, "Bob");
     EXPECT_EQ(game.highScores.slots[1].score, 9000);
-}
-
-TEST_F(HighScoreFile, KeysTypedBeforeThePromptAreDropped) {
-    writeAll(hs, defaultFile);
-    game.input.keys.push(Key::character('q'));  // typed while the story screen was showing
-    host.type("x");
-    loadHighScores(game);
-    EXPECT_TRUE(host.typed.empty());
-    EXPECT_EQ(game.input.keys.count, 0) << "the key that ended the prompt was the one typed after it";
 }
 
 TEST_F(HighScoreFile, NameEntryKeys) {
@@ -375,7 +377,6 @@ TEST_F(HighScoreFile, TheSavedFileHoldsTheNewTableAndLeadingBlanksGoOnTheNextRea
     TypingHost nextHost;
     Game next{nextHost};
     next.highScorePath = hs.string();
-    nextHost.type("x");
     loadHighScores(next);
     EXPECT_EQ(next.highScores.slots[2].name, "Zed");
     EXPECT_EQ(next.highScores.slots[2].score, 7000);
@@ -452,31 +453,73 @@ TEST_F(HighScoreFile, ADamagedFileThatCannotBeReplacedEndsTheGameAndStaysAsItWas
     EXPECT_EQ(readAll(hs), damaged);
 }
 
-TEST_F(HighScoreFile, ANameThatHoldsNoPlainTableIsReplacedWithoutWaitingOrReadingOnAndOn) {
+TEST_F(HighScoreFile, AFileBeyondTheTablesSizeIsKeptAsideWithoutBeingReadOnAndOn) {
+    writeAll(hs, std::string(70'000, 'x'));
+    load();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hs)));
+    EXPECT_EQ(readAll(hs), defaultFile);
+    EXPECT_EQ(readAll(dir / "HS.bak"), std::string(70'000, 'x'));
+}
+
+// A device or a pipe given as the table ends the game at its start, saying so, and nothing is moved,
+// replaced or made beside it: not the node, not a link to it, not a lock file. The device is the test's own
+// node (the null device's numbers), made only when the test runs as root.
+TEST_F(HighScoreFile, ADeviceOrAPipeAsTheTableIsRefusedAndLeftAsItIs) {
     struct Case {
         const char* what;
-        std::function<void(const fs::path&)> make;
-        std::function<void(const fs::path&)> checkKept;  // none: nothing kept aside
+        std::function<bool(const fs::path&)> make;  // false: cannot be made here
+        bool link;                                  // HS is a link to what was made
     };
     const Case cases[] = {
         {"a pipe with no writer, which would block a plain open",
-         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, nullptr},
-        {"a link to a device that never ends: the link is kept aside",
-         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-         [](const fs::path& bak) { EXPECT_EQ(fs::read_symlink(bak), "/dev/zero"); }},
-        {"a plain file beyond 64 KiB: kept aside whole",
-         [](const fs::path& p) { writeAll(p, std::string(70'000, 'x')); },
-         [](const fs::path& bak) { EXPECT_EQ(readAll(bak), std::string(70'000, 'x')); }},
+         [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, false},
+        {"a device node",
+         [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, false},
+        {"a link to a device node",
+         [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
-        c.make(hs);
-        load();
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hs)));
-        EXPECT_EQ(readAll(hs), defaultFile);
-        EXPECT_EQ(fs::exists(fs::symlink_status(dir / "HS.bak")), c.checkKept != nullptr);
-        if (c.checkKept) c.checkKept(dir / "HS.bak");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        const fs::path node = c.link ? dir / "node" : hs;
+        if (!c.make(node)) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be made here (a device node needs root)\n";
+            continue;
+        }
+        if (c.link) fs::create_symlink(node, hs);
+        const auto before = fs::status(node).type();
+        try {
+            load();
+            FAIL() << "the load should have refused it";
+        } catch (const GameFailure& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the high-score file \"" + hs.string() +
+                          "\" is a device or a pipe, not a regular file: it is left as "
+                          "it is");
+        }
+        EXPECT_EQ(fs::status(node).type(), before);
+        EXPECT_EQ(fs::is_symlink(hs), c.link);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            c.link ? std::vector<std::string>{"HS", "node"} : std::vector<std::string>{"HS"};
+        EXPECT_EQ(names, expected);
+
+        // The storage itself never moves or replaces it either, whoever asks.
+        DesktopStorage disk;
+        for (const auto& step : std::vector<std::function<void()>>{
+                 [&] { disk.replace(hs.string(), "x"); }, [&] { (void)disk.moveAside(hs.string(), ".bak"); },
+                 [&] { disk.update(hs.string(), 10, [](const auto&) { return std::string("x"); }); }}) {
+            try {
+                step();
+                ADD_FAILURE() << "the storage should have refused it";
+            } catch (const StorageFailure& f) {
+                EXPECT_TRUE(f.notRegular) << f.what();
+            }
+        }
+        EXPECT_EQ(fs::status(node).type(), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(hs.string() + ".lock")));
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking keys, the oxygen bonus of a cleared room, the lost-man scenes and clean-up, and the end of the game.
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(Keys, TakenOnlyWhenTheMansCornerIsExactlyOnTheKeys) {
         Harness h;
         h.showRoom(1);
         h.placePlayer(x, keyY);
-        ASSERT_EQ(h.pass(), Stage::None);
+        ASSERT_EQ(h.pass(), std::nullopt);
         const bool taken = x == keyX;
         EXPECT_EQ(h.state.keysTaken, taken ? 1 : 0) << "man at x " << x;
         EXPECT_EQ(h.state.score, taken ? 250 : 0);
@@ -249,7 +250,7 @@ TEST(GameOver, TheLastManEndsTheGame) {
     Harness h;
     h.showRoom(1);
     h.state.men = 3;
-    Stage next = Stage::None;
+    PassStep next;
     for (int death = 1; death <= 3; ++death) {
         h.state.oxygen = 2999;
         ASSERT_EQ(h.pass(), Stage::LoseLife);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The story screen and the special room's picture, read back through the text grids.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the seven sprites as the player sees them, and what start-up leaves behind.
 #include <gtest/gtest.h>
 
@@ -110,6 +111,24 @@ struct KeyPressingHost : test::TestHost {
         if (g.input.keys.count == 0) g.input.keys.push(Key::character(' '));
     }
 };
+
+// "Press any key to Continue..." waits for a key pressed after it shows: one typed while the story screen was
+// showing is dropped.
+TEST(StartUp, KeysTypedBeforeThePromptAreDropped) {
+    struct PromptHost : test::TestHost {
+        int keysPressed = 0;
+        void poll(Game& g) override {
+            if (g.screen.textCells[24 * textScreenColumns + 25] != 'P' || g.input.keys.count != 0) return;
+            g.input.keys.push(Key::character(' '));
+            ++keysPressed;
+        }
+    } host;
+    Game g{host};
+    g.input.keys.push(Key::character('q'));  // typed while the story screen was showing
+    EXPECT_EQ(startUp(g), Stage::ShowTitle);
+    EXPECT_EQ(host.keysPressed, 1) << "the key that ended the prompt was the one typed after it";
+    EXPECT_EQ(g.input.keys.count, 0);
+}
 
 TEST(StartUp, LeavesTheCursorOnRoomOnesFloorFlagAndHandsOverToTheTitle) {
     KeyPressingHost host;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title scene, the menu keys and start code, the man's circuit round the title picture, and the level
 // prompt.
 #include <gtest/gtest.h>
@@ -57,17 +58,18 @@ struct Menu : ::testing::Test {
         for (char c : text) host.typed.push_back(Key::character(c));
     }
     // The still menu (after a first game) with `keys` typed; where the loop leads.
-    Stage staticMenu(const std::string& keys) {
+    std::optional<Stage> staticMenu(const std::string& keys) {
         game.menuStatic = true;
         showMenu(game);
         type(keys);
         return runLoop();
     }
-    Stage runLoop() {
+    // The stage the menu hands on to; nothing when the run was stopped while the menu only waited.
+    std::optional<Stage> runLoop() {
         try {
             return menuLoop(game);
         } catch (const RunStopped&) {
-            return Stage::None;
+            return std::nullopt;
         }
     }
     std::string row(int r) const {
@@ -220,7 +222,7 @@ TEST_F(Menu, TheStillMenuWaitsWithoutAnimatingAndLeavesTheScreenBehindAlone) {
     showMenu(game);
     const auto before = game.screen.pixels;
     state.playerX = 100;
-    EXPECT_EQ(runLoop(), Stage::None);  // nothing typed: the loop only waited
+    EXPECT_EQ(runLoop(), std::nullopt);  // nothing typed: the loop only waited
     EXPECT_EQ(host.pauses, 0);
     EXPECT_GT(host.polls, 100);
     EXPECT_EQ(state.playerX, 100);

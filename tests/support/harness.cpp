@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/harness.hpp"
 
 namespace vorlane::test {
@@ -54,19 +55,19 @@ void Harness::stick(int x, int y, bool button) {
     game.input.stick.button = button;
 }
 
-Stage Harness::pass() {
+PassStep Harness::pass() {
     beginPass(game);
-    const Stage next = onePass(game);
+    const PassStep next = onePass(game);
     endPass(game);
     return next;
 }
 
-Stage Harness::passes(int n) {
+PassStep Harness::passes(int n) {
     for (int i = 0; i < n; ++i) {
-        const Stage next = pass();
-        if (next != Stage::None) return next;
+        const PassStep next = pass();
+        if (next) return next;
     }
-    return Stage::None;
+    return std::nullopt;
 }
 
 void Harness::runStages(Stage first, long stopBeforePass) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test harness: a Game on a host with no window and no waiting, a room really drawn, keys pressed and
 // real passes played. Play tests read pixels and fields of the Game afterwards.
 #pragma once
@@ -55,9 +56,9 @@ struct Harness {
     void stick(int x, int y, bool button = false);
 
     // One main-loop pass, as the main loop runs it; what it led to.
-    Stage pass();
+    PassStep pass();
     // Up to n passes, stopping at the first that leads elsewhere.
-    Stage passes(int n);
+    PassStep passes(int n);
     // Enters stages from `first` and runs until just before pass `stopBeforePass` would begin (or the run
     // ends).
     void runStages(Stage first, long stopBeforePass);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --verify plays recordings headless against the table each started with, and catches a claim that does not
 // hold.
 #include "verify/verify.hpp"
@@ -32,7 +33,8 @@ TEST(Verify, ReportsEachGameAgainstItsOwnTableAndCatchesAnEditedClaim) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(
                   "{\"game\": 1, \"pass\": 9000, \"ms\": 276400, \"score\": 0, \"level\": 2, \"rooms\": "
-                  "0, \"end\": \"over\", \"rank\": 1, \"practice\": false}, \"claim\": \"none\""),
+                  "0, \"end\": \"over\", \"rank\": 1, \"practice\": false, \"startLevel\": 2}, \"claim\": "
+                  "\"none\""),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("\"level\": 1, \"rooms\": 0, \"end\": \"left\", \"rank\": 0"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings table, the config file read, and the file written when there is none.
 #include "hosts/desktop/config.hpp"
 
@@ -39,6 +40,8 @@ const std::vector<SettingInfo>& settingTable() {
         {"window", "screenshot-scale", "1", Kind::Number, 1, 8, nullptr,
          "Screenshots are the game's own picture (320 x 200, 640 x 200 for the text screen) made this many\n"
          "# times larger (1 to 8)."},
+        {"window", "screenshot-aspect", "pixels", Kind::Choice, 0, 0, "pixels 4:3",
+         "pixels: screenshots keep the game's square pixels; 4:3: they have the window's shape."},
         {"sound", "sound", "on", Kind::Flag, 0, 0, nullptr,
          "The game's sound at start (on or off). S at the menu switches it as always, and the choice is "
          "kept\n"
@@ -94,6 +97,11 @@ const std::vector<SettingInfo>& settingTable() {
         {"gamepad", "jump-buttons", "a", Kind::Buttons, 0, 0, nullptr,
          "The buttons that jump, several to a line with commas between them: a, b, x, y, leftshoulder,\n"
          "# rightshoulder, start, back, ..."},
+        {"board", "address", "", Kind::Text, 0, 0, nullptr,
+         "A board that plays submitted runs again and ranks them (https://...), for vorlane --submit FILE.\n"
+         "# Nothing is ever sent while it is empty."},
+        {"board", "name", "", Kind::Text, 0, 0, nullptr,
+         "The name to play under there; the first run sent under it keeps it yours."},
     };
     return t;
 }
@@ -214,6 +222,10 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
             if (isWordOf(lower(v), info.choices)) return lower(v);
             warn(where + info.name + " takes one of " + std::string(info.choices) + ", not '" + shown(v) +
                  "'" + didYouMean(lower(v), splitWords(info.choices)) + defaultHolds);
+            return std::nullopt;
+        case Kind::Text:
+            if (v.size() <= 256) return v;
+            warn(where + info.name + " is longer than 256 characters" + defaultHolds);
             return std::nullopt;
         case Kind::Keys:
         case Kind::Buttons: {

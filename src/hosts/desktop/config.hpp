@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's settings: a config file the player may edit (vorlane.ini), the command line over it, and
 // every setting's default under both. The file is written whole once, when it is missing, with every setting
 // in it and a comment for each; after that only the settings screen edits it, and only the lines of the
@@ -34,7 +35,7 @@ struct NameCheck {
 };
 
 // The kinds of setting, as the settings screen changes them.
-enum class SettingKind { Flag, Number, Choice, Keys, Buttons };
+enum class SettingKind { Flag, Number, Choice, Keys, Buttons, Text };
 
 // What the settings screen needs to know of a setting: its section, name, kind, range or words, default.
 struct SettingInfo {

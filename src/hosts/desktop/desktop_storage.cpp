@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's files on a desktop: POSIX calls, or the Windows API with UTF-16 file names.
 #include "hosts/desktop/desktop_storage.hpp"
 
@@ -77,6 +78,24 @@ std::string folderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+// What a name holds when it is neither a regular file nor a folder, as a person would say it; empty for those
+// two and for a name that holds nothing (or that cannot be looked at, which the call that uses it reports).
+std::string notRegularKind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+    if (S_ISCHR(st.st_mode)) return "a character device";
+    if (S_ISBLK(st.st_mode)) return "a block device";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "not a regular file";
+}
+
+// A device, a pipe or a socket under the name (or behind a link of that name) is never moved or replaced:
+// renaming over /dev/zero would put a file in the system's device's place.
+void refuseNotRegular(const std::string& path, Step step) {
+    if (const std::string kind = notRegularKind(path); !kind.empty()) throw StorageFailure(step, kind, true);
+}
+
 // The folder's new entry reaches the disk; the file itself is already whole, so this is only a flush.
 void flushFolder(const std::string& path) {
     const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -125,7 +144,7 @@ std::optional<StoredFile> DesktopStorage::load(const std::string& name, std::siz
         fail(Step::Read, error);
     }
     StoredFile file;
-    file.plain = S_ISREG(st.st_mode);
+    file.plain = file.regular = S_ISREG(st.st_mode);
     // One byte beyond the bound tells a file too large from one just large enough; a device that never ends
     // (/dev/zero) is read no further.
     char buffer[4096];
@@ -152,6 +171,7 @@ std::optional<StoredFile> DesktopStorage::load(const std::string& name, std::siz
 
 void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
     const std::string target = writtenPath(name);
+    refuseNotRegular(target, Step::Replace);
     // A fresh name, made here and now: O_EXCL never opens what is there already, a planted link included.
     std::string temporary;
     int fd = -1;
@@ -192,6 +212,7 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
 
 bool DesktopStorage::moveAside(const std::string& name, const std::string& suffix) {
     const std::string from = writtenPath(name);
+    refuseNotRegular(from, Step::Replace);
     const std::string to = from + suffix;
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) return false;
@@ -205,7 +226,8 @@ bool DesktopStorage::moveAside(const std::string& name, const std::string& suffi
 
 void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const Change& change) {
     // The lock is on a file of its own that is never replaced: a lock on the table itself would go with the
-    // old file at the rename.
+    // old file at the rename. Nothing is made beside a device (no /dev/zero.lock).
+    refuseNotRegular(writtenPath(name), Step::Write);
     const std::string lockName = writtenPath(name) + ".lock";
     const int lock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (lock < 0) fail(Step::Write, errno);
@@ -223,6 +245,34 @@ void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const
         throw;
     }
     ::close(lock);  // and with it the lock
+}
+
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& reason) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return NewFile::Taken;
+        reason = std::generic_category().message(errno);
+        return NewFile::Failed;
+    }
+    reason = writeWhole(
+        [fd](const char* p, std::size_t count, std::string& why) -> long {
+            for (;;) {
+                const ssize_t n = ::write(fd, p, count);
+                if (n >= 0) return static_cast<long>(n);
+                if (errno == EINTR) continue;
+                why = std::generic_category().message(errno);
+                return -1;
+            }
+        },
+        bytes);
+    // A disk that takes the bytes may still fail them at the flush or the close.
+    if (reason.empty() && ::fsync(fd) != 0 && errno != EINVAL)
+        reason = std::generic_category().message(errno);
+    if (::close(fd) != 0 && reason.empty()) reason = std::generic_category().message(errno);
+    if (reason.empty()) return NewFile::Written;
+    ::unlink(path.c_str());
+    return NewFile::Failed;
 }
 
 #else  // _WIN32
@@ -256,6 +306,18 @@ std::string systemMessage(DWORD error) {
 
 bool missing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// A device (NUL, CON, COM1) or a pipe under the name is never moved or replaced.
+void refuseNotRegular(const std::string& name, Step step) {
+    const HANDLE h =
+        ::CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const DWORD type = ::GetFileType(h);
+    ::CloseHandle(h);
+    if (type == FILE_TYPE_CHAR) throw StorageFailure(step, "a device", true);
+    if (type == FILE_TYPE_PIPE) throw StorageFailure(step, "a pipe", true);
 }
 
 // The temporary files of saves that never finished: those whose process is no longer running.
@@ -299,7 +361,7 @@ std::optional<StoredFile> DesktopStorage::load(const std::string& name, std::siz
     }
     StoredFile file;
     // Only a file on the disk is read: a pipe or a device could hold the game waiting.
-    file.plain = ::GetFileType(h) == FILE_TYPE_DISK;
+    file.plain = file.regular = ::GetFileType(h) == FILE_TYPE_DISK;
     char buffer[4096];
     while (file.plain && file.bytes.size() <= maxBytes) {
         const std::size_t want = std::min(sizeof buffer, maxBytes + 1 - file.bytes.size());
@@ -321,6 +383,7 @@ std::optional<StoredFile> DesktopStorage::load(const std::string& name, std::siz
 }
 
 void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
+    refuseNotRegular(name, Step::Replace);
     std::wstring temporary;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
@@ -362,6 +425,7 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
 }
 
 bool DesktopStorage::moveAside(const std::string& name, const std::string& suffix) {
+    refuseNotRegular(name, Step::Replace);
     if (::MoveFileExW(wide(name).c_str(), wide(name + suffix).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
@@ -370,6 +434,7 @@ bool DesktopStorage::moveAside(const std::string& name, const std::string& suffi
 }
 
 void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const Change& change) {
+    refuseNotRegular(name, Step::Write);
     const HANDLE lock = ::CreateFileW(wide(name + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -390,6 +455,35 @@ void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const
     }
     ::UnlockFileEx(lock, 0, 1, 0, &at);
     ::CloseHandle(lock);
+}
+
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& reason) {
+    const std::wstring name = wide(path);
+    // CREATE_NEW: a fresh file, never one (or a link) that is there already.
+    const HANDLE h =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NewFile::Taken;
+        reason = systemMessage(error);
+        return NewFile::Failed;
+    }
+    reason = writeWhole(
+        [h](const char* p, std::size_t count, std::string& why) -> long {
+            DWORD n = 0;
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+            if (!::WriteFile(h, p, want, &n, nullptr)) {
+                why = systemMessage(::GetLastError());
+                return -1;
+            }
+            return static_cast<long>(n);
+        },
+        bytes);
+    if (reason.empty() && !::FlushFileBuffers(h)) reason = systemMessage(::GetLastError());
+    if (!::CloseHandle(h) && reason.empty()) reason = systemMessage(::GetLastError());
+    if (reason.empty()) return NewFile::Written;
+    ::DeleteFileW(name.c_str());
+    return NewFile::Failed;
 }
 
 #endif

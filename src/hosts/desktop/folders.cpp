@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's folders on a desktop, and the high-score file of a game in a window.
 #include "hosts/desktop/folders.hpp"
 

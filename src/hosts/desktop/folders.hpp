@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game keeps the player's files on a desktop: the data folder (the high-score table, screenshots,
 // recordings) and the config folder. On Linux and the like $XDG_DATA_HOME/vorlane (by default
 // ~/.local/share/vorlane) and $XDG_CONFIG_HOME/vorlane (~/.config/vorlane); on Windows %APPDATA%\vorlane for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composing, scaling and presenting the game's screen in the window, the icon, and screenshots.
 #include "hosts/sdl/display.hpp"
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hosts/desktop/desktop_storage.hpp"
 #include "hosts/desktop/folders.hpp"
 
 #ifndef VORLANE_HAVE_STB
@@ -15,7 +17,9 @@
 #if VORLANE_HAVE_STB
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
+// The file is written by the game itself, checked at every step: the writer only makes the bytes.
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
 #endif
 
 namespace vorlane {
@@ -351,40 +355,94 @@ void Display::setIcon(const std::uint8_t* colours, int width, int height) {
     SDL_FreeSurface(icon);
 }
 
-std::string nextScreenshotPath(std::string& error) {
+namespace {
+
+// The frame with its rows fitted to a 4:3 picture of its own width: repeated first to the whole multiple at
+// least as tall, then smoothly to the height, as the window shows it.
+void fitFourThree(const Frame& in, Frame& out) {
+    out.width = in.width;
+    out.height = std::max(1, in.width * 3 / 4);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    const ScaleTaps rows = scaleTaps(out.height, in.height, (out.height + in.height - 1) / in.height);
+    for (int y = 0; y < out.height; ++y) {
+        const auto k = static_cast<std::size_t>(y);
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[k * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(x)] =
+                blend(in.at(x, rows.first[k]), in.at(x, rows.second[k]), rows.weight[k]);
+    }
+}
+
+}  // namespace
+
+const char* screenshotExtension() {
+    return VORLANE_HAVE_STB ? "png" : "bmp";
+}
+
+std::string encodeScreenshot(const Frame& frame, int scale, bool fourThree,
+                             std::vector<std::uint8_t>& pixels) {
+    if (frame.width <= 0 || frame.height <= 0) return {};
+    scale = std::clamp(scale, 1, 8);
+    Frame shaped;
+    if (fourThree) fitFourThree(frame, shaped);
+    const Frame& shot = fourThree ? shaped : frame;
+    const int w = shot.width * scale, h = shot.height * scale;
+    std::string out;
+#if VORLANE_HAVE_STB
+    scaledBytes(shot, scale, scale, 3, pixels);
+    auto append = [](void* into, void* data, int size) {
+        static_cast<std::string*>(into)->append(static_cast<const char*>(data),
+                                                static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &out, w, h, 3, pixels.data(), w * 3)) return {};
+#else
+    scaledBytes(shot, scale, scale, 4, pixels);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return {};
+    // Room for the pixels and any header SDL writes before them.
+    out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 + 4096);
+    SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+    const bool ok = rw && SDL_SaveBMP_RW(s, rw, 0) == 0;
+    const Sint64 size = rw ? SDL_RWtell(rw) : -1;
+    if (rw) SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    if (!ok || size <= 0) return {};
+    out.resize(static_cast<std::size_t>(size));
+#endif
+    return out;
+}
+
+std::string saveScreenshotIn(const std::string& folder, const std::string& bytes, std::string& error) {
+    if (bytes.empty()) {
+        error = "the picture could not be made";
+        return {};
+    }
+    const std::filesystem::path at(std::u8string(folder.begin(), folder.end()));
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vorlane-%03d.%s", n, screenshotExtension());
+        const std::string path = utf8(at / name);
+        switch (writeNewFile(path, bytes, error)) {
+            case NewFile::Written:
+                return path;
+            case NewFile::Failed:
+                error = path + ": " + error;
+                return {};
+            case NewFile::Taken:
+                break;
+        }
+    }
+    error = folder + ": full of screenshots";
+    return {};
+}
+
+std::string saveScreenshot(const std::string& bytes, std::string& error) {
     const auto folders = playerFolders(systemEnvironment, programFolder(), error);
     if (!folders) return {};
     const std::filesystem::path folder = folders->screenshots();
     error = readyFolder(folder, "screenshots");
     if (!error.empty()) return {};
-    for (int n = 1; n < 100000; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "vorlane-%03d.%s", n, VORLANE_HAVE_STB ? "png" : "bmp");
-        std::error_code ec;
-        if (!std::filesystem::exists(folder / name, ec)) return utf8(folder / name);
-    }
-    error = utf8(folder) + ": full of screenshots";
-    return {};
-}
-
-bool saveScreenshotFile(const Frame& frame, int scale, const std::string& path,
-                        std::vector<std::uint8_t>& bytes) {
-    if (frame.width <= 0 || frame.height <= 0) return false;
-    scale = std::clamp(scale, 1, 8);
-#if VORLANE_HAVE_STB
-    scaledBytes(frame, scale, scale, 3, bytes);
-    return stbi_write_png(path.c_str(), frame.width * scale, frame.height * scale, 3, bytes.data(),
-                          frame.width * scale * 3) != 0;
-#else
-    scaledBytes(frame, scale, scale, 4, bytes);
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), frame.width * scale, frame.height * scale, 32,
-                                           frame.width * scale * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    const bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
-#endif
+    return saveScreenshotIn(utf8(folder), bytes, error);
 }
 
 }  // namespace vorlane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's picture: the composed frame scaled crisply into a 4:3 letterboxed window.
 #pragma once
 
@@ -102,13 +103,22 @@ class Display {
     std::vector<SDL_Rect> sent_;            // the window's rectangles sent on this frame
 };
 
-// The next free screenshot name (vorlane-001.png, ...) in the player's screenshots folder, made when
-// missing (by default ~/.local/share/vorlane/screenshots). Empty, with `error` naming the folder and the
-// reason, when it cannot be made.
-std::string nextScreenshotPath(std::string& error);
-// Writes a picture, each pixel `scale` times larger, as a PNG file (BMP where the build has no PNG writer);
-// `bytes` is room for the scaled pixels. False if it cannot be written.
-bool saveScreenshotFile(const Frame& frame, int scale, const std::string& path,
-                        std::vector<std::uint8_t>& bytes);
+// A screenshot of the frame as a file's bytes: each pixel `scale` times larger (1 to 8), and with `fourThree`
+// the rows fitted to the window's 4:3 shape (320 x 240 times the scale, 640 x 480 for the text screen), the
+// rows that straddle two of the game's blended as the window blends them. A PNG file, a BMP where the build
+// has no PNG writer; empty when it cannot be made. `pixels` is room for the scaled pixels.
+std::string encodeScreenshot(const Frame& frame, int scale, bool fourThree,
+                             std::vector<std::uint8_t>& pixels);
+// The extension of the files encodeScreenshot makes: "png", or "bmp".
+const char* screenshotExtension();
+
+// Writes a screenshot as a new file of `folder` under the first free name of vorlane-001.png,
+// vorlane-002.png,
+// ...: never over a file, never through a link, and whole or not at all (a full disk leaves no file). The
+// path written, or empty with `error` saying why.
+std::string saveScreenshotIn(const std::string& folder, const std::string& bytes, std::string& error);
+// The same in the player's screenshots folder, made when missing (by default
+// ~/.local/share/vorlane/screenshots).
+std::string saveScreenshot(const std::string& bytes, std::string& error);
 
 }  // namespace vorlane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, hot-plugging and reading the first game controller (or plain joystick).
 #include "hosts/sdl/gamepad.hpp"
 

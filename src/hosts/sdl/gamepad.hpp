@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first game controller or joystick, opened when it is plugged in (at any time) and read as the PC's
 // analogue joystick: two readings centred at 70 and one button.
 #pragma once

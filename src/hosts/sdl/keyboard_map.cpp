@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key presses and typed text turned into the game's keys. Extended keys (arrows, Home, End, the keypad with
 // NumLock off, F1 to F10) are NUL and the PC's scan-code character, the same table replay files name.
 #include "hosts/sdl/keyboard_map.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's keyboard as the PC keyboard delivers it: which SDL key presses and typed text become which
 // keys of the game's typeahead buffer, and which presses the window keeps for itself.
 #pragma once

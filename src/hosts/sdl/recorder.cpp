@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's recording of a run: input stamped, kept, written and handed to the game; the player's folder
 // of kept runs.
 #include "hosts/sdl/recorder.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 
 #include "game/game.hpp"
 #include "hosts/desktop/folders.hpp"
@@ -25,6 +28,24 @@ std::int64_t dueMs(const Game& g) {
 
 bool Recorder::open(const std::string& path, std::string& error) {
     return file_.open(path, error);
+}
+
+bool Recorder::openNewRun(const std::string& folder, std::string& error) {
+    const std::string stamp = localTimeText("%Y-%m-%d_%H-%M-%S");
+    // The folder's name is UTF-8 (as utf8() gives it), on Windows too.
+    const auto at = std::filesystem::path(std::u8string(folder.begin(), folder.end()));
+    for (int n = 1; n <= 1000; ++n) {
+        switch (file_.create(utf8(at / runFileName(stamp, n)), error)) {
+            case RecordingFile::Created::Yes:
+                return true;
+            case RecordingFile::Created::No:
+                return false;
+            case RecordingFile::Created::Taken:
+                break;
+        }
+    }
+    error = folder + ": a thousand runs started in this second already";
+    return false;
 }
 
 void Recorder::begin(const Game& g, const std::string& started) {
@@ -143,34 +164,117 @@ std::string localTimeText(const char* format) {
     return text;
 }
 
-std::string newRunPath(const std::string& folder) {
-    const std::string stamp = localTimeText("%Y-%m-%d_%H-%M-%S");
-    for (int n = 1;; ++n) {
-        const std::string name = stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".replay";
-        // The folder's name is UTF-8 (as utf8() gives it), on Windows too.
-        const auto path = std::filesystem::path(std::u8string(folder.begin(), folder.end())) / name;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return utf8(path);
-    }
+std::string runFileName(const std::string& stamp, int n) {
+    return stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".replay";
 }
 
-void pruneRuns(const std::string& folder, std::size_t kept) {
+namespace {
+
+// No run's recording comes near this (an hour of play writes well under 10 MB): a larger file under a run's
+// name is no recording of the game's, and is neither read nor removed.
+constexpr std::uintmax_t largestRun = 256ull << 20;
+
+// The date and time of a name as runFileName makes it ("2026-12-23 21:40:05"); nothing for any other name.
+std::optional<std::string> runStamp(const std::string& name) {
+    static constexpr std::string_view shape = "dddd-dd-dd_dd-dd-dd";
+    if (name.size() < shape.size() + 7 || !name.ends_with(".replay")) return std::nullopt;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != shape[i])
+            return std::nullopt;
+    const std::string_view rest = std::string_view(name).substr(shape.size(), name.size() - shape.size() - 7);
+    if (!rest.empty()) {
+        // "-N", N from 2, without leading zeros.
+        if (rest.size() < 2 || rest[0] != '-' || rest[1] == '0' || (rest.size() == 2 && rest[1] == '1'))
+            return std::nullopt;
+        for (const char c : rest.substr(1))
+            if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    std::string stamp = name.substr(0, shape.size());
+    stamp[10] = ' ';
+    stamp[13] = stamp[16] = ':';
+    return stamp;
+}
+
+// The file begins as the recorder begins every recording, started at `stamp`: a bounded look at its head.
+bool recordedByTheGame(const std::filesystem::path& file, const std::string& stamp) {
+    std::ifstream in(file, std::ios::binary);
+    char head[512];
+    in.read(head, sizeof head);
+    const std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+    if (!text.starts_with("# vorlane recording\n")) return false;
+    return text.find("\n# started " + stamp + "\n") != std::string_view::npos;
+}
+
+// A game of the run put a score in the table: its result lines, read a piece at a time.
+bool anyGameRanked(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    char piece[65536];
+    bool overlong = false;
+    auto look = [&]() {
+        if (const auto r = parseResultComment(line); r && r->rank > 0 && !r->practice) return true;
+        return false;
+    };
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        const std::string_view got(piece, static_cast<std::size_t>(in.gcount()));
+        for (std::size_t at = 0; at < got.size();) {
+            const std::size_t end = got.find('\n', at);
+            const std::string_view part = got.substr(at, end == std::string_view::npos ? end : end - at);
+            // No line of a recording is longer than a replay's line may be.
+            if (!overlong && line.size() + part.size() <= 4096)
+                line.append(part);
+            else
+                overlong = true;
+            if (end == std::string_view::npos) break;
+            if (!overlong && look()) return true;
+            line.clear();
+            overlong = false;
+            at = end + 1;
+        }
+    }
+    return !overlong && look();
+}
+
+}  // namespace
+
+void pruneRuns(const std::string& folder, std::size_t kept, const std::string& writing) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::vector<std::filesystem::path> runs;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && entry.path().extension() == ".replay") runs.push_back(entry.path());
+    struct Run {
+        std::string name;
+        fs::path path;
+    };
+    std::vector<Run> runs;
+    const fs::path at(std::u8string(folder.begin(), folder.end()));
+    for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = utf8(it->path().filename());
+        const auto stamp = runStamp(name);
+        // Only a regular file itself (never through a link) of the game's making, and never the run now
+        // being recorded, whatever the clock said when either was named.
+        if (!stamp || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (sameFile(utf8(it->path()), writing)) continue;
+        const std::uintmax_t size = it->file_size(ec);
+        if (ec || size > largestRun || !recordedByTheGame(it->path(), *stamp)) continue;
+        runs.push_back({name, it->path()});
+    }
     if (runs.size() <= kept) return;
     // Names are dates and times: the newest sort last.
-    std::sort(runs.begin(), runs.end());
-    for (std::size_t i = 0; i + kept < runs.size(); ++i) {
-        std::ifstream in(runs[i], std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        bool ranked = false;
-        for (const GameResult& r : resultsFromComments(text.str()))
-            if (r.rank > 0 && !r.practice) ranked = true;
-        if (!ranked) std::filesystem::remove(runs[i], ec);
-    }
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.name < b.name; });
+    for (std::size_t i = 0; i + kept < runs.size(); ++i)
+        if (!anyGameRanked(runs[i].path)) fs::remove(runs[i].path, ec);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    const fs::path pa(std::u8string(a.begin(), a.end())), pb(std::u8string(b.begin(), b.end()));
+    if (fs::equivalent(pa, pb, ec)) return true;
+    // Where neither is there yet, the same place spelt two ways.
+    const fs::path ca = fs::weakly_canonical(pa, ec);
+    if (ec) return false;
+    const fs::path cb = fs::weakly_canonical(pb, ec);
+    return !ec && ca == cb;
 }
 
 }  // namespace vorlane

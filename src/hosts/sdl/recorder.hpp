@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run as the window records it: every key and change of the joystick the player gives, kept in memory
 // and written to the recording as it comes, with the comment lines that say what the run started from and how
 // each game ended. The game reads the player's input from here as well, by the rule any replay of the
@@ -18,9 +19,12 @@ struct Game;
 
 class Recorder {
   public:
-    // Creates the file; false with `error` when it cannot be written. Without a file the run is still kept
-    // in memory (a rewind needs it).
+    // Records into the file the player named; false with `error` when it cannot be written. Without a file
+    // the run is still kept in memory (a rewind needs it).
     bool open(const std::string& path, std::string& error);
+    // Records into a new file of the folder named by the local date and time now (see runFileName), the
+    // first such name no file holds yet.
+    bool openNewRun(const std::string& folder, std::string& error);
     bool active() const { return file_.active(); }
     const std::string& path() const { return file_.path(); }
 
@@ -70,15 +74,23 @@ class Recorder {
     bool button_ = false;
 };
 
-// The folder that keeps the player's runs (made when missing), and the name of a new run's recording in it
-// (the local date and time, "2026-12-23_21-40-05.replay", with "-2", "-3" ... after it when taken). Empty,
-// with `why`, when there is no such folder to be had.
+// The folder that keeps the player's runs (made when missing). Empty, with `why`, when there is no such
+// folder to be had.
 std::string replaysFolder(std::string& why);
-std::string newRunPath(const std::string& folder);
+// The name of a run's recording: its start's local date and time, "2026-12-23_21-40-05.replay", and the
+// `n`th of that second "2026-12-23_21-40-05-2.replay", ... from n = 2.
+std::string runFileName(const std::string& stamp, int n);
 
 // The local date and time now, in strftime's `format`.
 std::string localTimeText(const char* format);
-// Removes the oldest recordings beyond the newest `keep`, except those of runs that put a score in the table.
-void pruneRuns(const std::string& folder, std::size_t kept);
+
+// Removes the oldest recordings beyond the newest `kept`, except those of runs that put a score in the table
+// and the one being written (`writing`). Only the game's own recordings count: a name as runFileName makes it
+// whose first lines say it is a recording started at that name's time. Each is read no further than its
+// results need, and one larger than any run's recording is no recording of the game's.
+void pruneRuns(const std::string& folder, std::size_t kept, const std::string& writing);
+
+// The two names are one file (a link, another spelling of the path, the same file twice).
+bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace vorlane

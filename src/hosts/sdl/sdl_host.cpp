@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host: sleeps until the wall clock reaches game time, takes in keys and the joystick, shows the
 // screen when it changed, plays the sound schedule, records or replays input, and keeps its own keys (full
 // screen, screenshot, pause) from the game.
@@ -21,6 +22,7 @@
 
 #include "game/game.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
+#include "hosts/desktop/folders.hpp"
 #include "hosts/sdl/display.hpp"
 #include "hosts/sdl/gamepad.hpp"
 #include "hosts/sdl/keyboard_map.hpp"
@@ -58,6 +60,26 @@ struct SdlSubsystems {
 // means nothing to any room's device.
 const Key stopKey = Key::extended('R');
 
+#ifdef __linux__
+// A closed terminal (SIGHUP) is taken as SIGTERM, which SDL turns into a close of the window: the run records
+// its close and its games' results, a name being typed is kept as far as it went, and the dumps are written.
+void hangUpAsStop(int) {
+    ::kill(::getpid(), SIGTERM);
+}
+#endif
+
+void takeHangUpAsStop() {
+#ifdef __linux__
+    // Only where nothing else was asked for: a game started under nohup keeps ignoring it.
+    struct sigaction now {};
+    if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    struct sigaction hangUp {};
+    hangUp.sa_handler = &hangUpAsStop;
+    sigemptyset(&hangUp.sa_mask);
+    sigaction(SIGHUP, &hangUp, nullptr);
+#endif
+}
+
 class SdlHost final : public WindowHost {
   public:
     SdlHost(const Options& options, const Settings& settings, bool replaying, WindowTime* time)
@@ -89,8 +111,11 @@ class SdlHost final : public WindowHost {
         return run ? *run : storage_;
     }
     void failed(const std::string& message) override;
+    void notice(const std::string& text) override;
 
   private:
+    // A notice in the strip over the picture for `us` of wall time (a screenshot taken, a table kept aside).
+    void show(const std::string& text, std::int64_t us);
     bool paused() const { return userPaused_ || focusPaused_ || heldByTransport_ || screen_.isOpen(); }
     // The transport's hook points: true while the run catches up (nothing is slept, shown or sounded).
     bool arrive(Game& g, Moment moment);
@@ -116,7 +141,6 @@ class SdlHost final : public WindowHost {
     void configureGamepad();
     void keepMenuChoices(const Game& g);
     void keep(std::string_view name, const std::string& text);
-    void notice(std::string text);
     std::int64_t untilBlink(const Game& g, std::int64_t nowUs) const;
 
     std::int64_t now() const { return time_->nowUs(); }
@@ -150,16 +174,21 @@ class SdlHost final : public WindowHost {
     bool presentedPause_ = false;
     bool redraw_ = true;
     bool screenshotWanted_ = false;
+    std::string
+        notice_;  // a word from the window in the strip over the picture, until noticeUntilUs_ (wall time)
+    std::int64_t noticeUntilUs_ = 0;
     bool minimised_ = false;
     bool iconFromGame_ = false;
 
     SettingsScreen screen_;
     Captions captions_;
-    std::string notice_;  // a word from the window along the bottom, until noticeUntilUs_ (wall time)
-    std::int64_t noticeUntilUs_ = 0;
     int seenSoundOn_ = 0, seenKeyboardControl_ = -1;  // the menu's S and C choices as last seen
 
     bool userPaused_ = false;
+    // Where the player paused: in play P pauses too, and whatever key paused the game goes on with it, even
+    // when a rewind during the pause lands outside play (on the story screen, say).
+    bool pausedInPlay_ = false;
+    bool pauseKeysInPlay() const { return userPaused_ ? pausedInPlay_ : inPlay_; }
     bool focusPaused_ = false;
     bool focusGained_ = false;  // a focus loss counts only after the window once had focus
     std::int64_t pauseStartUs_ = 0;
@@ -190,6 +219,7 @@ bool SdlHost::open(std::string& error) {
         return false;
     }
     sdl_.init(SDL_INIT_GAMECONTROLLER);  // without it the game runs on the keyboard alone
+    takeHangUpAsStop();
     if (!display_.open(DisplaySettings{settings_.flag("fullscreen"), settings_.number("scale")}, error))
         return false;
     SDL_StartTextInput();
@@ -206,7 +236,7 @@ bool SdlHost::open(std::string& error) {
         keyboard = true;
         std::fprintf(stderr,
                      "vorlane: no game controller is plugged in: the run starts on keyboard control\n");
-        notice("No controller: playing on the keyboard");
+        show("No controller: playing on the keyboard", 4'000'000);
     }
     start_ = StartSettings{soundOnValue(settings_.flag("sound")), keyboard ? 1 : 0};
 
@@ -234,6 +264,10 @@ bool SdlHost::open(std::string& error) {
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
+    setup.tablePath = options_.scoresPath;
+    if (std::string why; setup.tablePath.empty())
+        if (const auto folders = playerFolders(systemEnvironment, programFolder(), why))
+            setup.tablePath = utf8(folders->highScores());
     setup.keep = settings_.flag("keep-runs");
     transport_.start(setup);
     clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
@@ -508,14 +542,17 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
 
 void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
     bool bound = false;
-    const KeyPress press = bindings_.map(e.keysym.scancode, e.keysym.mod, inPlay_, &bound);
+    const KeyPress press = bindings_.map(e.keysym.scancode, e.keysym.mod, pauseKeysInPlay(), &bound);
     // A bound key that types a character does not type it as well.
     swallowText_ = bound && typesCharacter(e.keysym.scancode);
     if (press.host != HostKey::None) {
         if (e.repeat) return;
         if (press.host == HostKey::ToggleFullscreen) display_.toggleFullscreen();
         if (press.host == HostKey::Screenshot) screenshotWanted_ = true;
-        if (press.host == HostKey::Pause) setPause(userPaused_, !userPaused_);
+        if (press.host == HostKey::Pause) {
+            if (!userPaused_) pausedInPlay_ = inPlay_;
+            setPause(userPaused_, !userPaused_);
+        }
         if (press.host == HostKey::Rewind && !replaying_) rewind(g);
         redraw_ = true;
         return;
@@ -605,12 +642,6 @@ void SdlHost::keepMenuChoices(const Game& g) {
     seenKeyboardControl_ = control;
 }
 
-void SdlHost::notice(std::string text) {
-    notice_ = std::move(text);
-    noticeUntilUs_ = now() + 4'000'000;
-    redraw_ = true;
-}
-
 void SdlHost::takeStick(Game& g) {
     if (replaying_) return;
     const StickReading r = gamepad_.read();
@@ -631,10 +662,22 @@ void SdlHost::presentIfChanged(Game& g) {
     if (minimised_) return;
     Screen& screen = g.screen;
     const std::int64_t t = now();
-    const std::string keys = userPaused_ ? bindings_.names(HostKey::Pause, inPlay_) : std::string();
+    const std::string keys = userPaused_ ? bindings_.names(HostKey::Pause, pauseKeysInPlay()) : std::string();
     overlay_.cursorOn = (t / blinkHalfUs) % 2 == 0;
     overlay_.paused = userPaused_ || focusPaused_;
     overlay_.strip = transport_.strip(g, heldByTransport_, t);
+    if (!notice_.empty() && t < noticeUntilUs_) {
+        // Broken at blanks into lines the picture's width holds (a long word at that width).
+        const std::size_t width = static_cast<std::size_t>(pictureWidth(screen) / 8 - 1);
+        std::string_view rest = notice_;
+        while (!rest.empty()) {
+            std::size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+            if (cut == std::string_view::npos || cut == 0) cut = std::min(width, rest.size());
+            overlay_.strip.emplace_back(rest.substr(0, cut));
+            rest.remove_prefix(cut);
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        }
+    }
     // The focus pause ends by itself when the window has the focus again; the player's own by his key.
     if (!keys.empty())
         overlay_.resumeHint.assign(keys).append(" goes on");
@@ -642,9 +685,9 @@ void SdlHost::presentIfChanged(Game& g) {
         overlay_.resumeHint = "Goes on when the window has the focus";
     else
         overlay_.resumeHint.clear();
-    // The settings screen and the caption (a notice first) change rarely: the whole picture when they do.
-    std::string caption = t < noticeUntilUs_ ? notice_ : std::string();
-    if (caption.empty() && settings_.flag("captions")) caption = captions_.at(static_cast<double>(g.clockUs));
+    // The settings screen and the caption change rarely: the whole picture when they do.
+    std::string caption =
+        settings_.flag("captions") ? captions_.at(static_cast<double>(g.clockUs)) : std::string();
     std::vector<std::string> panel = screen_.isOpen() ? screen_.lines(settings_) : std::vector<std::string>{};
     if (caption != overlay_.caption || panel != overlay_.panel) redraw_ = true;
     overlay_.caption = std::move(caption);
@@ -706,18 +749,36 @@ void SdlHost::addStripChanges() {
 }
 
 void SdlHost::saveScreenshot(const Game& g, bool cursorOn) {
-    // The shot is of the game at its own resolution: the pause notice is never in it.
+    // The shot is of the game at its own resolution: the pause notice and the strip are never in it.
     composeFrame(g.screen, Overlay{cursorOn, false, {}}, shot_);
     std::string error;
-    const std::string path = nextScreenshotPath(error);
+    const std::string path =
+        vorlane::saveScreenshot(encodeScreenshot(shot_, settings_.number("screenshot-scale"),
+                                                 settings_.text("screenshot-aspect") == "4:3", shotBytes_),
+                                error);
     if (path.empty()) {
         std::fprintf(stderr, "vorlane: screenshot not taken: %s\n", error.c_str());
+        show("Screenshot not taken: " + error, 5'000'000);
         return;
     }
-    if (saveScreenshotFile(shot_, settings_.number("screenshot-scale"), path, shotBytes_))
-        std::fprintf(stderr, "vorlane: screenshot %s\n", path.c_str());
-    else
-        std::fprintf(stderr, "vorlane: %s: screenshot cannot be written\n", path.c_str());
+    std::fprintf(stderr, "vorlane: screenshot %s\n", path.c_str());
+    show("Screenshot: " + utf8(std::filesystem::path(std::u8string(path.begin(), path.end())).filename()),
+         2'500'000);
+}
+
+void SdlHost::show(const std::string& text, std::int64_t us) {
+    notice_ = text;
+    noticeUntilUs_ = now() + us;
+    redraw_ = true;
+}
+
+void SdlHost::notice(const std::string& text) {
+    WindowHost::notice(text);
+    // Told in the window too, capitalised as a sentence.
+    std::string shown = text;
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
+        shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+    show(shown, 8'000'000);
 }
 
 #ifdef __linux__

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host: SDL2 video, keyboard, game controller and audio behind the game's Host interface.
 #pragma once
 

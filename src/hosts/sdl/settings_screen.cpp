@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings screen's list, its keys, and binding keys and buttons by pressing them.
 #include "hosts/sdl/settings_screen.hpp"
 

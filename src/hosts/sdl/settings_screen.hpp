@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own settings screen: every setting of the settings file in a list over the picture, changed
 // with the arrows, keys and gamepad buttons bound by pressing them. It only edits the settings; the window
 // applies each change at once and keeps it in the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The square-wave speaker: schedule, synthesis, filter, and the audio device that plays them on game time.
 #include "hosts/sdl/speaker.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker through the audio device: the game's sound schedule played as a square wave on game time,
 // softened a little by default, following the same game-to-wall clock the window sleeps by.
 #pragma once

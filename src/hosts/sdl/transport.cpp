@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeking, stepping and rewinding over the run's recording, and the strip that shows where the run stands.
 #include "hosts/sdl/transport.hpp"
 
@@ -70,20 +71,24 @@ void Transport::start(const Setup& setup) {
     setup_ = setup;
     if (setup_.watching) runStorage_.seed(formatHighScores(setup_.table));
     if (setup_.watching || (!setup_.keep && setup_.recordPath.empty())) return;
-    std::string path = setup_.recordPath;
-    std::string folder;
-    if (path.empty()) {
-        std::string why;
-        folder = replaysFolder(why);
-        if (folder.empty()) {
-            std::fprintf(stderr, "vorlane: this run is not kept: %s\n", why.c_str());
-            return;
-        }
-        path = newRunPath(folder);
-    }
     std::string error;
-    if (!recorder_.open(path, error)) std::fprintf(stderr, "vorlane: not recording: %s\n", error.c_str());
-    if (!folder.empty()) pruneRuns(folder, runsKept);
+    if (!setup_.recordPath.empty()) {
+        // The player's own high-score table is never recorded over.
+        if (sameFile(setup_.recordPath, setup_.tablePath))
+            std::fprintf(stderr, "vorlane: not recording: %s is the high-score table\n",
+                         setup_.recordPath.c_str());
+        else if (!recorder_.open(setup_.recordPath, error))
+            std::fprintf(stderr, "vorlane: not recording: %s\n", error.c_str());
+        return;
+    }
+    const std::string folder = replaysFolder(error);
+    if (folder.empty()) {
+        std::fprintf(stderr, "vorlane: this run is not kept: %s\n", error.c_str());
+        return;
+    }
+    if (!recorder_.openNewRun(folder, error))
+        std::fprintf(stderr, "vorlane: not recording: %s\n", error.c_str());
+    pruneRuns(folder, runsKept, recorder_.path());
 }
 
 bool Transport::at(Game& g, Moment moment) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's hold on game time over a recorded run. Watching a replay: pause and go on, one pass forward,
 // fast-forward x2, x4, x16, back 5 s, back to the start, on to the next game or the next lost man. Playing:
 // the rewind key takes the run back 5 s of game time, as often as wanted, and marks the run as practice.
@@ -51,6 +52,7 @@ class Transport {
         std::int64_t replayEndMs = 0;  // watching: the time of the recording's last event
         bool keep = true;              // playing: the run is recorded
         std::string recordPath;        // playing: where (empty: a new file in the player's folder)
+        std::string tablePath;         // playing: the high-score table, never recorded over
         HighScoreTable table;          // watching: the table the recording started with
     };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How game time maps to the wall clock: an anchor pair and the speed. The window sleeps until the wall clock
 // reaches the game's time; the audio stream uses the same relation, so what is heard keeps step with what is
 // shown. A pause shifts the anchor by its length; falling far behind re-anchors instead of racing to catch

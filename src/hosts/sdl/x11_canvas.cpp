@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Showing the window's picture through shared memory on an X server, without a round trip a frame.
 #include "hosts/sdl/x11_canvas.hpp"
 

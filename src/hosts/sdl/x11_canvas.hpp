@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's picture kept in memory the X server shares, so that sending the changed rectangles costs the
 // game no wait for the server: SDL's own way sends them and then waits for the server's reply every frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host: sleeping until the wall clock catches up with game time, the canvas frame, the page's
 // keys and gamepad, the tone schedule handed to Web Audio, and the high-score file kept in the browser's
 // storage.
@@ -70,6 +71,39 @@ constexpr int fastWaitsPerClockRead = 1024;
 PageFlags& pageFlags() {
     static PageFlags flags;
     return flags;
+}
+
+Prompt promptOf(Stage stage) {
+    switch (stage) {
+        case Stage::StartUp:
+            return Prompt::AnyKey;
+        case Stage::ShowTitle:
+        case Stage::ShowMenu:
+        case Stage::MenuLoop:
+        case Stage::ShowHighScores:
+            return Prompt::Menu;
+        case Stage::LevelChoice:
+            return Prompt::LevelChoice;
+        case Stage::EnterHighScore:
+            return Prompt::NameEntry;
+        case Stage::StartGame:
+        case Stage::NextRoom:
+        case Stage::EnterRoom:
+        case Stage::ShowRoom:
+        case Stage::RestartRoom:
+        case Stage::MainLoop:
+        case Stage::ClearRoom:
+        case Stage::LoseLife:
+        case Stage::GameOver:
+        case Stage::StartEscape:
+        case Stage::Halftime:
+        case Stage::ResumeAfterHalftime:
+            return Prompt::InGame;
+        case Stage::TextModeExit:
+        case Stage::Exit:
+            break;
+    }
+    return Prompt::None;
 }
 
 Watch& watch() {
@@ -310,6 +344,10 @@ void WebHost::waited(Game& g, WaitKind kind) {
         stopWanted_ = false;
         pageFlags().inPlay = 0;
     }
+    // The page reads these only while the game sleeps, which is in a wait.
+    PageFlags& flags = pageFlags();
+    flags.prompt = static_cast<std::int32_t>(promptOf(g.stage));
+    if (flags.prompt == static_cast<std::int32_t>(Prompt::InGame) && !replaying_) flags.gameStarted = 1;
     keepPace(g);
     nowUs_ = g.clockUs;
     // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the

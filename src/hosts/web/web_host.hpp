@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host: the page's canvas, keyboard, gamepad and Web Audio behind the game's Host interface. The
 // game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed
 // in the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/stage.hpp"
 #include "hosts/web/web_storage.hpp"
 #include "interface/host.hpp"
 #include "pc/captions.hpp"
@@ -28,9 +30,24 @@ struct PageFlags {
     // Written by the game for the page: main-loop passes are running, the man is in play. The page's keys for
     // pausing in play and its own key bindings act only then, so the menu and the name entry get every key.
     std::int32_t inPlay = 0;
+    // Written by the game for the page: what the game waits for now (a Prompt), and whether this run has
+    // begun a game, so that the page shows the touch controls that fit and keeps only runs that played.
+    std::int32_t prompt = 0;
+    std::int32_t gameStarted = 0;
     // Written by the page: the player's captions setting (the sounds that tell something shown as words).
     std::int32_t captions = 0;
 };
+
+// What the game waits for, as the page's touch controls tell it apart.
+enum class Prompt : std::int32_t {
+    None = 0,         // starting or ended
+    AnyKey = 1,       // the story screen: any key goes on
+    Menu = 2,         // the title and its menu, where a start code is typed too
+    LevelChoice = 3,  // "Level (1-5)?"
+    NameEntry = 4,    // a high score's name
+    InGame = 5,       // a game: rooms, the man in play, lost men, halftime
+};
+Prompt promptOf(Stage stage);
 PageFlags& pageFlags();
 
 // The game waits in the middle of its calls while the browser has the page for ms milliseconds (0: one turn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's files in the page's local storage (web/page.js keeps them under its own prefix).
 #include "hosts/web/web_storage.hpp"
 

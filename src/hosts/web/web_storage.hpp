@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's files in the browser: one item of the page's local storage a file, each byte one character, so
 // the names' code page 437 bytes survive as they are. An item is only ever set whole; the page runs one game,
 // on one thread, so an update needs no lock of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: the one the game writes reads back clean, bad lines are named and fall back to their
 // defaults, the file is written once and never again, and the command line wins over it.
 #include "hosts/desktop/config.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop storage's own rules that the high-score tests do not reach: how a write is carried through.
 #include "hosts/desktop/desktop_storage.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's folders on a desktop and the window's high-score file. Every test works in a fresh temporary
 // directory, never in the home folder.
 #include "hosts/desktop/folders.hpp"

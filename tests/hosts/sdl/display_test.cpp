@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's picture: where it goes, how it is scaled, and the colours, cursor and notices in it. The last
 // tests present through a real window and read the pixels back: on SDL's dummy driver, and again on an X
 // server (Xvfb) where what the server shows is read back from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick as the game reads it: the readings an SDL axis gives, and a virtual controller plugged in,
 // pushed and pulled out while the window runs.
 #include "hosts/sdl/gamepad.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard map: which presses and typed text reach the game as which PC keys, and which the window keeps.
 #include "hosts/sdl/keyboard_map.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host against a game whose screen and clock the test sets itself: keys pushed as SDL events reach
 // the typeahead buffer as the PC gave them, the window keeps its own keys, focus and Pause hold game time,
 // closing ends the run, a virtual controller is read and hot-plugged, input is recorded and replayed.
@@ -5,8 +6,12 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +81,7 @@ struct WindowGame {
     // Game time moves on by `us`; the host catches up and takes in what came.
     void wait(std::int64_t us = 0) {
         game->clockUs += us;
-        host->waited(*game, WaitKind::Poll);
+        hostWaited(*host, *game, WaitKind::Poll);
     }
     std::vector<Key> keys() {
         std::vector<Key> all;
@@ -315,6 +320,120 @@ TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPictureWithoutThePauseNotice) {
     for (int y : {height / 2 - 8, height / 2, height / 2 + 8})
         for (int x : {width / 2 - 20, width / 2, width / 2 + 20})
             EXPECT_EQ(at(x, y), pcColours[4]) << x << ", " << y;
+    stbi_image_free(rgb);
+}
+
+// A screenshot's shape: the game's square pixels, or with screenshot-aspect = 4:3 the window's shape, each of
+// the game's rows where the window shows it.
+TEST(Screenshot, KeepsTheGamesPixelsOrTakesTheWindowsShape) {
+    struct Case {
+        int width, scale;
+        bool fourThree;
+        int shotW, shotH;
+    };
+    for (const Case& c :
+         {Case{320, 1, false, 320, 200}, Case{320, 2, false, 640, 400}, Case{320, 1, true, 320, 240},
+          Case{320, 3, true, 960, 720}, Case{640, 1, true, 640, 480}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x" + std::to_string(c.scale) + (c.fourThree ? " 4:3" : ""));
+        Frame f;
+        f.width = c.width;
+        f.height = 200;
+        f.pixels.resize(static_cast<std::size_t>(c.width) * 200);
+        // The top half white, the bottom half black: the shot's rows keep them in their places.
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < c.width; ++x)
+                f.pixels[static_cast<std::size_t>(y * c.width + x)] = y < 100 ? 0xFFFFFFFFu : 0xFF000000u;
+        std::vector<std::uint8_t> room;
+        const std::string png = encodeScreenshot(f, c.scale, c.fourThree, room);
+        int w = 0, h = 0, n = 0;
+        unsigned char* rgb = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                                                   static_cast<int>(png.size()), &w, &h, &n, 3);
+        ASSERT_NE(rgb, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(w, c.shotW);
+        EXPECT_EQ(h, c.shotH);
+        auto grey = [&](int y) { return rgb[(y * w + w / 2) * 3]; };
+        EXPECT_EQ(grey(0), 255);
+        EXPECT_EQ(grey(h / 2 - 2), 255);
+        EXPECT_EQ(grey(h / 2 + 1), 0);
+        EXPECT_EQ(grey(h - 1), 0);
+        stbi_image_free(rgb);
+    }
+}
+
+// A screenshot is written whole or not at all, under a name nothing held: a link planted at the next name is
+// passed over (never written through), and a disk that is full (a file-size limit, in a child process) leaves
+// no file and says why.
+TEST(Screenshot, IsANewFileWrittenWholeOrNotAtAll) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-shots-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string bytes(5000, 'p');
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "vorlane-001.png");
+    std::string error;
+    EXPECT_EQ(saveScreenshotIn(dir.string(), bytes, error), (dir / "vorlane-002.png").string()) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "the link was written through";
+    EXPECT_EQ(std::filesystem::file_size(dir / "vorlane-002.png"), bytes.size());
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const std::string path = saveScreenshotIn(dir.string(), bytes, why);
+        const std::string said = path.empty() ? why : "saved as " + path;
+        (void)!write(pipeEnds[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    char said[512] = {};
+    const ssize_t n = read(pipeEnds[0], said, sizeof said - 1);
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(std::string(said, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              (dir / "vorlane-003.png").string() + ": File too large");
+    EXPECT_FALSE(std::filesystem::exists(dir / "vorlane-003.png")) << "a partial file was left";
+    std::filesystem::remove_all(dir);
+}
+
+// F12 says in the window which file it wrote, over the picture and for a moment only; the file has no notice.
+TEST(SdlHost, AScreenshotIsToldInTheWindowButNeverInTheShot) {
+    DataHome home;
+    FakeTime t;
+    WindowGame w({}, {}, &t);
+    setBackgroundColour(w.game->screen, 4);
+    w.wait();
+    auto stripShown = [] {
+        SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(1));
+        if (!shown) return false;
+        // The strip's black box along the top of the picture (the whole window), where the background is
+        // otherwise.
+        const auto* row = static_cast<const std::uint8_t*>(shown->pixels) + shown->pitch * 3;
+        for (int x = 0; x < shown->w; ++x) {
+            const std::uint8_t* p = row + x * shown->format->BytesPerPixel;
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(stripShown());
+    pushKey(SDL_SCANCODE_F12);
+    w.wait(10'000);
+    EXPECT_TRUE(stripShown());
+    w.wait(3'000'000);
+    EXPECT_FALSE(stripShown()) << "gone after a moment";
+    const auto file = home.path / "vorlane" / "screenshots" / "vorlane-001.png";
+    int width = 0, height = 0, channels = 0;
+    unsigned char* rgb = stbi_load(file.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << file;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < 12; ++y)
+            ASSERT_EQ(0xFF000000u | (std::uint32_t{rgb[(y * width + x) * 3]} << 16) |
+                          (std::uint32_t{rgb[(y * width + x) * 3 + 1]} << 8) | rgb[(y * width + x) * 3 + 2],
+                      pcColours[4])
+                << x << ", " << y;
     stbi_image_free(rgb);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings screen: the arrows change each kind of setting, keys and buttons are bound by pressing them
 // with every conflict shown, the PC's own keys are never given away, Esc leaves.
 #include "hosts/sdl/settings_screen.hpp"

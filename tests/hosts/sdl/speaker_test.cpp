@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker: the schedule's timing, the square wave's pitch and length, and the audio device (through SDL's
 // disk driver, which writes the stream to a file as fast as it is made).
 #include "hosts/sdl/speaker.hpp"

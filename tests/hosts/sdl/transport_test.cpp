@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Going back and forth over a recorded run in the window: every seek shows exactly what a headless run
 // stopped at the same pass shows, and a rewound run's recording replays to where the window ended, keeping no
 // score.
@@ -246,6 +247,34 @@ TEST(Transport, ARewoundRunReplaysToTheWindowsEndAndKeepsNoScore) {
     std::FILE* sink = std::tmpfile();
     EXPECT_EQ(verifyRecordings({path}, false, sink, sink), 0);
     std::fclose(sink);
+    std::filesystem::remove_all(dir);
+}
+
+// Paused in play by P, then rewound to before play began (the story screen): the game stays paused with the
+// same notice, and P still goes on, as it would have in play.
+TEST(Transport, ARewindDuringAPauseStaysPausedAndWhatPausedItStillGoesOn) {
+    const auto dir = scratch("pause");
+    std::ofstream(dir / "HS", std::ios::binary) << formatHighScores(defaultHighScores());
+    Options o;
+    o.recordPath = (dir / "run.replay").string();
+    WindowRun w(o, false);
+    w.highScorePath = (dir / "HS").string();
+    long passesAtPause = -1;
+    w.time.then(500'000, [] { press(SDL_SCANCODE_RETURN); });
+    w.time.then(500'000, [] { press(SDL_SCANCODE_P, "p"); });
+    w.time.then(300'000, [] { press(SDL_SCANCODE_1, "1"); });
+    w.time.then(2'000'000, [] { press(SDL_SCANCODE_P, "p"); });  // paused in play, at about 3.3 s
+    w.time.then(500'000, [] { press(SDL_SCANCODE_F9); });        // back to 0: the story screen
+    w.time.then(1'000'000, [&] { passesAtPause = w.game->passes; });
+    w.time.then(1'000, [] { press(SDL_SCANCODE_P, "p"); });  // goes on
+    w.time.then(500'000, [] { press(SDL_SCANCODE_RETURN); });
+    w.time.then(500'000, [] { press(SDL_SCANCODE_P, "p"); });
+    w.time.then(300'000, [] { press(SDL_SCANCODE_1, "1"); });
+    w.time.then(3'000'000, close);
+    w.play(std::nullopt);
+    EXPECT_EQ(passesAtPause, 0) << "the rewind landed before play";
+    EXPECT_TRUE(w.game->playing) << "P went on, and the keys after it played";
+    EXPECT_GT(w.game->passes, 0);
     std::filesystem::remove_all(dir);
 }
 

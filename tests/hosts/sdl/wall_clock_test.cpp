@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The relation between game time and the wall clock: speed, pauses and resynchronising.
 #include "hosts/sdl/wall_clock.hpp"
 
