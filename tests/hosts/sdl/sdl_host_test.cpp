@@ -551,11 +551,17 @@ TEST(SdlHost, TheMenusSoundAndControlAreKeptAndAKeptJoystickWithoutOneStartsOnTh
         Options o;
         o.control = c.commandLineControl;
         WindowGame w(o, {}, nullptr, settings);
-        // The game's start, then S and C at the menu.
+        // Before the game's start its state holds its own first values (joystick control), then the start
+        // sets it from the settings (keyboard control, no controller being plugged in): neither is a press.
+        w.game->stage = Stage::StartUp;
+        w.wait();
         w.game->state.soundOn = 1;
         w.game->state.keyboardControl = 1;
-        w.wait();
+        w.game->stage = Stage::ShowMenu;
+        w.wait(10'000);
         EXPECT_EQ(file.text(), "") << "nothing is written before the player changes something";
+        // S and C at the menu.
+        w.game->stage = Stage::MenuLoop;
         w.game->state.soundOn = -2;
         w.game->state.keyboardControl = 0;
         w.wait(10'000);
