@@ -437,6 +437,54 @@ TEST(SdlHost, AScreenshotIsToldInTheWindowButNeverInTheShot) {
     stbi_image_free(rgb);
 }
 
+TEST(SdlHost, ACaptionIsShownInTheWindowWhileItsSoundSoundsAndNeverInAScreenshot) {
+    DataHome home;
+    Settings settings;
+    settings.set("captions", "on");
+    FakeTime t;
+    // The window's own pixels as the dummy video driver keeps them: the cyan of the caption's letters is
+    // counted (the raster is all black).
+    auto cyanInWindow = [] {
+        SDL_Window* window = nullptr;
+        for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!surface) return -1;
+        int n = 0;
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x) {
+                Uint32 p = 0;
+                std::memcpy(&p, static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(p, surface->format, &r, &g, &b);
+                n += r == 0x55 && g == 0xFF && b == 0xFF;
+            }
+        return n;
+    };
+    {
+        WindowGame w({}, {}, &t, settings);
+        if (SDL_GetWindowSurface(SDL_GetWindowFromID(1)) == nullptr) GTEST_SKIP() << "no window surface here";
+        w.wait(10'000);
+        EXPECT_EQ(cyanInWindow(), 0);
+        // The oxygen warning (its four notes at tempo 120 last a second): the caption while it sounds, and a
+        // screenshot taken meanwhile.
+        playMusic(*w.game, "MBO3G8G8G8G8");
+        w.wait(100'000);
+        EXPECT_GT(cyanInWindow(), 50) << "the caption is in the window";
+        pushKey(SDL_SCANCODE_F12);
+        w.wait(100'000);
+        w.wait(1'500'000);
+        EXPECT_EQ(cyanInWindow(), 0) << "the caption goes with its sound";
+    }
+    const auto file = home.path / "vorlane" / "screenshots" / "vorlane-001.png";
+    int width = 0, height = 0, channels = 0;
+    unsigned char* rgb = stbi_load(file.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << file << ": " << stbi_failure_reason();
+    int lit = 0;
+    for (int i = 0; i < width * height * 3; ++i) lit += rgb[i] != 0;
+    EXPECT_EQ(lit, 0) << "the screenshot is the game's own picture, without the caption";
+    stbi_image_free(rgb);
+}
+
 TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
     FakeTime t;
     WindowGame w({}, {}, &t);
