@@ -261,6 +261,57 @@ TEST(SdlHost, FocusLostOnlyAfterFocusWasGainedPausesTheGame) {
     EXPECT_EQ(t.us - start, 2'040'000);
 }
 
+// The pixels of every window now open, by window, as the dummy video driver keeps them.
+std::vector<std::vector<Uint32>> windowPixels() {
+    std::vector<std::vector<Uint32>> all;
+    for (Uint32 id = 1; id < 100; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!surface) continue;
+        std::vector<Uint32> pixels(static_cast<std::size_t>(surface->w * surface->h));
+        for (int y = 0; y < surface->h; ++y)
+            std::memcpy(pixels.data() + y * surface->w,
+                        static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                        static_cast<std::size_t>(surface->w) * 4);
+        all.push_back(std::move(pixels));
+    }
+    return all;
+}
+
+TEST(SdlHost, TheFocusPauseSaysTheGameGoesOnWithTheFocusAndThePlayersPauseNamesItsKeys) {
+    struct Case {
+        bool focus;  // the focus lost, else Pause pressed
+        const char* hint;
+    };
+    for (const Case c : {Case{true, "Goes on when the window has the focus"}, Case{false, "Pause goes on"}}) {
+        FakeTime t;
+        WindowGame w({}, {}, &t);
+        if (c.focus) {
+            pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+            pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            t.at(500'000, [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); });
+        } else {
+            pushKey(SDL_SCANCODE_PAUSE);
+            t.at(500'000, [] { pushKey(SDL_SCANCODE_PAUSE); });
+        }
+        // What the window shows while the game stands still, beside a window of the same size showing the
+        // picture with the notice it should give.
+        std::vector<std::vector<Uint32>> shown;
+        t.at(200'000, [&] {
+            Display expected;
+            std::string error;
+            ASSERT_TRUE(expected.open(DisplaySettings{false, 1}, error)) << error;
+            Frame f;
+            composeFrame(w.game->screen, Overlay{false, true, c.hint}, f);
+            expected.present(f);
+            shown = windowPixels();
+        });
+        w.wait(10'000);
+        ASSERT_EQ(shown.size(), 2u) << "the game's window and the expected one";
+        EXPECT_TRUE(shown[0] == shown[1]) << "the notice under PAUSED is not '" << c.hint << "'";
+    }
+}
+
 TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
     Options o;
     o.focusPause = false;
