@@ -813,7 +813,7 @@ Settings loadSettings(const Options& o, const NameCheck& names, bool writeIfMiss
             s.read(path, names, warnings);
         s.filePath = path;
     }
-    for (const std::string& w : warnings) std::fprintf(stderr, "vorlane: %s\n", w.c_str());
+    for (const std::string& w : warnings) std::fprintf(stderr, "vorlane: %s\n", printable(w).c_str());
     applyCommandLine(s, o);
     return s;
 }
