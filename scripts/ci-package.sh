@@ -35,7 +35,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-scripts/deps.sh lintian desktop-file-utils appstream appstream-util minisign wine wine64 xvfb xauth file unzip
+scripts/deps.sh lintian desktop-file-utils appstream appstream-util minisign wine wine64 xvfb xauth xdotool file unzip
 
 # The sums of what is built are signed with a throwaway key, and checked with its public half.
 keys="$work/keys"
@@ -263,6 +263,38 @@ cmp -s "$work/windows/window.json" "$work/windows/room1/state.json" ||
 # A replayed run plays on a copy of the table, but the window makes the player's folder for it.
 compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/vorlane" >/dev/null ||
   fail "the window made no folder %APPDATA%\\vorlane"
+
+step "Windows game under Wine and Xvfb: the settings screen, and --help naming the Windows paths"
+wine_run "$work" --help || true
+wineserver -w
+tr -d '\r' <"$work/out.txt" | grep -qF '%APPDATA%\vorlane\vorlane.ini' || fail "--help names no Windows path"
+# F1 opens the screen over the game; Down goes to captions (the screen lists the settings in the order
+# --print-config does) and Right switches it on, which the settings file's own line then says. The run is
+# ended by its process id, then its prefix's server (the prefix is this check's own).
+line=$("$exe" --config /dev/null --print-config 2>/dev/null | grep -E '^[a-z-]+ =' | grep -n '^captions =' |
+  cut -d: -f1 || true)
+downs=$((${line:-1} - 1))
+(cd "$work/windows" && env -u SDL_VIDEODRIVER timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  wine "$0" --mute --scale 2 >screen.txt 2>&1 &
+  game=$!
+  w=""
+  for i in $(seq 90); do
+    w=$(xdotool search --name "^vorlane\$" 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 1
+  done
+  if [ -n "$w" ]; then
+    sleep 2
+    xdotool windowfocus "$w" key F1 && sleep 1
+    for i in $(seq "$1"); do xdotool key Down; done
+    xdotool key Right && sleep 2
+  fi
+  kill "$game" 2>/dev/null
+  wineserver -k 2>/dev/null
+  true' "$win/vorlane.exe" "$downs") || true
+grep -qx "captions = on" "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/vorlane/vorlane.ini ||
+  fail "the settings screen under Wine kept nothing: $(tr -d '\r' <"$work/windows/screen.txt" | head -5)"
+
 step "Windows installer under Wine: installed silently, a golden replay played, uninstalled"
 # Wine runs as an administrator: the installation is for every user, in Program Files, then again in a folder
 # that /D= names. After the uninstaller and a restart of the Windows side (which removes the uninstaller's copy

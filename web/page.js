@@ -215,6 +215,7 @@
     const at = game._vorlane_page_flags() >> 2;
     game.HEAP32[at] = document.hidden || heldByPlayer ? 1 : 0;
     game.HEAP32[at + 1] = gamepadSeen ? 1 : 0;
+    game.HEAP32[at + 5] = settings.captions ? 1 : 0;  // PageFlags::captions
   }
   document.addEventListener("visibilitychange", tellGame);
   window.addEventListener("gamepadconnected", () => {
@@ -320,7 +321,7 @@
 
   // --- The panels.
   const settingsPanel = document.getElementById("settings");
-  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, () => {});
+  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, tellGame);
   document.getElementById("settings-button").addEventListener("click", () => {
     showSettings();
     openPanel(settingsPanel);

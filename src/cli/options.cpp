@@ -35,7 +35,11 @@ std::string usageText() {
            "                             window, HS in the current folder with --headless)\n"
            "  --control auto|keyboard|joystick  how a new run is steered (default auto: joystick when a\n"
            "                             game controller is plugged in at start-up, else keyboard)\n"
+#ifdef _WIN32
+           "  --config FILE              the settings file (default %APPDATA%\\vorlane\\vorlane.ini)\n"
+#else
            "  --config FILE              the settings file (default $XDG_CONFIG_HOME/vorlane/vorlane.ini)\n"
+#endif
            "  --print-config             show the settings in force and where each came from\n"
            "\n"
            "Runs and replays:\n"
@@ -69,6 +73,7 @@ std::string usageText() {
            "  Esc          back to the menu\n"
            "  A joystick's stick walks and climbs; its button jumps.\n"
            "Keys of the window (they never reach the game):\n"
+           "  F1              the settings screen (the game stands still; Esc goes back)\n"
            "  Alt+Enter, F11  full screen on or off    F12  a screenshot\n"
            "  Pause, and P in play  hold the game; either again goes on\n"
            "  F9              rewind 5 s of game time (the run becomes a practice run)\n"

@@ -615,6 +615,8 @@ void SdlHost::applied(const std::vector<std::string>& changed) {
             bindings_ = KeyBindings::from(settings_);
         if (name == "hold-to-walk") holdToWalk_ = settings_.flag("hold-to-walk");
         if (name == "volume") speaker_.setVolume(settings_.number("volume"));
+        if (name == "speaker")
+            speaker_.setKind(settings_.text("speaker") == "raw" ? SpeakerKind::Raw : SpeakerKind::Small);
         if (name == "dead-zone" || name == "jump-buttons") configureGamepad();
         if (name == "fullscreen" && ((SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_FULLSCREEN) != 0) !=
                                         settings_.flag("fullscreen"))
@@ -649,12 +651,12 @@ void SdlHost::configureGamepad() {
 void SdlHost::keepMenuChoices(const Game& g) {
     // The menu's S and C as the game's state shows them, kept as the sound and control settings for the next
     // start (unless the command line chose them). Only the player's own presses count: never a recording
-    // watched, nor a run catching up.
-    if (replaying_ || transport_.catchingUp()) return;
+    // watched, nor a run catching up; and only at the menu, where S and C are read, so that the game's start
+    // setting them from the settings is never taken for a press.
+    if (replaying_ || transport_.catchingUp() || (g.stage != Stage::ShowMenu && g.stage != Stage::MenuLoop))
+        return;
     const int sound = g.state.soundOn, control = g.state.keyboardControl;
-    // Until the game has set its start (sound 1 or -2) there is nothing to compare.
-    const auto set = [](int soundOn) { return soundOn == 1 || soundOn == -2; };
-    if (set(seenSoundOn_) && set(sound)) {
+    if (seenKeyboardControl_ >= 0) {
         if (sound != seenSoundOn_ && settings_.value("sound").source != SettingSource::CommandLine) {
             settings_.set("sound", sound == 1 ? "on" : "off", SettingSource::File);
             keep("sound", settings_.text("sound"));

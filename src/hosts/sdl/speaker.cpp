@@ -233,6 +233,11 @@ void SpeakerDevice::setVolume(int percent) {
     stream_.synth.amplitude = 0.2f * static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
 }
 
+void SpeakerDevice::setKind(SpeakerKind kind) {
+    std::lock_guard lock(mutex_);
+    stream_.synth.configure(kind, stream_.rate);
+}
+
 void SpeakerDevice::scheduled(const SoundEntry& entry) {
     std::lock_guard lock(mutex_);
     stream_.synth.schedule.add(entry);

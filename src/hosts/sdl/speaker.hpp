@@ -126,6 +126,8 @@ class SpeakerDevice : public SoundSink {
     bool open(SpeakerKind kind, std::string& error);
     // Loudness in percent of the full level (0 to 100).
     void setVolume(int percent);
+    // What the square wave plays through (the small speaker, or nothing), from the next sample on.
+    void setKind(SpeakerKind kind);
     void scheduled(const SoundEntry& entry) override;
     // The clock the stream follows; while paused the stream is silent and stands still.
     void follow(const WallClock& clock, bool paused);

@@ -189,11 +189,12 @@ void WebHost::sendArea(const Rect& r) {
 void WebHost::present(Game& g) {
     Screen& s = g.screen;
     const bool cursorOn = cursorShown(s);
-    const Overlay overlay{cursorOn, false, {}};
+    Overlay overlay{cursorOn, false, {}};
+    overlay.caption = captionNow(g);
     const int width = pictureWidth(s);
     rects_.clear();
     if (!presentedOnce_ || wholePictureDirty(s) || picture_.width != width ||
-        picture_.height != pictureHeight) {
+        picture_.height != pictureHeight || overlay.caption != presentedCaption_) {
         composeFrame(s, overlay, picture_);
         rgba_.resize(picture_.pixels.size());
         sendArea(Rect{0, 0, picture_.width, picture_.height});
@@ -213,13 +214,20 @@ void WebHost::present(Game& g) {
     presentedOnce_ = true;
     presentedVersion_ = s.version;
     presentedCursor_ = cursorOn;
+    presentedCaption_ = overlay.caption;
     if (!rects_.empty())
         js_present(rgba_.data(), picture_.width, picture_.height, rects_.data(),
                    static_cast<int>(rects_.size() / 4));
 }
 
 void WebHost::presentIfChanged(Game& g) {
-    if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_) present(g);
+    if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_ ||
+        captionNow(g) != presentedCaption_)
+        present(g);
+}
+
+std::string WebHost::captionNow(const Game& g) const {
+    return pageFlags().captions ? captions_.at(static_cast<double>(g.clockUs)) : std::string();
 }
 
 void WebHost::takeWatchRequests(const Game& g) {
@@ -403,6 +411,7 @@ void WebHost::scenePassEnded(Game& g, long) {
 }
 
 void WebHost::scheduled(const SoundEntry& entry) {
+    captions_.scheduled(entry);
     if (settings_.silent || seeking()) return;
     js_sound(static_cast<int>(entry.kind), entry.startUs, entry.durationUs, entry.frequencyHz,
              static_cast<double>(nowUs_), settings_.speedPercent / 100.0);

@@ -14,6 +14,7 @@
 #include "game/stage.hpp"
 #include "hosts/web/web_storage.hpp"
 #include "interface/host.hpp"
+#include "pc/captions.hpp"
 #include "pc/input.hpp"
 #include "pc/picture.hpp"
 #include "pc/screen.hpp"
@@ -34,6 +35,8 @@ struct PageFlags {
     // begun a game, so that the page shows the touch controls that fit and keeps only runs that played.
     std::int32_t prompt = 0;
     std::int32_t gameStarted = 0;
+    // Written by the page: the player's captions setting (the sounds that tell something shown as words).
+    std::int32_t captions = 0;
 };
 
 // What the game waits for, as the page's touch controls tell it apart.
@@ -120,6 +123,8 @@ class WebHost final : public Host, public SoundSink {
 
   private:
     bool cursorShown(const Screen& s) const;
+    // The caption the picture shows now: the sound sounding that tells something, with captions on.
+    std::string captionNow(const Game& g) const;
     void presentIfChanged(Game& g);
     void sendArea(const Rect& r);
     void keepPace(Game& g);
@@ -152,6 +157,8 @@ class WebHost final : public Host, public SoundSink {
 
     WebSettings settings_;
     bool replaying_;
+    Captions captions_;
+    std::string presentedCaption_;
     WebStorage browserFiles_;
     MemoryStorage replayFiles_;
     std::deque<Typed> pending_;
