@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays replays in the window with its sound going to SDL's disk driver, once for each speaker model, and holds
 # each stream against the game's own sound dump of the same run (vorlane_sound_bench): pitch, onset and length
 # errors, the energy off each note's harmonics, the response at 40 Hz, 80 Hz, 10 kHz and 20 kHz where the

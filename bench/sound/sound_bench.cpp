@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the sound the window's device stream carries against the game's own sound dump: every tone's
 // pitch, onset and length, what lies off each note's harmonics (folded harmonics and other faults), the
 // response at chosen frequencies, DC and gaps. bench/sound/sound.sh records the streams; this reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band-limited step kernel and its buffer, and the speaker's filters.
 #include "pc/speaker_wave.hpp"
 

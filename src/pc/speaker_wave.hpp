@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker's sound as samples, free of any device: steps in level spread over a short band-limited kernel
 // (so a square wave's harmonics above half the sample rate never fold back as off-pitch tones), and the
 // models of the speaker the wave plays through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the commands of watching and going back land, the same for every host.
 #include "replay/watching.hpp"
 

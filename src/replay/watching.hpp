@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watching a recording and going back in a run: where a seek, a step, "on to the next game", "on to the next
 // lost man" and a jump back land, decided once for every host that shows a run (the window and the page), so
 // that the same command gives the same answer in both. No host's types here: a host calls it at each moment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watching policy that the window and the page both follow, played on a real game: each command lands
 // where README says (the next lost man 3 s before his last pass, back 5 s, the next game at its first pass, a
 // step a pass on, a search past the recording's end back where it began), and a jump back is a fresh run from
