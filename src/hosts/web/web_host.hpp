@@ -108,6 +108,7 @@ class WebHost final : public Host, public SoundSink {
     void gameEnded(Game& g, GameEnd how, int rank) override;
 
     void scheduled(const SoundEntry& entry) override;
+    void silentCue(SoundCue cue, double atUs) override { captions_.silentCue(cue, atUs); }
 
     // A key typed in the page (while the game sleeps in a wait). It reaches the game from the first whole
     // millisecond of game time at or after this moment, which is what its recorded line says, so that the
