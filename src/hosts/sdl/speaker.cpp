@@ -293,11 +293,13 @@ void SpeakerStream::fill(Sint16* out, int n, const WallClock& clock, std::int64_
         synth.hold(out, n);
         return;
     }
-    // Steered gently towards the clock, so that a late or early callback never bends a tone; never faster
-    // while at the game's bound (a game busy for a moment is no fault of the device's clock).
+    // Steered gently towards the clock, so that a late or early callback never bends a tone. A game busy for
+    // a moment is no fault of the device's clock, so the game's bound does not steer; but while the game
+    // stands far behind the clock (the program stood still and has yet to resynchronise) the stream is not
+    // hurried towards a time that is about to be taken back.
     double steer =
         std::clamp((clockDue - positionUs) * steerPerSecond / rate, -steerMost * step, steerMost * step);
-    if (positionUs >= bound) steer = std::min(steer, 0.0);
+    if (clockDue - bound > far) steer = std::min(steer, 0.0);
     synth.render(out, n, positionUs, step + steer, rate);
     positionUs += (step + steer) * n;
 }
