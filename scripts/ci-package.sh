@@ -46,7 +46,7 @@ export VORLANE_SIGNING_KEY="$keys/ci.key"
 # The native game the Windows one is compared with.
 exe="${VORLANE_EXE:-$root/build/dev/vorlane}"
 if [ ! -x "$exe" ]; then
-  scripts/deps.sh build-essential cmake
+  scripts/deps.sh build-essential cmake pkg-config libsqlite3-dev libpq-dev
   cmake -S . -B build/ci-native -DCMAKE_BUILD_TYPE=Release -DVORLANE_SDL=OFF -DVORLANE_TESTS=OFF \
     -DVORLANE_BENCH=OFF >/dev/null
   cmake --build build/ci-native --target vorlane -j "$(nproc)" >/dev/null

@@ -8,7 +8,7 @@ set -euo pipefail
 here="$PWD"
 cd "$(dirname "$0")/.."
 root="$PWD"
-scripts/deps.sh build-essential cmake pkg-config libsdl2-dev libstb-dev
+scripts/deps.sh build-essential cmake pkg-config libsdl2-dev libstb-dev libsqlite3-dev libpq-dev
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 cd "$here"

@@ -1,22 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: reads the command line, makes a host (a window, or none with --headless), runs the
 // game from start-up, and writes the dumps it was asked for however the run ended.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/dumps.hpp"
 #include "cli/options.hpp"
+#include "cli/submit.hpp"
 #include "driver/run.hpp"
 #include "hosts/desktop/config.hpp"
 #include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "replay/recording.hpp"
 #include "replay/replaying_host.hpp"
+#include "replay/run_recording.hpp"
 #include "verify/verify.hpp"
 #ifdef VORLANE_HAVE_SDL
 #include "hosts/sdl/keyboard_map.hpp"
@@ -95,13 +99,16 @@ int main(int argc, char** argv) {
             "There is NO WARRANTY, to the extent permitted by law.\n");
         return 0;
     }
-    if (o.verify) return verifyRecordings(o.verifyPaths, o.json, stdout, stderr);
+    if (o.verify)
+        return verifyRecordings(o.verifyPaths, o.json, stdout, stderr,
+                                o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency()));
 
 #ifdef VORLANE_HAVE_SDL
     const NameCheck names = sdlNames();
 #else
     const NameCheck names;
 #endif
+    if (o.submit) return submitCommand(o, names);
     if (o.printConfig) {
         std::string path;
         const Settings settings = loadSettings(o, names, false, path);
@@ -127,10 +134,18 @@ int main(int argc, char** argv) {
     const RunLimits limits = RunLimits::from(o, o.headless);
 
     std::unique_ptr<Host> inner;
+    std::unique_ptr<RunRecording> recording;  // a headless run's --record
     std::optional<StartSettings> windowStart;
     std::function<void(Game&)> windowEndsAbruptly;  // closes the window's recording when the program ends
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
+        if (!o.recordPath.empty()) {
+            recording = std::make_unique<RunRecording>(*inner);
+            if (!recording->open(o.recordPath, error)) {
+                std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+                return 1;
+            }
+        }
     } else {
 #ifdef VORLANE_HAVE_SDL
         std::string configFile;
@@ -170,14 +185,11 @@ int main(int argc, char** argv) {
     for (bool again = true; again;) {
         again = false;
         game.reset();
-        host = std::make_unique<ReplayingHost>(*inner, replay, limits);
+        host = std::make_unique<ReplayingHost>(recording ? *recording : *inner, replay, limits);
+        host->watch(recording.get());
         soundLog = std::make_unique<SoundLog>();
-        game = std::make_unique<Game>(*host);
         // A replay's run starts as the replay says; a new run in a window as its settings say.
-        if (const auto start = host->start())
-            game->start = *start;
-        else if (windowStart)
-            game->start = *windowStart;
+        game = newRunGame(*host, windowStart);
         if (!o.dumpSound.empty()) game->sound.sinks.push_back(soundLog.get());
         try {
             // --scores chooses the high-score file; a headless run keeps HS in the current folder, a window
@@ -187,16 +199,23 @@ int main(int argc, char** argv) {
             else if (!o.headless)
                 game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
             run(*game);
+            if (recording) recording->ended(*game);
         } catch (const RunRestart&) {
             again = true;
         } catch (const QuitRequested&) {
+            if (recording) recording->ended(*game);
         } catch (const StopUnreachable& stop) {
             std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
+            if (recording) recording->stopped(*game, nullptr);
             status = 3;
+        } catch (const StopMet& stop) {
+            if (recording) recording->stopped(*game, &stop);
         } catch (const RunStopped&) {
+            if (recording) recording->ended(*game);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vorlane: %s\n", e.what());
             host->failed(e.what());
+            if (recording) recording->ended(*game);
             status = 1;
         }
     }

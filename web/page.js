@@ -145,6 +145,7 @@
     recordFlush(scored) {
       // A run that put a score in the table is kept however many runs follow.
       if (recorder) scored ? recorder.scored() : recorder.flush();
+      if (recorder && window.vorlaneBoard) window.vorlaneBoard.gameEnded(recorder.run.text);
     },
     sound,
     loadFile(name) {

@@ -29,7 +29,7 @@
   function defaults() {
     const keys = {};
     for (const [name, , key] of keyActions) keys[name] = key.split(", ");
-    return { control: "auto", holdToWalk: false, volume: 100, keepRuns: true, keys };
+    return { control: "auto", holdToWalk: false, volume: 100, keepRuns: true, board: "", keys };
   }
 
   function load() {
@@ -39,6 +39,7 @@
       if (["auto", "keyboard", "joystick"].includes(stored.control)) s.control = stored.control;
       if (typeof stored.holdToWalk === "boolean") s.holdToWalk = stored.holdToWalk;
       if (typeof stored.keepRuns === "boolean") s.keepRuns = stored.keepRuns;
+      if (typeof stored.board === "string") s.board = stored.board.slice(0, 256);
       if (Number.isFinite(stored.volume)) s.volume = Math.max(0, Math.min(100, Math.round(stored.volume)));
       for (const [name] of keyActions)
         if (stored.keys && Array.isArray(stored.keys[name])) s.keys[name] = stored.keys[name].map(String);
@@ -93,6 +94,10 @@
     hold.type = "checkbox";
     const keep = row("Keep every run's recording (the last 50, and those that scored)", document.createElement("input"));
     keep.type = "checkbox";
+    const board = row("Board (https://...: a server that plays runs again and ranks them; empty: none)",
+                      document.createElement("input"));
+    board.type = "url";
+    board.placeholder = "no board";
     const volume = row("Volume", document.createElement("input"));
     volume.type = "range";
     volume.min = 0;
@@ -132,6 +137,7 @@
       control.value = settings.control;
       hold.checked = settings.holdToWalk;
       keep.checked = settings.keepRuns;
+      board.value = settings.board;
       volume.value = settings.volume;
       for (const [name] of keyActions) keyFields[name].value = settings.keys[name].join(", ");
     }
@@ -139,6 +145,7 @@
       settings.control = control.value;
       settings.holdToWalk = hold.checked;
       settings.keepRuns = keep.checked;
+      settings.board = board.value.trim().slice(0, 256);
       settings.volume = Number(volume.value);
       save(settings);
       show();
@@ -147,6 +154,7 @@
     control.addEventListener("change", changed);
     hold.addEventListener("change", changed);
     keep.addEventListener("change", changed);
+    board.addEventListener("change", changed);
     volume.addEventListener("input", changed);
     reset.addEventListener("click", () => {
       Object.assign(settings, defaults());

@@ -74,15 +74,19 @@ class Storage {
 
     // Adds a run, or finds the one with the same bytes (`sha256` is their hex digest). The first run under a
     // name binds the name to `tokenHash`; a later run under it with another hash is NameTaken.
-    virtual SubmitOutcome submit(std::string_view name, std::string_view tokenHash, std::string_view recording,
-                                 std::string_view sha256) = 0;
+    virtual SubmitOutcome submit(std::string_view name, std::string_view tokenHash,
+                                 std::string_view recording, std::string_view sha256) = 0;
 
     // Takes the oldest queued run whose lease is free or has expired, leasing it to `worker` for `lease`.
     // Several processes may call this at once on one database: each run goes to one of them at a time.
-    virtual std::optional<ClaimedRun> claimNext(std::string_view worker, std::chrono::seconds lease) = 0;
+    // `worker` names one worker of one process (host, process id and thread, say): two live workers never
+    // share a name. The lease is counted on the database's clock, so servers on several machines agree.
+    virtual std::optional<ClaimedRun> claimNext(std::string_view worker, std::chrono::milliseconds lease) = 0;
 
     // Records the final answer of a claimed run, once: false when the run is no longer leased to `worker`
-    // (its lease expired and another worker took it) or has its answer already.
+    // (its lease expired and another worker took it) or has its answer already. A lease that expired while
+    // nobody took the run is still the worker's: its answer is kept. Games are kept for a rejected run too
+    // (what the server saw); only an accepted run's games reach the board.
     virtual bool finish(std::int64_t id, std::string_view worker, RunStatus status, std::string_view reason,
                         const std::vector<StoredGame>& games) = 0;
 
@@ -90,7 +94,8 @@ class Storage {
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
 
     // Each name once with its best game that is not practice, from accepted runs, best first; ties go to the
-    // earlier run. `startLevel` keeps only games started at that level.
+    // earlier run. `startLevel` keeps only games started at that level. Read from the read database when one
+    // was given (a replica may lag the primary by a moment); everything else goes to the primary.
     virtual std::vector<BoardEntry> board(int limit, std::optional<int> startLevel) = 0;
 
     // Runs waiting for an answer (leased or not).
@@ -100,7 +105,13 @@ class Storage {
 };
 
 // Opens (creating and migrating the schema to its current version) the storage a URL names:
-// "sqlite:PATH" or "postgresql://...". Throws std::runtime_error with the reason when it cannot.
-std::unique_ptr<Storage> openStorage(const std::string& url);
+// "sqlite:PATH" or "postgresql://..." (or "postgres://..."). A non-empty `readUrl` (a read replica of the
+// same PostgreSQL database) serves the board's reads; it is never written or migrated, only checked to hold
+// the current schema. Throws std::runtime_error with the reason when it cannot.
+std::unique_ptr<Storage> openStorage(const std::string& url, const std::string& readUrl = {});
+
+// The default database: "sqlite:" and board.sqlite in $XDG_DATA_HOME/vorlane-board/ (by default
+// ~/.local/share/vorlane-board/). openStorage makes an SQLite file's folder when it is missing.
+std::string defaultStorageUrl();
 
 }  // namespace vorlane::board

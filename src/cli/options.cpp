@@ -49,6 +49,10 @@ std::string usageText() {
            "  --dump-sound FILE          every sound request, one a line\n"
            "  --verify FILE...           play recordings headless, one line a game, check their claims\n"
            "  --json                     with --verify: the results as JSON\n"
+           "  --jobs N                   with --verify: check N files at once (default: one a core)\n"
+           "  --submit FILE...           send recordings to a board, which plays them again and ranks them\n"
+           "  --board URL                with --submit: the board's address (default: [board] address)\n"
+           "  --name NAME                with --submit: the name to play under (default: [board] name)\n"
            "\n"
            "  --help                     this text\n"
            "  --version                  the version\n"
@@ -180,8 +184,18 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             ok = flag(o.verify);
         } else if (word == "--json") {
             ok = flag(o.json);
+        } else if (word == "--jobs") {
+            if ((ok = whole(1, 1024, n))) o.jobs = static_cast<unsigned>(n);
         } else if (o.verify && word.rfind("--", 0) != 0) {
             o.verifyPaths.push_back(word);
+        } else if (word == "--submit") {
+            ok = flag(o.submit);
+        } else if (word == "--board") {
+            ok = value(o.boardUrl);
+        } else if (word == "--name") {
+            ok = value(o.boardName);
+        } else if (o.submit && word.rfind("--", 0) != 0) {
+            o.submitPaths.push_back(word);
         } else if (word == "--help" || word == "-h") {
             ok = flag(o.help);
         } else if (word == "--version") {
@@ -196,8 +210,20 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         error = "--verify needs at least one recording";
         return std::nullopt;
     }
+    if (o.submit && o.submitPaths.empty()) {
+        error = "--submit needs at least one recording";
+        return std::nullopt;
+    }
+    if ((!o.boardUrl.empty() || !o.boardName.empty()) && !o.submit) {
+        error = std::string(o.boardUrl.empty() ? "--name" : "--board") + " goes with --submit";
+        return std::nullopt;
+    }
     if (o.json && !o.verify) {
         error = "--json goes with --verify";
+        return std::nullopt;
+    }
+    if (o.jobs && !o.verify) {
+        error = "--jobs goes with --verify";
         return std::nullopt;
     }
     return o;

@@ -39,7 +39,14 @@ struct Options {
     // --verify FILE...: play recordings headless and check what they claim; --json for scripts.
     bool verify = false;
     bool json = false;
+    unsigned jobs = 0;  // --jobs: files checked at once; 0: one a core
     std::vector<std::string> verifyPaths;
+
+    // --submit FILE... --board URL --name NAME: send recordings to a board (the [board] settings give the
+    // address and name when these are not given).
+    bool submit = false;
+    std::vector<std::string> submitPaths;
+    std::string boardUrl, boardName;
 
     bool help = false;
     bool version = false;

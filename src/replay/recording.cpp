@@ -3,6 +3,8 @@
 #include "replay/recording.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "game/game.hpp"
 #include "replay/posix_io.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 
@@ -117,6 +120,23 @@ void eachLine(std::string_view text, Each each) {
     }
 }
 
+// A field's value as a claim line must give it: "" when it does, else what is wrong.
+std::string wholeField(const std::map<std::string, std::string>& f, const char* key, long long low,
+                       long long high, long long& out) {
+    if (!f.count(key)) return std::string("the line has no ") + key + "=";
+    if (!wholeNumber(f, key, out) || out < low || out > high)
+        return std::string(key) + "=" + excerpt(f.at(key)) + " is no whole number from " +
+               std::to_string(low) + " to " + std::to_string(high);
+    return "";
+}
+
+std::string scoreField(const std::map<std::string, std::string>& f, float& out) {
+    if (!f.count("score")) return "the line has no score=";
+    if (!floatNumber(f, "score", out) || !std::isfinite(out))
+        return "score=" + excerpt(f.at("score")) + " is no number";
+    return "";
+}
+
 std::string minutesText(std::int64_t ms) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(ms / 60000),
@@ -144,6 +164,12 @@ GameResult unfinishedResult(const Game& g, int number) {
     GameResult r = resultOf(g, number, GameEnd::Left, 0);
     r.end = "unfinished";
     return r;
+}
+
+bool claimHolds(const GameResult& claim, const GameResult& played) {
+    GameResult c = claim;
+    c.startLevel = played.startLevel;
+    return c == played;
 }
 
 std::string resultComment(const GameResult& r) {
@@ -184,12 +210,14 @@ std::string describeResult(const GameResult& r) {
     return s;
 }
 
-std::string resultJson(const GameResult& r) {
+std::string resultJson(const GameResult& r, bool withStartLevel) {
+    const std::string startLevel =
+        withStartLevel ? ", \"startLevel\": " + std::to_string(r.startLevel) : std::string();
     return "{\"game\": " + std::to_string(r.game) + ", \"pass\": " + std::to_string(r.pass) +
            ", \"ms\": " + std::to_string(r.ms) + ", \"score\": " + scoreText(r.score) +
            ", \"level\": " + std::to_string(r.level) + ", \"rooms\": " + std::to_string(r.rooms) +
            ", \"end\": \"" + r.end + "\", \"rank\": " + std::to_string(r.rank) +
-           ", \"practice\": " + (r.practice ? "true" : "false") + "}";
+           ", \"practice\": " + (r.practice ? "true" : "false") + startLevel + "}";
 }
 
 std::string tableComments(const HighScoreTable& table) {
@@ -235,6 +263,77 @@ std::vector<GameResult> resultsFromComments(std::string_view text) {
         if (auto r = parseResultComment(line)) out.push_back(*r);
     });
     return out;
+}
+
+bool isClaimLine(std::string_view line, std::string_view word) {
+    if (line.size() < 2 + word.size() || line.substr(0, 2) != "# " || line.substr(2, word.size()) != word)
+        return false;
+    if (line.size() == 2 + word.size()) return true;
+    const char after = line[2 + word.size()];
+    return after == ' ' || after == '\t' || after == '\r';
+}
+
+std::string ClaimCheck::line(std::string_view line, long long number) {
+    if (isClaimLine(line, "result")) {
+        const auto f = fields(line, "result");
+        if (!f) return "a result line is KEY=VALUE words after \"# result \"";
+        long long game = 0, n = 0;
+        float score = 0;
+        std::string problem = wholeField(*f, "game", 1, INT_MAX, game);
+        const struct {
+            const char* key;
+            long long most;
+        } counts[] = {
+            {"pass", LONG_MAX}, {"ms", LLONG_MAX}, {"level", INT_MAX}, {"rooms", INT_MAX}, {"rank", INT_MAX}};
+        for (const auto& c : counts)
+            if (problem.empty()) problem = wholeField(*f, c.key, 0, c.most, n);
+        if (problem.empty()) problem = scoreField(*f, score);
+        if (!problem.empty()) return problem;
+        if (!f->count("end")) return "the line has no end=";
+        const std::string& end = f->at("end");
+        if (end != "over" && end != "left" && end != "unfinished")
+            return "end=" + excerpt(end) + " is none of over, left and unfinished";
+        if (f->count("practice") && f->at("practice") != "yes" && f->at("practice") != "no")
+            return "practice=" + excerpt(f->at("practice")) + " is neither yes nor no";
+        if (game <= lastGame_)
+            return "game " + std::to_string(game) + " comes after game " + std::to_string(lastGame_) +
+                   ": results go in the order the games ended";
+        lastGame_ = game;
+        return "";
+    }
+    if (isClaimLine(line, "table")) {
+        const auto f = fields(line, "table");
+        if (!f) return "a table line is KEY=VALUE words after \"# table \"";
+        long long rank = 0;
+        float score = 0;
+        std::string problem = wholeField(*f, "rank", 1, 5, rank);
+        if (problem.empty()) problem = scoreField(*f, score);
+        if (!problem.empty()) return problem;
+        if (!f->count("name")) return "the line has no name=";
+        const auto name = unquoted(f->at("name"));
+        if (!name) return "name=" + excerpt(f->at("name")) + " is no quoted name";
+        const auto slot = static_cast<std::size_t>(rank - 1);
+        if (seen_[slot]) return "the table's rank " + std::to_string(rank) + " is given twice";
+        seen_[slot] = true;
+        table_.slots[slot] = {*name, score};
+        if (firstTableLine_ == 0) firstTableLine_ = number;
+        return "";
+    }
+    return "";
+}
+
+std::string ClaimCheck::finish() const {
+    if (firstTableLine_ == 0) return "";
+    for (std::size_t i = 0; i < 5; ++i)
+        if (!seen_[i])
+            return std::to_string(firstTableLine_) + ": the table has no rank " + std::to_string(i + 1) +
+                   " (a table is five lines, rank=1 to rank=5)";
+    return "";
+}
+
+HighScoreTable ClaimCheck::table() const {
+    if (firstTableLine_ == 0) return startingTable("");
+    return table_;
 }
 
 std::string recordingHeader(const std::string& started, const std::string& settings,

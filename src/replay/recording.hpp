@@ -39,9 +39,15 @@ struct GameResult {
     std::string end;  // "over" (all men lost), "left" (Esc), "unfinished" (the run ended during it)
     int rank = 0;     // the place taken in the high-score table, 0 for none
     bool practice = false;
+    // The level the game was started at (the level prompt's answer). Not written into "# result" lines,
+    // whose form is fixed: a claim read back from one has 0 here.
+    int startLevel = 0;
 
     bool operator==(const GameResult&) const = default;
 };
+
+// A claim read from a "# result" line holds for a game played: every field the line carries is the same.
+bool claimHolds(const GameResult& claim, const GameResult& played);
 
 GameResult resultOf(const Game& g, int number, GameEnd how, int rank);
 // A game still in play when the run ended.
@@ -53,7 +59,8 @@ std::optional<GameResult> parseResultComment(std::string_view line);
 // One line for a person: "game 1: score 2750, level 1, 1 room cleared, game over at pass 5210 (2:43), rank
 // 3".
 std::string describeResult(const GameResult& r);
-std::string resultJson(const GameResult& r);
+// The result as JSON; `withStartLevel` adds "startLevel" (for a game played, not for a claim).
+std::string resultJson(const GameResult& r, bool withStartLevel = false);
 
 // The five "# table" lines, and the table read back from a recording's text (nothing when it has none).
 std::string tableComments(const HighScoreTable& table);
@@ -63,6 +70,28 @@ std::optional<HighScoreTable> tableFromComments(std::string_view text);
 HighScoreTable startingTable(std::string_view text);
 // Every "# result" line of a recording's text, in file order.
 std::vector<GameResult> resultsFromComments(std::string_view text);
+
+// The claim lines of a recording checked one at a time as a scan of the file meets its comment lines: each
+// "# result" line well formed and numbered after the one before it (games end in order, so claims can be
+// matched as the games end), each "# table" line well formed and every rank given once.
+class ClaimCheck {
+  public:
+    // A comment line at `number`: "" when it is well formed or no claim line, else what is wrong with it.
+    std::string line(std::string_view line, long long number);
+    // After the last line: "" when the table is whole (or the recording has none), else "LINE: what is
+    // wrong" at its first table line.
+    std::string finish() const;
+    // The table the run started with: the "# table" lines, or the default table.
+    HighScoreTable table() const;
+
+  private:
+    HighScoreTable table_;
+    bool seen_[5] = {};
+    long long firstTableLine_ = 0;
+    long long lastGame_ = 0;
+};
+// A "# result" or "# table" line: its first word after "# " is result or table.
+bool isClaimLine(std::string_view line, std::string_view word);
 
 // The leading comment lines of a run's recording.
 std::string recordingHeader(const std::string& started, const std::string& settings,

@@ -436,7 +436,7 @@ std::string tooLong() {
 
 // The checking scan: every line well formed, start settings first, each kind of event in time order.
 std::optional<Replay> check(std::shared_ptr<const ReplaySource> source, const std::string& name,
-                            std::string& error) {
+                            std::string& error, const CommentCheck& comments) {
     Replay replay;
     replay.name = name;
     replay.source = source;
@@ -456,6 +456,15 @@ std::optional<Replay> check(std::shared_ptr<const ReplaySource> source, const st
                 return std::nullopt;
             case ReplayCursor::Lines::Status::Line:
                 break;
+        }
+        if (comments && !line.empty() && line[0] == '#') {
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            std::string problem = comments(line, lines.lineNumber);
+            if (!problem.empty()) {
+                error = lines.at() + problem;
+                return std::nullopt;
+            }
+            continue;
         }
         parseLine(line, replay.timedEvents + replay.passEvents > 0, parsed);
         switch (parsed.kind) {
@@ -491,19 +500,21 @@ std::optional<Replay> check(std::shared_ptr<const ReplaySource> source, const st
 
 // A read error part way through the scan makes the file unreadable too.
 std::optional<Replay> checkFile(std::shared_ptr<const ReplaySource> source, const std::string& path,
-                                std::string& error, bool* unreadable) {
-    auto replay = check(std::move(source), path, error);
+                                std::string& error, bool* unreadable, const CommentCheck& comments) {
+    auto replay = check(std::move(source), path, error, comments);
     if (!replay && unreadable) *unreadable = error.rfind(path + ": cannot be read: ", 0) == 0;
     return replay;
 }
 
 }  // namespace
 
-std::optional<Replay> parseReplay(std::string text, const std::string& name, std::string& error) {
-    return check(std::make_shared<MemorySource>(std::move(text)), name, error);
+std::optional<Replay> parseReplay(std::string text, const std::string& name, std::string& error,
+                                  const CommentCheck& comments) {
+    return check(std::make_shared<MemorySource>(std::move(text)), name, error, comments);
 }
 
-std::optional<Replay> readReplay(const std::string& path, std::string& error, bool* unreadable) {
+std::optional<Replay> readReplay(const std::string& path, std::string& error, bool* unreadable,
+                                 const CommentCheck& comments) {
     if (unreadable) *unreadable = false;
     auto cannot = [&](const std::string& why) {
         error = path + ": cannot be read: " + why;
@@ -518,7 +529,8 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
         std::fclose(file);
         return cannot(std::strerror(e));
     }
-    if (S_ISREG(st.st_mode)) return checkFile(std::make_shared<FileSource>(file), path, error, unreadable);
+    if (S_ISREG(st.st_mode))
+        return checkFile(std::make_shared<FileSource>(file), path, error, unreadable, comments);
     if (!S_ISFIFO(st.st_mode)) {
         std::fclose(file);
         return cannot(S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file or a FIFO");
@@ -548,7 +560,7 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
         std::fclose(spool);
         return cannot(std::strerror(e));
     }
-    return checkFile(std::make_shared<FileSource>(spool), path, error, unreadable);
+    return checkFile(std::make_shared<FileSource>(spool), path, error, unreadable, comments);
 }
 
 ReplayCursor::ReplayCursor(const Replay& replay, Events which)
@@ -599,6 +611,31 @@ const ReplayEvent* ReplayCursor::peek() {
         loaded_ = true;
         --left_;
         return &event_;
+    }
+}
+
+ReplayComments::ReplayComments(const Replay& replay)
+    : lines_(std::make_unique<ReplayCursor::Lines>(replay.source, replay.name)) {}
+ReplayComments::ReplayComments(ReplayComments&&) noexcept = default;
+ReplayComments& ReplayComments::operator=(ReplayComments&&) noexcept = default;
+ReplayComments::~ReplayComments() = default;
+
+std::optional<std::string_view> ReplayComments::next() {
+    std::string why;
+    for (std::string_view line;;) {
+        switch (lines_->next(line, why)) {
+            case ReplayCursor::Lines::Status::End:
+                return std::nullopt;
+            case ReplayCursor::Lines::Status::TooLong:
+                throw GameFailure(lines_->at() + tooLong() + " (the replay changed while it played)");
+            case ReplayCursor::Lines::Status::Unreadable:
+                throw GameFailure(lines_->name + ": cannot be read: " + why);
+            case ReplayCursor::Lines::Status::Line:
+                break;
+        }
+        if (line.empty() || line[0] != '#') continue;
+        if (line.back() == '\r') line.remove_suffix(1);
+        return line;
     }
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,8 +71,15 @@ struct Replay {
 // Checks every line of a replay file and returns it ready to play; on a malformed one returns nothing with
 // `error` as "FILE:LINE: what is wrong". A replay that cannot be read at all (missing, a folder, a device, a
 // read error) gives "FILE: cannot be read: WHY", with `unreadable` set when given.
-std::optional<Replay> readReplay(const std::string& path, std::string& error, bool* unreadable = nullptr);
-std::optional<Replay> parseReplay(std::string text, const std::string& name, std::string& error);
+//
+// `comments`, when given, is shown each comment line (one whose first byte is '#', its end of line left off)
+// with its number as the scan meets it, and gives "" to go on or what is wrong with the line, which refuses
+// the file at it ("FILE:LINE: what is wrong"): how --verify checks a recording's claims in the same scan.
+using CommentCheck = std::function<std::string(std::string_view line, long long number)>;
+std::optional<Replay> readReplay(const std::string& path, std::string& error, bool* unreadable = nullptr,
+                                 const CommentCheck& comments = {});
+std::optional<Replay> parseReplay(std::string text, const std::string& name, std::string& error,
+                                  const CommentCheck& comments = {});
 
 // Reads forward through a replay's lines, one piece of the file at a time, giving the events of one kind in
 // file order. A line that no longer reads as it did when the replay was checked (the file changed while it
@@ -98,6 +106,22 @@ class ReplayCursor {
     bool loaded_ = false;
     bool atEnd_ = false;
     long long left_ = 0;  // events of this kind the checking scan counted and the cursor has not yet read
+};
+
+// Reads forward through a replay's comment lines (those whose first byte is '#'), a piece of the file at a
+// time, as a cursor reads its events.
+class ReplayComments {
+  public:
+    explicit ReplayComments(const Replay& replay);
+    ReplayComments(ReplayComments&&) noexcept;
+    ReplayComments& operator=(ReplayComments&&) noexcept;
+    ~ReplayComments();
+    // The next comment line, its end of line left off, valid until the next call; nothing at the end of the
+    // file. A read error, or a line grown too long since the scan, throws GameFailure.
+    std::optional<std::string_view> next();
+
+  private:
+    std::unique_ptr<ReplayCursor::Lines> lines_;
 };
 
 // The replay-file name of a key ("p", "Enter", "Left", ...), or "" for a key the format cannot name.

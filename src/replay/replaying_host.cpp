@@ -40,6 +40,7 @@ void applyReplayEvent(Game& g, const ReplayEvent& e) {
 
 void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
     lastDeliveryUs_ = g.clockUs;
+    if (watch_) watch_->delivered(g, e);
     applyReplayEvent(g, e);
 }
 
@@ -103,7 +104,8 @@ std::int64_t RunLimits::stopDueUs(ReplayFeed& feed) const {
 }
 
 void RunLimits::stop(const Game& g) const {
-    if ((stopAtMs && g.clockUs >= *stopAtMs * 1000) || idleEndUs) throw RunStopped{};
+    if (stopAtMs && g.clockUs >= *stopAtMs * 1000) throw StopMet{};
+    if (idleEndUs) throw RunStopped{};
     std::string stops;
     if (stopAfterPasses) stops += "--stop-after-passes " + std::to_string(*stopAfterPasses);
     if (stopAfterScenePasses)

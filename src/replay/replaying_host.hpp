@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,13 @@ namespace vorlane {
 // Hands one replay event to the game's input (a key into the buffer, the stick's readings, the practice
 // mark); a quit throws QuitRequested.
 void applyReplayEvent(Game& g, const ReplayEvent& e);
+
+// Told of each replay event as it is handed to the game: a headless run's recording writes them down.
+class DeliveryWatch {
+  public:
+    virtual ~DeliveryWatch() = default;
+    virtual void delivered(const Game& g, const ReplayEvent& e) = 0;
+};
 
 // Feeds a replay into a game's input as its events come due, read from the file as the game reaches them. A
 // quit event throws QuitRequested. The feed keeps when its next event of each kind is due, so that a call
@@ -47,6 +55,7 @@ class ReplayFeed {
     bool timedDone() { return timedDueUs() == never; }
     bool done() { return timedDone() && passDue() == never; }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
+    void watch(DeliveryWatch* watch) { watch_ = watch; }
 
     static constexpr std::int64_t never = INT64_MAX;
 
@@ -65,9 +74,17 @@ class ReplayFeed {
     std::int64_t timedDueUs_ = never;  // the next time-stamped event's game time, in microseconds
     std::int64_t passDue_ = never;     // the pass the next event stamped for a pass waits for
     std::int64_t lastDeliveryUs_ = 0;
+    DeliveryWatch* watch_ = nullptr;
 };
 
-// The stop options of a run, checked at the matching moments; a limit met throws RunStopped.
+// A stop option met, and which: a recording of the run ends it with a quit at the same place.
+struct StopMet : RunStopped {
+    enum class Where { Wait, Pass, ScenePass } where = Where::Wait;
+    std::int64_t number = 0;  // Pass: the pass that was about to begin; ScenePass: the scene pass just run
+};
+
+// The stop options of a run, checked at the matching moments; a limit met throws StopMet (the idle end a
+// plain RunStopped).
 // A run with no player whose stop can no longer be reached: no input is left to come and the game has waited
 // for some for 10 s of game time without playing a pass. It ends where it stands, with exit status 3.
 struct StopUnreachable : RunStopped {
@@ -88,6 +105,8 @@ struct RunLimits {
     // replay in the browser page), which then ends 10 s of game time after its input ran out, or, with a stop
     // it can no longer reach, 10 s of game time after the game last played a pass or took input.
     static RunLimits from(const Options& o, bool endWhenIdle);
+    // A run with no player and no stop option, as --verify and --headless --replay without stops play it.
+    static RunLimits unattended() { return from(Options{}, true); }
 
     // The game time from which a wait stops the run, as things stand (ReplayFeed::never: no stop in sight).
     // Input delivered and passes played only ever move it later: waits before it need not call atWait.
@@ -97,11 +116,12 @@ struct RunLimits {
     }
     // Called with the game as the pass is about to begin.
     void atPassBegin(const Game& g, long number) {
-        if (stopAfterPasses && number > *stopAfterPasses) throw RunStopped{};
+        if (stopAfterPasses && number > *stopAfterPasses) throw StopMet{{}, StopMet::Where::Pass, number};
         lastPassBeginUs = g.clockUs;
     }
     void atScenePassEnd(const Game& g, long number) {
-        if (stopAfterScenePasses && number >= *stopAfterScenePasses) throw RunStopped{};
+        if (stopAfterScenePasses && number >= *stopAfterScenePasses)
+            throw StopMet{{}, StopMet::Where::ScenePass, number};
         lastScenePassEndUs = g.clockUs;
     }
 
@@ -135,6 +155,7 @@ class ReplayRun {
 
     bool replaying() const { return start_.has_value(); }
     std::optional<StartSettings> start() const { return start_; }
+    void watch(DeliveryWatch* watch) { feed_.watch(watch); }
 
   private:
     // A wait that has reached nextLookUs_: the stops, the events due and when to look again. Out of line so
@@ -184,6 +205,8 @@ class ReplayingHostOver final : public Host {
     // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
     // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
     std::optional<StartSettings> start() const { return run_.start(); }
+    // Each event handed to the game is shown to `watch` first (nothing: none is).
+    void watch(DeliveryWatch* watch) { run_.watch(watch); }
 
   private:
     Inner& inner_;
@@ -191,5 +214,19 @@ class ReplayingHostOver final : public Host {
 };
 
 using ReplayingHost = ReplayingHostOver<Host>;
+
+// A fresh game on a replaying host, started as every host starts a run: as its replay says, or without a
+// replay as `otherwise` says (a window's or the page's settings; start-up's defaults when nothing). The one
+// place a run's start is chosen, so that the runner, the window, the page and --verify cannot differ.
+template <class Inner>
+std::unique_ptr<Game> newRunGame(ReplayingHostOver<Inner>& host,
+                                 const std::optional<StartSettings>& otherwise = std::nullopt) {
+    auto game = std::make_unique<Game>(host);
+    if (const auto start = host.start())
+        game->start = *start;
+    else if (otherwise)
+        game->start = *otherwise;
+    return game;
+}
 
 }  // namespace vorlane

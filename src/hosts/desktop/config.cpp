@@ -19,7 +19,7 @@ namespace vorlane {
 
 namespace {
 
-enum class Kind { Flag, Number, Choice, Keys, Buttons };
+enum class Kind { Flag, Number, Choice, Keys, Buttons, Text };
 
 struct Info {
     const char* section;
@@ -87,6 +87,11 @@ const std::vector<Info>& table() {
          "How far the stick moves before it counts, in percent of the way (0 to 90)."},
         {"gamepad", "jump-buttons", "a", Kind::Buttons, 0, 0, nullptr,
          "The buttons that jump, several to a line: a b x y leftshoulder rightshoulder start back ..."},
+        {"board", "address", "", Kind::Text, 0, 0, nullptr,
+         "A board that plays submitted runs again and ranks them (https://...), for vorlane --submit FILE.\n"
+         "# Nothing is ever sent while it is empty."},
+        {"board", "name", "", Kind::Text, 0, 0, nullptr,
+         "The name to play under there; the first run sent under it keeps it yours."},
     };
     return t;
 }
@@ -178,6 +183,10 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
             }
             return joined;
         }
+        case Kind::Text:
+            if (v.size() <= 256) return v;
+            why = "is longer than 256 characters";
+            return std::nullopt;
         case Kind::Buttons: {
             std::string joined;
             for (const std::string& b : splitWords(v)) {

@@ -232,14 +232,11 @@ int main(int argc, char** argv) {
         run_.replaying.reset();
         run_.host = std::make_unique<WebHost>(settings, replaying, catchUpToUs);
         run_.replaying = std::make_unique<ReplayingHostOver<WebHost>>(*run_.host, replay, limits);
-        run_.game = std::make_unique<Game>(*run_.replaying);
-        if (const auto start = run_.replaying->start()) run_.game->start = *start;
+        // A replay's run starts as the replay says, the player's own as the page's settings say.
+        run_.game = newRunGame(*run_.replaying, pageStart_);
         // Each run of a replay starts as a fresh headless run does, without a high-score table: the host
         // made again for it keeps the run's files in a memory of its own.
-        if (!replaying) {
-            run_.game->start = pageStart_;
-            js_record_text(recordingStart(*run_.game).c_str());
-        }
+        if (!replaying) js_record_text(recordingStart(*run_.game).c_str());
 
         std::string ending;
         try {

@@ -1,0 +1,193 @@
+// vorlane-board: the server that ranks only what it has played again. Reads its command line, opens the
+// storage, listens, and on SIGTERM or SIGINT stops taking requests, finishes the runs in hand and exits 0.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/server.hpp"
+#include "board/storage.hpp"
+#include "replay/recording.hpp"
+
+namespace {
+
+using vorlane::board::ServerConfig;
+
+const char* usage =
+    "usage: vorlane-board [options]\n"
+    "\n"
+    "  --listen HOST:PORT         the address to take requests on (default 127.0.0.1:8080; port 0: a free "
+    "one)\n"
+    "  --database URL             sqlite:PATH or postgresql://... (default: sqlite: board.sqlite in\n"
+    "                             $XDG_DATA_HOME/vorlane-board/)\n"
+    "  --read-database URL        where the board and the runs are read from (a replica; default: "
+    "--database)\n"
+    "  --workers N                threads that play runs again (default: one a core; 0: none here)\n"
+    "  --queue-limit N            runs waiting beyond which a submission is refused with 503 (default "
+    "10000)\n"
+    "  --submit-rate N            submissions a minute from one address (default 30, 10 at once)\n"
+    "  --request-rate N           requests a minute from one address (default 1200, 200 at once)\n"
+    "  --max-passes N             main-loop passes a run may take when played again (default 2000000)\n"
+    "  --allow-origin ORIGIN      the game page's origin (https://example.org), allowed to call the API\n"
+    "  --game-page URL            the game's page: each entry of the board links to it watching the run\n"
+    "  --public-url URL           the board's address as players reach it, for those links\n"
+    "  --client-timeout SECONDS   a client silent this long is cut off; a body must arrive within 6 times "
+    "it\n"
+    "                             (default 5)\n"
+    "  --lease SECONDS            how long a worker holds a run before another may take it (default 60)\n"
+    "  --trust-forwarded-for      behind a reverse proxy: the client's address is X-Forwarded-For's last\n"
+    "  --help, --version\n";
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "vorlane-board: %s (try --help)\n", what.c_str());
+    return 2;
+}
+
+bool whole(const std::string& text, long long low, long long high, long long& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty() && out >= low && out <= high;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ServerConfig config;
+    config.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::string database, readDatabase;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string word = args[i], value;
+        const auto eq = word.find('=');
+        const bool inlined = word.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlined) {
+            value = word.substr(eq + 1);
+            word.resize(eq);
+        }
+        auto take = [&]() {
+            if (!inlined) {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            }
+            return !value.empty();
+        };
+        auto number = [&](long long low, long long high, long long& out) {
+            if (!take()) return usageError(word + " needs a value"), false;
+            if (!whole(value, low, high, out))
+                return usageError(word + " takes a whole number from " + std::to_string(low) + " to " +
+                                  std::to_string(high)),
+                       false;
+            return true;
+        };
+        long long n = 0;
+        if (word == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (word == "--version") {
+            std::printf("vorlane-board %s\n", VORLANE_VERSION);
+            return 0;
+        } else if (word == "--listen") {
+            if (!take()) return usageError("--listen needs HOST:PORT");
+            const auto colon = value.rfind(':');
+            long long port = 0;
+            if (colon == std::string::npos || colon == 0 || !whole(value.substr(colon + 1), 0, 65535, port))
+                return usageError("--listen takes HOST:PORT, the port from 0 to 65535");
+            config.host = value.substr(0, colon);
+            if (config.host.size() > 2 && config.host.front() == '[' && config.host.back() == ']')
+                config.host = config.host.substr(1, config.host.size() - 2);
+            config.port = static_cast<int>(port);
+        } else if (word == "--database") {
+            if (!take()) return usageError("--database needs a URL");
+            database = value;
+        } else if (word == "--read-database") {
+            if (!take()) return usageError("--read-database needs a URL");
+            readDatabase = value;
+        } else if (word == "--workers") {
+            if (!number(0, 1024, n)) return 2;
+            config.workers = static_cast<int>(n);
+        } else if (word == "--queue-limit") {
+            if (!number(0, 100'000'000, n)) return 2;
+            config.queueLimit = n;
+        } else if (word == "--submit-rate") {
+            if (!number(1, 1'000'000, n)) return 2;
+            config.submitsPerMinute = static_cast<double>(n);
+            config.submitBurst = std::max(1.0, std::min(10.0, config.submitsPerMinute));
+        } else if (word == "--request-rate") {
+            if (!number(1, 100'000'000, n)) return 2;
+            config.requestsPerMinute = static_cast<double>(n);
+            config.requestBurst = std::max(1.0, std::min(200.0, config.requestsPerMinute));
+        } else if (word == "--max-passes") {
+            if (!number(1, 1LL << 40, n)) return 2;
+            config.maxPasses = static_cast<std::uint64_t>(n);
+        } else if (word == "--allow-origin") {
+            if (!take()) return usageError("--allow-origin needs an origin");
+            config.allowOrigin = value;
+        } else if (word == "--game-page") {
+            if (!take()) return usageError("--game-page needs a URL");
+            config.gamePage = value;
+        } else if (word == "--public-url") {
+            if (!take()) return usageError("--public-url needs a URL");
+            config.publicUrl = value;
+            while (!config.publicUrl.empty() && config.publicUrl.back() == '/') config.publicUrl.pop_back();
+        } else if (word == "--client-timeout") {
+            if (!number(1, 3600, n)) return 2;
+            config.readTimeoutSeconds = static_cast<int>(n);
+            config.bodyTimeoutSeconds = static_cast<int>(6 * n);
+        } else if (word == "--lease") {
+            if (!number(1, 86400, n)) return 2;
+            config.lease = std::chrono::seconds(n);
+        } else if (word == "--trust-forwarded-for") {
+            config.trustForwardedFor = true;
+        } else {
+            return usageError("unknown option " + word);
+        }
+    }
+    if (database.empty()) database = vorlane::board::defaultStorageUrl();
+
+    // Signals are taken by one thread of their own, never in the middle of another's work; a client gone
+    // while its answer is written is no reason to end.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<vorlane::board::Storage> storage;
+    try {
+        storage = vorlane::board::openStorage(database, readDatabase);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vorlane-board: %s\n", e.what());
+        return 1;
+    }
+    char host[256] = "host";
+    gethostname(host, sizeof host - 1);
+    config.workerPrefix = std::string(host) + ":" + std::to_string(getpid());
+
+    vorlane::board::BoardServer server(config, *storage);
+    const int port = server.bind();
+    if (port < 0) {
+        std::fprintf(stderr, "vorlane-board: cannot listen on %s:%d\n", config.host.c_str(), config.port);
+        return 1;
+    }
+    std::thread watcher([&] {
+        int got = 0;
+        sigwait(&signals, &got);
+        server.stop();
+    });
+    const bool v6 = config.host.find(':') != std::string::npos;
+    std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", config.host.c_str(), v6 ? "]" : "", port);
+    std::fflush(stdout);
+    server.serve();
+    // The server ended by itself (its socket failed): the watcher is woken as a signal would.
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    return 0;
+}

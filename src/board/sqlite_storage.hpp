@@ -1,0 +1,15 @@
+// The board's storage in one SQLite file (write-ahead log, a pool of connections).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "board/storage.hpp"
+
+namespace vorlane::board {
+
+// Opens or creates the file at `path` (and its folder) and migrates it; a non-empty `readPath` is a copy
+// of it that the board is read from.
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path, const std::string& readPath = {});
+
+}  // namespace vorlane::board
