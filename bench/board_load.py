@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The board under load, on loopback only, bounded in count and time (bench/board_load.sh runs it).
 
   fault   two vorlane-board processes on one PostgreSQL; client threads submit real recordings (made

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The board under load, on loopback only: bench/board_load.py's modes on a PostgreSQL of their own
 # (scripts/with-postgres.sh, unless VORLANE_TEST_POSTGRES names one), with the programs of a build folder.
 #

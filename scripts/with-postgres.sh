@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command beside a PostgreSQL server of its own: a new cluster in a temporary folder, listening on a
 # Unix socket there and on 127.0.0.1 at a free port, run by an unprivileged user (nobody when this script
 # runs as root), stopped and removed when the command ends, however it ends. The command finds the server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing a submitted run again through the same check as `vorlane --verify`.
 #include "board/check_run.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A submitted run played again: the games the server saw, and whether the recording's claims hold.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the board refuses to let one client take: a token bucket for each address it hears from.
 #pragma once
 

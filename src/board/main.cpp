@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-board: the server that ranks only what it has played again. Reads its command line, opens the
 // storage, listens, and on SIGTERM or SIGINT stops taking requests, finishes the runs in hand and exits 0.
 #include <pthread.h>

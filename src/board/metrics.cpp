@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counters and their text.
 #include "board/metrics.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's counters, read by a monitoring system from GET /metrics in the Prometheus text format.
 #pragma once
 

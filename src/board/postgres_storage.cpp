@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's storage in PostgreSQL. Any number of servers share one database: the queue is the runs table,
 // and a worker takes the oldest waiting run with FOR UPDATE SKIP LOCKED, so that workers in other processes
 // skip the row it is taking instead of waiting on it, and leases it for a time counted on the database's

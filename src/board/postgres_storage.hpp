@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's storage in PostgreSQL (libpq, a pool of connections), shared by any number of servers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's tables and their migrations, and the small rules both storage forms share.
 #include "board/schema.hpp"
 

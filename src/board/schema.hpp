@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's schema, one for both databases: the tables, the steps that migrate a database from each older
 // version to the current one, and the statements both forms share (written with $1, $2, ... parameters;
 // the SQLite form numbers them ?1, ?2, ...).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's HTTP face and its workers. Everything a client sends is hostile: its size, its pace, its rate,
 // its name and token are bounded and checked before anything is stored, and the page shows names as text.
 #include "board/server.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's server: the HTTP API and page, and the workers that play submitted runs again and answer them.
 #pragma once
 

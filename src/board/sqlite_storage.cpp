@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's storage in one SQLite file. The file is in write-ahead-log mode, so that the board is read
 // while a worker writes; every change that writes takes the file's write lock at its start (BEGIN IMMEDIATE),
 // so that two connections, in one process or in several, never interleave a read and a write of the queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's storage in one SQLite file (write-ahead log, a pool of connections).
 #pragma once
 

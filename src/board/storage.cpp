@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the board's storage by its URL, and where the default SQLite file lies.
 #include "board/storage.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pool of database connections for the storage forms: a thread takes one for a call and gives it back, so
 // that many threads share a few connections and none is used by two threads at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's client: libcurl for HTTP, the board's JSON read with nlohmann-json. A build without them says
 // so instead of sending.
 #include "cli/submit.hpp"

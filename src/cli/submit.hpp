@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --submit: sends recordings to a board, which plays each again and ranks only what it saw, and says what
 // it answered. Nothing is sent unless the player names a board (the command line or the [board] settings).
 #pragma once

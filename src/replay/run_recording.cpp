@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless run's recording, written line by line as the run goes.
 #include "replay/run_recording.hpp"
 

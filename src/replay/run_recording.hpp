@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording of a headless run: the replay's events as the game took them, between the lines a window's
 // recording has (the header with the table the run found, the start settings, a "# result" line a game), so
 // that a replay written by hand or by a tool becomes a recording that --verify and a board take.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's storage, one suite run against the SQLite form and a real PostgreSQL: names bound to tokens,
 // the same bytes as one run, the queue under threads and connections, lost leases, the board's order, its
 // index, migrations from an older schema and a process killed in the middle of its writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --headless --replay IN --record OUT: the run's recording, which plays to the very end the run came to,
 // however it ended, and carries the table the run found and a claim for each game that --verify holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping the real server for the board's tests.
 #include "board/server/board_process.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real vorlane-board started by a test on 127.0.0.1 (a free port), spoken to over HTTP, and stopped by
 // it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board end to end: the real vorlane-board on 127.0.0.1, real recordings submitted over HTTP, the answers
 // and the board read back as a player's client and a person's browser would.
 #include <arpa/inet.h>

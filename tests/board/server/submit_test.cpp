@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane --submit against the real board: what the player reads, the token kept in the data folder, and
 // nothing sent without a board's address.
 #include <gtest/gtest.h>
