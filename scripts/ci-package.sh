@@ -190,9 +190,9 @@ printf 'throwaway password\n' >"$keys/password"
 VORLANE_SIGNING_KEY="$keys/pw.key" VORLANE_SIGNING_PASSWORD_FILE="$keys/password" scripts/package.sh sums \
   >"$work/sums.log" 2>&1 || { cat "$work/sums.log"; fail "signing with a password"; }
 minisign -V -q -p "$keys/pw.pub" -m dist-out/SHA256SUMS || fail "the password key's signature does not verify"
+# Last, without any key: dist-out/ keeps no signature by a throwaway key.
 VORLANE_SIGNING_KEY="" scripts/package.sh sums >"$work/sums.log" 2>&1 || fail "the sums without a key"
 grep -q "not signed" "$work/sums.log" && [ ! -e dist-out/SHA256SUMS.minisig ] || fail "unsigned sums said nothing"
-scripts/package.sh sums >"$work/sums.log" 2>&1 || fail "the sums signed again"
 
 step "Windows game under Wine: every replay, its dumps the native build's"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" SDL_AUDIODRIVER=dummy
