@@ -57,6 +57,25 @@ fi
 replays=(tests/cli/golden/*.replay dist/screenshots/*.replay)
 replay_args() { sed -n '1s/^# args://p' "$root/$1"; }
 
+# Every artifact built once more, from a copy of the sources in another folder, while the first build and the
+# checks below run; compared at the end. SDL is built again there too, from the same source as build-windows.sh
+# finds (beside the repository, or beside the one a worktree was made from).
+again="$work/again/elsewhere/vorlane"
+mkdir -p "$again"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done | tar -c --null -T - -f - |
+  tar -x -C "$again" -f -
+sdl_tarball="SDL2-$(sed -n 's/^sdl_version=//p' scripts/build-windows.sh).tar.gz"
+sdl_source="${VORLANE_SDL2_SOURCE:-$root/../shared/vendor/$sdl_tarball}"
+if [ ! -e "$sdl_source" ]; then
+  sdl_source="$(dirname "$(git rev-parse --path-format=absolute --git-common-dir)")/../shared/vendor/$sdl_tarball"
+fi
+epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+again_start=$(date +%s)
+(cd "$again" && env -u VORLANE_SIGNING_KEY SOURCE_DATE_EPOCH="$epoch" VORLANE_SDL2_SOURCE="$sdl_source" \
+  scripts/package.sh deb windows web >"$work/again.log" 2>&1; echo "$(($(date +%s) - again_start))" >"$work/again.time") &
+again_pid=$!
+
 step "Debian source package and binary packages"
 scripts/package.sh deb >"$work/package-deb.log" 2>&1 || { cat "$work/package-deb.log"; exit 1; }
 deb="dist-out/vorlane_${version}_amd64.deb"
@@ -69,19 +88,6 @@ step "the one-file page"
 # On the browser step's build folders, which CI has built already.
 scripts/package.sh web >"$work/package-web.log" 2>&1 || { cat "$work/package-web.log"; exit 1; }
 
-# Every artifact built once more, from a copy of the sources in another folder, while the checks below run;
-# compared at the end. SDL is built again there too, from the same source.
-again="$work/again/elsewhere/vorlane"
-mkdir -p "$again"
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done | tar -c --null -T - -f - |
-  tar -x -C "$again" -f -
-sdl_source="$(cut -d' ' -f1 build/windows/sdl2/.source)"
-epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
-again_start=$(date +%s)
-(cd "$again" && env -u VORLANE_SIGNING_KEY SOURCE_DATE_EPOCH="$epoch" VORLANE_SDL2_SOURCE="$sdl_source" \
-  scripts/package.sh deb windows web >"$work/again.log" 2>&1; echo "$(($(date +%s) - again_start))" >"$work/again.time") &
-again_pid=$!
 
 step "desktop entry, metainfo and package checks"
 mkdir -p "$work/deb"
@@ -186,9 +192,9 @@ printf 'throwaway password\n' >"$keys/password"
 VORLANE_SIGNING_KEY="$keys/pw.key" VORLANE_SIGNING_PASSWORD_FILE="$keys/password" scripts/package.sh sums \
   >"$work/sums.log" 2>&1 || { cat "$work/sums.log"; fail "signing with a password"; }
 minisign -V -q -p "$keys/pw.pub" -m dist-out/SHA256SUMS || fail "the password key's signature does not verify"
+# Last, without any key: dist-out/ keeps no signature by a throwaway key.
 VORLANE_SIGNING_KEY="" scripts/package.sh sums >"$work/sums.log" 2>&1 || fail "the sums without a key"
 grep -q "not signed" "$work/sums.log" && [ ! -e dist-out/SHA256SUMS.minisig ] || fail "unsigned sums said nothing"
-scripts/package.sh sums >"$work/sums.log" 2>&1 || fail "the sums signed again"
 
 step "Windows game under Wine: every replay, its dumps the native build's"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" SDL_AUDIODRIVER=dummy

@@ -52,8 +52,9 @@ copy_sources() {
 }
 
 deb() {
+  # debian/control's Build-Depends.
   scripts/deps.sh build-essential debhelper dpkg-dev cmake pkgconf libsdl2-dev libstb-dev libx11-dev libxext-dev \
-    libsqlite3-dev libpq-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
+    libcpp-httplib-dev libcurl4-openssl-dev libpq-dev libsqlite3-dev libssl-dev nlohmann-json3-dev
   local build="$root/build/package-deb"
   local src="$build/vorlane-$version"
   rm -rf "$build"
