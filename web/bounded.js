@@ -20,7 +20,7 @@
   // A replay refused: its message is one sentence for the player.
   class Refused extends Error {}
 
-  const mib = (bytes) => `${bytes / (1024 * 1024)} MiB`;
+  const mib = (bytes) => `${bytes / (1024 * 1024)}\u00a0MiB`;  // kept on one line of the notice
   const tooLong = (what) =>
     new Refused(`${what} is longer than any replay this game plays (more than ${mib(maxReplayBytes)}).`);
 

@@ -93,7 +93,7 @@ await test("the text is read whole up to 8 MiB and refused past it, characters s
   assert.equal((await b.readStream(pieces([full]).stream, "x")).length, full.length);
   const { stream, seen } = pieces([full, "2 key b\n", "3 key c\n"]);
   assert.equal(await refusal(b.readStream(stream, "“t.replay”")),
-               "“t.replay” is longer than any replay this game plays (more than 8 MiB).");
+               "“t.replay” is longer than any replay this game plays (more than 8\u00a0MiB).");
   assert.equal(seen.pulled, 2);
   assert.ok(seen.cancelled);
   assert.match(await refusal(b.fromBlob(new Blob([full, "x"]), "“t.replay”")), /longer than any replay/);
@@ -128,7 +128,7 @@ await test("Share refuses what it cannot make a whole link of; the board what it
                  ["é".repeat((1 << 19) + 1), "refused"], ["😀".repeat(1 << 18), ""], ["😀".repeat((1 << 18) + 1), "refused"]];
   for (const [text, expected] of cases)
     assert.equal(b.forBoard(text) && "refused", expected, `${text.length} units of ${text[0]}`);
-  assert.match(b.forBoard("a".repeat((1 << 20) + 1)), /^This run is too long for the board, which takes .* 1 MiB\.$/);
+  assert.match(b.forBoard("a".repeat((1 << 20) + 1)), /^This run is too long for the board, which takes .* 1.MiB\.$/);
 });
 
 console.log(failed === 0 ? "bounded: all passed" : `bounded: ${failed} failed`);

@@ -762,7 +762,7 @@ test("a link, a fetched replay or a dropped file longer than any replay is refus
   };
   const table = [
     [`a link of ${bomb.length * 4 / 3 >> 10} KiB`, "#replay=" + bomb.toString("base64url"),
-     /^This link.s replay is longer than any replay this game plays \(more than 8 MiB\)\.$/],
+     /^This link.s replay is longer than any replay this game plays \(more than 8.MiB\)\.$/],
     ["a link with a line too long", "#replay=" + longLine.toString("base64url"),
      /^Line 2 of this link.s replay is longer than 4096 bytes, so it is not a replay this game can play\.$/],
     ["a fetched replay of 9 MiB", "?replay=replays/huge.replay", /^The replay .replays\/huge\.replay. is longer than/],
