@@ -93,7 +93,16 @@ for (const rate of [1, slowdown]) {
     await sleep(1500);
   }
   const sound = await page.getByRole("button", { name: "Sound", exact: true }).boundingBox();
-  await page.evaluate(() => document.addEventListener("pointerdown", (e) => (window.benchTouchAt = e.timeStamp), true));
+  await page.evaluate(() => {
+    document.addEventListener("pointerdown", (e) => (window.benchTouchAt = e.timeStamp), true);
+    document.addEventListener("keydown", (e) => (window.benchTouchAt = e.timeStamp), true);
+  });
+  // The same key from a keyboard, for comparison: what the game's own pace at the menu takes.
+  const keyed = async () => {
+    await page.keyboard.press("s");
+  };
+  const tapped = () => page.touchscreen.tap(sound.x + sound.width / 2, sound.y + sound.height / 2);
+  for (const [how, press] of [["touch", tapped], ["keyboard", keyed]]) {
   const times = [];
   for (let i = 0; i < taps; i++) {
     const logged = await page.evaluate(() => window.vorlaneKeyLog.length);
@@ -107,12 +116,13 @@ for (const rate of [1, slowdown]) {
       };
       turn.port2.postMessage(0);
     }), logged);
-    await page.touchscreen.tap(sound.x + sound.width / 2, sound.y + sound.height / 2);
+    await press();
     times.push(await waiting);
     await sleep(100);
   }
-  console.log(`touch to key, CPU /${rate}: median ${median(times).toFixed(1)} ms, ` +
-              `max ${Math.max(...times).toFixed(1)} ms (${taps} taps)`);
+  console.log(`${how} to key, CPU /${rate}: median ${median(times).toFixed(1)} ms, ` +
+              `max ${Math.max(...times).toFixed(1)} ms (${taps} presses)`);
+  }
   await context.close();
 }
 await browser.close();

@@ -8,9 +8,9 @@ after all would break the page's sleeps. Given the module linked without Asyncif
 calls, calls made through the exception trampolines (invoke_*, with the function's table slot as argument)
 and calls of a host's wait, and fails naming any of them that the list matches.
 
-A host's wait is a call through the third entry of a vtable (after the two destructors) taking the object,
-the game and the wait's kind: Host::waited, whose slot is at byte 8 in wasm32. Any call of that shape through
-a table slot the code does not load from a vtable counts too.
+A host's wait is reached by name: Host::waited is protected, and the one function that calls it is
+vorlane::hostWaited (interface/host.cpp, kept out of line), so every call of hostWaited is a call that may
+sleep, and so is every call of the page's own sleeping imports.
 
   check-never-wait.py MODULE.wat never_wait.txt
 """
@@ -55,13 +55,8 @@ def children(expr):
     return out
 
 
-def waits_through(expr):
-    """Whether a call_indirect expression may be a host's wait."""
-    if not expr.startswith("(call_indirect (type $i32_i32_i32_=>_none)"):
-        return False
-    index = children(expr)[-1]
-    m = re.match(r"\(i32\.load offset=(\d+)\s+\(i32\.load\b", index)
-    return not m or m.group(1) == "8"
+def is_host_wait(name):
+    return unescape(name).startswith("vorlane::hostWaited(")
 
 
 def main():
@@ -78,7 +73,7 @@ def main():
 
     callers = {}
     roots = set()
-    host_waits = 0  # the calls of a host's wait found, which the game's every wait goes through
+    host_waits = 0  # the calls of hostWaited found, which the game's every wait goes through
     for name, body in bodies.items():
         called = set(re.findall(r"\(call \$(\S+)", body))
         for m in re.finditer(r"\(call \$invoke_\w+\s+\(i32\.const (\d+)\)", body):
@@ -89,14 +84,12 @@ def main():
             callers.setdefault(callee, set()).add(name)
         if "js_yield" in called or "emscripten_sleep" in called:
             roots.add(name)
-        for m in re.finditer(r"\(call_indirect ", body):
-            if waits_through(body[m.start():closing(body, m.start())]):
-                roots.add(name)
-                host_waits += 1
-                break
+        if any(is_host_wait(c) for c in called):
+            roots.add(name)
+            host_waits += 1
 
     if not host_waits:
-        sys.exit("check-never-wait: no call of a host's wait found; the module is not what this check reads")
+        sys.exit("check-never-wait: no call of vorlane::hostWaited found; the module is not what this check reads")
     reach = set(roots)
     todo = list(roots)
     while todo:

@@ -639,6 +639,23 @@ test("a touch-only player goes from the story screen into room 1, walks right an
   const log = await page.evaluate(() => window.vorlaneKeyLog.join(" "));
   check(/Right Right Space/.test(log), "Right, Right again, then Space reached the game: " + log);
 
+  // The pad's corners hold two keys, a diagonal; a finger sliding onto a corner adds the key it lacked.
+  const padBox = await page.locator("#touch-pad").boundingBox();
+  const cell = (column, row) => ({ x: padBox.x + padBox.width * (column + 0.5) / 3,
+                                   y: padBox.y + padBox.height * (row + 0.5) / 3, id: 3 });
+  const strokes = [
+    [[cell(0, 0)], "Left Up"], [[cell(2, 0)], "Right Up"], [[cell(0, 2)], "Left Down"],
+    [[cell(2, 2)], "Right Down"], [[cell(2, 1), cell(2, 0)], "Right Up"], [[cell(1, 0), cell(0, 0)], "Up Left"],
+  ];
+  for (const [[first, ...moves], keys] of strokes) {
+    const logged = await page.evaluate(() => window.vorlaneKeyLog.length);
+    await touch(cdp, "touchStart", [first]);
+    for (const m of moves) await touch(cdp, "touchMove", [m]);
+    await touch(cdp, "touchEnd", []);
+    const typed = await page.evaluate((n) => window.vorlaneKeyLog.slice(n).join(" "), logged);
+    check(typed === keys, `a stroke over the pad types ${keys}, not ${typed}`);
+  }
+
   // Turned on its side, the controls stand beside the picture and still fit.
   await page.setViewportSize({ width: 844, height: 390 });
   await sleep(200);
@@ -864,6 +881,13 @@ test("Esc at the menu ends the run and the page begins again at the story screen
   check(Math.abs(box.width / box.height - 4 / 3) < 0.02, `full screen keeps the picture 4:3 (${box.width} x ${box.height})`);
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
+
+  // A run of the player's own ended by a stop option stays ended: only the game's own way out begins again.
+  const stopped = await openPage("?stop-at-ms=300");
+  await stopped.page.evaluate(() => window.vorlaneFinished.then(() => (window.stayed = true)));
+  await sleep(2000);
+  check(await stopped.page.evaluate(() => window.stayed === true), "a stopped run does not load the page again");
+  await stopped.context.close();
 });
 
 test("the served page installs, plays with the network gone after one visit, and a new version replaces the " +

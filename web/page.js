@@ -196,12 +196,12 @@
         strand(`${replayName ? "\u201c" + replayName + "\u201d" : "This"} is not a replay this game can play.`);
       } else if (status.ending === "failure") say("The game stopped: " + status.message);
       else if (replaying) say("The replay has ended.");
-      else {
+      else if (status.ending === "exit") {
         // Esc at the menu ends the run as the game does, on its text screen; the page then begins again at the
         // story screen.
         say("Goodbye.");
         setTimeout(() => location.reload(), leaveMs);
-      }
+      } else say("The run has stopped. Reload the page to play again.");  // a stop option of the page's words
       finish(status);
     },
   };

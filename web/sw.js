@@ -23,8 +23,8 @@ function fileOf(request) {
 }
 
 // A new version's files come whole from the server ("reload"), never from the browser's own cache, whose
-// copies may be the old version's; the module build a page has just loaded is only checked with the server
-// ("no-cache").
+// copies may be the old version's; what the page has just loaded on a first visit is only checked with the
+// server ("no-cache").
 async function keep(cache, names, mode = "reload") {
   await Promise.all(names.map(async (name) => {
     const response = await fetch(new Request(name, { cache: mode }));
@@ -38,14 +38,17 @@ self.addEventListener("install", (event) => {
     const cache = await caches.open(cacheName);
     // The module builds an older version kept are the ones this browser runs: the new version keeps them too.
     const used = new Set();
+    let older = false;
     for (const name of await caches.keys()) {
       if (name === cacheName || !name.startsWith("vorlane-")) continue;
+      older = true;
       for (const request of await (await caches.open(name)).keys()) {
         const file = new URL(request.url).pathname.split("/").pop();
         if (modules.includes(file)) used.add(file);
       }
     }
-    await keep(cache, [...shell, ...used]);
+    // On a first visit the page has just fetched these itself: the server need only confirm them.
+    await keep(cache, [...shell, ...used], older ? "reload" : "no-cache");
     await self.skipWaiting();
   })());
 });

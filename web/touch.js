@@ -101,6 +101,7 @@
       border-radius: 8px; min-width: 48px; min-height: 48px; padding: 0 6px; touch-action: none; }
     .touch-controls button.down { color: #000; background: #55ffff; }
     #touch-buttons .jump { font-weight: bold; }
+    body.touch #screen { -webkit-touch-callout: none; user-select: none; -webkit-user-select: none; }
     #touch-type { width: 1px; height: 1px; opacity: 0; border: 0; padding: 0; margin: 0; font-size: 16px; }
     body.touch #help, body.replaying .touch-controls { display: none; }
     @media (orientation: landscape) {
@@ -223,8 +224,20 @@
     keysRow.textContent = "";
     for (const [name, key] of rows[prompt] || []) {
       const b = button(name, name);
-      if (key) b.addEventListener("click", () => api.type(key()));
-      else b.addEventListener("click", () => focusField());
+      if (key) {
+        // A finger types the key as it lands, as the pad and Jump do; a click (a mouse, a keyboard's Enter, a
+        // screen reader) types it once too, but not again after a finger.
+        let byFinger = false;
+        b.addEventListener("pointerdown", (event) => {
+          if (event.pointerType !== "touch") return;
+          byFinger = true;
+          api.type(key());
+        });
+        b.addEventListener("click", () => {
+          if (!byFinger) api.type(key());
+          byFinger = false;
+        });
+      } else b.addEventListener("click", () => focusField());
       keysRow.appendChild(b);
     }
     if ((rows[prompt] || []).some(([, key]) => !key)) {
@@ -305,6 +318,11 @@
     doc.addEventListener("keydown", (event) => {
       if (event.target !== field && event.isTrusted && event.key !== "Unidentified") hide();
     }, true);
+    // A long press on the controls or the picture brings up no menu of the browser's.
+    for (const e of [pad, side, keysRow, canvas])
+      e.addEventListener("contextmenu", (event) => {
+        if (doc.body.classList.contains("touch")) event.preventDefault();
+      });
     root.addEventListener("gamepadconnected", hide);
     root.addEventListener("blur", releaseAll);
     fillRow(api.prompt());

@@ -15,7 +15,7 @@ Game::Game(Host& h) : host(h) {
 
 void waitUs(Game& g, std::int64_t us, WaitKind kind) {
     if (us > 0) g.clockUs += us;
-    g.host.waited(g, kind);
+    hostWaited(g.host, g, kind);
 }
 
 void pauseSteps(Game& g, int n) {

@@ -25,11 +25,6 @@ class Host {
   public:
     virtual ~Host() = default;
 
-    // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes
-    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped. (Keep it the
-    // first method: the page build's check, scripts/check-never-wait.py, finds it by its place.)
-    virtual void waited(Game& game, WaitKind kind) = 0;
-
     // The game is about to read the keyboard or the joystick: deliver whatever input is due at this game
     // time.
     virtual void poll(Game& game) = 0;
@@ -59,7 +54,19 @@ class Host {
     // The game has failed and the program is about to end with `message` on standard error; a host whose
     // player may never see standard error (a window started from a desktop menu) shows it too.
     virtual void failed(const std::string& /*message*/) {}
+
+  protected:
+    // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes
+    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped. Reached only
+    // through hostWaited.
+    virtual void waited(Game& game, WaitKind kind) = 0;
+    friend void hostWaited(Host& host, Game& game, WaitKind kind);
 };
+
+// The one way to a host's wait: the game's every wait, and a host's that wraps another, go through it, so
+// that the page's build finds every call that may sleep by this function's name
+// (scripts/check-never-wait.py). Kept out of line for that: its name stays in the page's module.
+void hostWaited(Host& host, Game& game, WaitKind kind);
 
 // The window was closed or the replay said quit: the run ends where it stands.
 struct QuitRequested {};

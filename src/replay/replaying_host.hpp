@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "cli/options.hpp"
@@ -180,7 +181,10 @@ class ReplayingHostOver final : public Host {
 
     void waited(Game& g, WaitKind kind) override {
         run_.atWait(g);
-        inner_.waited(g, kind);
+        if constexpr (std::is_same_v<Inner, Host>)
+            hostWaited(inner_, g, kind);
+        else
+            inner_.waited(g, kind);  // a final host's own wait, called directly
     }
     void poll(Game& g) override {
         run_.atPoll(g);

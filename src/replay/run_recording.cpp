@@ -42,7 +42,7 @@ void RunRecording::begin(const Game& g) {
 void RunRecording::waited(Game& g, WaitKind kind) {
     begin(g);
     lastWaitUs_ = g.clockUs;
-    inner_.waited(g, kind);
+    hostWaited(inner_, g, kind);
 }
 
 void RunRecording::poll(Game& g) {

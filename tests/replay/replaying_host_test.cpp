@@ -52,7 +52,7 @@ Ending play(
             if (passAt(ms)) host.passBegins(*g, ++passes);
             takeKeys();
             g->clockUs += 1000;
-            host.waited(*g, WaitKind::Pass);
+            hostWaited(host, *g, WaitKind::Pass);
             takeKeys();
             host.poll(*g);
             takeKeys();

@@ -81,7 +81,7 @@ struct WindowGame {
     // Game time moves on by `us`; the host catches up and takes in what came.
     void wait(std::int64_t us = 0) {
         game->clockUs += us;
-        host->waited(*game, WaitKind::Poll);
+        hostWaited(*host, *game, WaitKind::Poll);
     }
     std::vector<Key> keys() {
         std::vector<Key> all;
