@@ -2,7 +2,8 @@
 // The browser build end to end, in headless Chromium: a replay played in the page ends in the same state as the
 // headless run of the same replay; the page's keys arrive as the game's keys; a game started from the menu
 // answers the arrow keys, pauses while the tab is hidden, reads the stored high-score table, and shows only the
-// four colours of its palette with the status line on the bottom row.
+// four colours of its palette with the status line on the bottom row; a link or a file far longer than any
+// replay is refused before it fills the page's memory.
 //
 //   VORLANE_WEB_URL  the page, served from a loopback address (http://127.0.0.1:PORT/)
 //   VORLANE_EXE      the native game, for the headless runs the replays are compared with
@@ -761,8 +762,8 @@ async function pageMemory(page) {
 }
 
 test("a link, a fetched replay or a dropped file longer than any replay is refused within the page's bound, " +
-     "in one sentence with Play; Share says when a replay is too long for a link; a real link still plays",
-     async () => {
+     "in one sentence with Play; Share says when a replay is too long for a link; a recording stops at the " +
+     "bound; a real link and a picked replay of 6 MB still play", async () => {
   const bomb = await deflateBomb(750000);
   const longLine = zlib.deflateRawSync(Buffer.from("100 key Enter\n# " + "x".repeat(4095) + "\n200 key c\n"));
   const huge = path.join(replayDir, "huge.replay");
@@ -841,8 +842,34 @@ test("a link, a fetched replay or a dropped file longer than any replay is refus
         "a replay whose link browsers would cut is not shared: " + refusals[0]);
   check(/^This replay is longer than any replay this game plays/.test(refusals[1]),
         "a replay over the bound is not shared: " + refusals[1]);
+  // A run's recording stops growing at the bound, on a whole line.
+  const recorded = await page.evaluate(() => {
+    const r = window.vorlaneRuns.recorder(() => false);
+    for (let i = 0; i < 1200000; i++) r.line(`${i} key a`);
+    return [r.run.text.length, r.run.text.endsWith("\n"), window.vorlaneBounded.maxReplayBytes];
+  });
+  check(recorded[0] <= recorded[2] && recorded[0] > recorded[2] - 20 && recorded[1],
+        `a run's recording stops at the bound on a whole line (${recorded[0]} of ${recorded[2]} bytes)`);
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
+
+  // A picked replay of 6 MB, more than the browser's session storage holds as text, still plays.
+  const long = path.join(os.tmpdir(), `vorlane-long-${process.pid}.replay`);
+  const events = Array.from({ length: 380000 }, (_, i) => `${1000 + i * 7} key ${i % 2 ? "Left" : "Right"}`);
+  fs.writeFileSync(long, "100 key Enter\n" + events.join("\n") + "\n");
+  try {
+    const picking = await openPage("");
+    await picking.page.locator("#replay-file").setInputFiles(long);
+    await picking.page.waitForURL(/picked=/);
+    await picking.page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null &&
+                                             window.vorlaneState().clockMs > 2000, null, { timeout: 20000 });
+    check((await picking.page.evaluate(() => window.vorlaneStatus().ending)) === "running",
+          "the picked replay of 6 MB plays");
+    check(picking.errors.length === 0, "the page reported errors: " + picking.errors.join("; "));
+    await picking.context.close();
+  } finally {
+    fs.rmSync(long, { force: true });
+  }
 });
 
 test("Esc at the menu ends the run and the page begins again at the story screen, keeping no run; " +
