@@ -5,7 +5,7 @@
 // before the memory is spent: a link of a megabyte can hold hundreds of megabytes of text.
 (function (root) {
   "use strict";
-  // No recording comes near this: a long evening's play records well under 100 KiB.
+  // Some 400,000 events (a line of 12 to 25 bytes for each key typed or move of the stick): many hours of play.
   const maxReplayBytes = 8 * 1024 * 1024;
   // As the native reader: a line longer than this (its end of line not counted) is refused at its number.
   const maxLineBytes = 4096;
