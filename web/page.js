@@ -164,6 +164,7 @@
     recordFlush(scored) {
       // A run that put a score in the table is kept however many runs follow.
       if (recorder) scored ? recorder.scored() : recorder.flush();
+      if (recorder && window.vorlaneBoard) window.vorlaneBoard.gameEnded(recorder.run.text);
     },
     sound,
     loadFile(name) {
@@ -220,6 +221,7 @@
     const at = game._vorlane_page_flags() >> 2;
     game.HEAP32[at] = document.hidden || heldByPlayer || stranded ? 1 : 0;
     game.HEAP32[at + 1] = gamepadSeen ? 1 : 0;
+    game.HEAP32[at + 5] = settings.captions ? 1 : 0;  // PageFlags::captions
   }
   document.addEventListener("visibilitychange", tellGame);
   window.addEventListener("gamepadconnected", () => {
@@ -334,7 +336,7 @@
 
   // --- The panels.
   const settingsPanel = document.getElementById("settings");
-  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, () => {});
+  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, tellGame);
   document.getElementById("settings-button").addEventListener("click", () => {
     showSettings();
     openPanel(settingsPanel);
@@ -372,7 +374,6 @@
 
   function watch(what) {
     if (!ready) return;
-    const now = game._vorlane_clock_ms();
     if (what === "pause") {
       watchPaused = !watchPaused;
       game._vorlane_watch(0, watchPaused ? 1 : 0);
@@ -380,7 +381,7 @@
     } else if (what === "step") {
       if (!watchPaused) watch("pause");
       game._vorlane_watch(2, 0);
-    } else if (what === "back") game._vorlane_watch(3, Math.max(0, now - 5000));
+    } else if (what === "back") game._vorlane_watch(6, 0);
     else if (what === "start") game._vorlane_watch(3, 0);
     else if (what === "next-game") game._vorlane_watch(4, 0);
     else if (what === "next-man") game._vorlane_watch(5, 0);

@@ -42,8 +42,8 @@ TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {
     const auto dir = scratchDir("usage");
     for (const char* args :
          {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000", "--scale 0",
-          "--headless=yes",
-          "--headless --stop-at-ms 10 --replay=", "--headless --stop-at-ms 10 --dump-state ''"}) {
+          "--headless=yes", "--speaker loud", "--headless --stop-at-ms 10 --replay=",
+          "--headless --stop-at-ms 10 --dump-state ''", "--jobs 2", "--verify x.replay --jobs 0"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.output.rfind("vorlane: ", 0), 0u) << run.output;
