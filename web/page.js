@@ -18,8 +18,8 @@
     notice.style.display = text ? "block" : "none";
   }
 
-  // Where the game cannot go on as asked (a damaged link, a file that is no replay): one sentence, and a Play
-  // button that starts an ordinary game in this page.
+  // Where the game cannot go on as asked (a damaged link, a file that is no replay or longer than any): one
+  // sentence, and a Play button that starts an ordinary game in this page; a game under it is held.
   function strand(sentence) {
     stranded = true;
     tellGame();
@@ -299,7 +299,7 @@
   });
 
   // --- A replay: ?replay=NAME names a file beside the page; a picked, dropped or kept one is carried over a
-  // reload.
+  // reload, compressed as a link carries it (the browser's session storage holds a few MB of text at most).
   async function watchText(name, text) {
     try {
       sessionStorage.setItem(storagePrefix + "picked", await bounded.pack(text, `\u201c${name}\u201d`));
