@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,14 @@ bool writeDumps(const vorlane::Options& o, const vorlane::Game& g, const vorlane
     dump(o.dumpText, vorlane::textDump(g));
     dump(o.dumpSound, sound.text());
     return ok;
+}
+
+// Two names of one file: the same words, or the same file on disk.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (a == b) return true;
+    std::error_code e;
+    return std::filesystem::equivalent(a, b, e);
 }
 
 // The dumps of a run that ends inside a library's exit(): the window system's library ends the program that
@@ -142,6 +151,12 @@ int main(int argc, char** argv) {
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
         if (!o.recordPath.empty()) {
+            // Opening the recording empties its file: it must be neither the replay being played nor the
+            // table.
+            for (const std::string& other :
+                 {o.replayPath, o.scoresPath.empty() ? std::string("HS") : o.scoresPath})
+                if (sameFile(o.recordPath, other))
+                    return usageError("--record " + o.recordPath + " would write over " + other);
             recording = std::make_unique<RunRecording>(*inner);
             if (!recording->open(o.recordPath, error)) {
                 std::fprintf(stderr, "vorlane: %s\n", error.c_str());

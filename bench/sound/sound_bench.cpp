@@ -6,6 +6,7 @@
 //   vorlane_sound_bench stream STREAM.raw DUMP.txt [RATE]   a 16-bit mono stream against a --dump-sound file
 //   vorlane_sound_bench probe small|raw                       tones at 40 Hz, 80 Hz, 10 kHz and 20 kHz played
 //                                                             through the speaker device on SDL's disk driver
+// SOUND_BENCH_TONES=1 lists every tone of a stream as it was measured.
 #include <algorithm>
 #include <cmath>
 #include <complex>

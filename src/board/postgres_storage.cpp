@@ -7,7 +7,7 @@
 
 #include <libpq-fe.h>
 
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 
 #include "board/schema.hpp"
@@ -29,10 +29,11 @@ class Params {
   public:
     Params& text(std::string_view v) { return add(std::string(v), 0); }
     Params& integer(std::int64_t v) { return add(std::to_string(v), 0); }
+    // The shortest text that reads back as the same double, whatever the process's locale.
     Params& real(double v) {
         char s[32];
-        std::snprintf(s, sizeof s, "%.17g", v);
-        return add(s, 0);
+        auto [end, ec] = std::to_chars(s, s + sizeof s, v);
+        return add(std::string(s, ec == std::errc() ? end : s), 0);
     }
     Params& bytes(std::string_view v) { return add(std::string(v), 1); }
 
@@ -157,7 +158,10 @@ std::int64_t integerAt(const Result& r, int row, int col) {
     return std::stoll(PQgetvalue(r.get(), row, col));
 }
 double realAt(const Result& r, int row, int col) {
-    return std::strtod(PQgetvalue(r.get(), row, col), nullptr);
+    const char* text = PQgetvalue(r.get(), row, col);
+    double v = 0;
+    std::from_chars(text, text + PQgetlength(r.get(), row, col), v);
+    return v;
 }
 std::string bytesAt(const Result& r, int row, int col) {
     std::size_t n = 0;

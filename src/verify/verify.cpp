@@ -71,13 +71,14 @@ class ClaimMatcher {
   public:
     explicit ClaimMatcher(const Replay& replay) : comments_(replay) { readNext(); }
 
-    GameCheck match(const GameResult& played, const std::function<void(const GameResult&)>& unplayed) {
+    GameCheck match(const GameResult& played) {
         GameCheck check;
         check.result = played;
-        while (next_ && next_->game < played.game) {
-            unplayed(*next_);
-            readNext();
-        }
+        // The scan found the claims numbered from 1 in order, so none is left behind the game played now
+        // unless the file changed since.
+        if (next_ && next_->game < played.game)
+            throw GameFailure(
+                "a result line no longer reads as it did (the recording changed while it played)");
         if (next_ && next_->game == played.game) {
             check.claimed = next_;
             check.matches = claimHolds(*next_, played);
@@ -115,7 +116,7 @@ void checkGames(const Replay& replay, const HighScoreTable& table, const VerifyL
                 const std::function<void(const GameCheck&)>& game,
                 const std::function<void(const GameResult&)>& unplayed, long long* claims = nullptr) {
     ClaimMatcher matcher(replay);
-    replayGames(replay, table, limits, [&](const GameResult& r) { game(matcher.match(r, unplayed)); });
+    replayGames(replay, table, limits, [&](const GameResult& r) { game(matcher.match(r)); });
     matcher.rest(unplayed);
     if (claims) *claims = matcher.claims();
 }
@@ -264,7 +265,7 @@ int verifyFile(const std::string& path, std::size_t index, bool json, std::FILE*
         ok = false;
         if (json) {
             // The games' list is closed before the first claim that was never played: such claims come only
-            // after the last game played.
+            // after the last game played (the matcher leaves none behind).
             say(out, std::string(anyUnplayed ? ", " : "], \"claimedNotPlayed\": [") + resultJson(c));
         } else {
             say(out, path + ": claimed but never played: " + describeResult(c) + "\n");

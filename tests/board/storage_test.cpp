@@ -570,7 +570,10 @@ TEST_P(StorageTest, TheBoardIsReadFromTheReadDatabaseAndOnlyOneThatHoldsTheBoard
 
 TEST_P(StorageTest, EveryCallGoesOnAfterTheDatabaseDropsItsConnections) {
     if (!postgres()) GTEST_SKIP() << "an SQLite file has no connection to lose";
-    auto store = open();
+    // The storage's connections carry a name of their own, so that only they are dropped, not those of tests
+    // running beside this one.
+    const std::string application = "vorlane_" + schemaName_;
+    auto store = openStorage(url_ + "&application_name=" + application);
     submitted(*store, "ANNA", "before");
     // Several connections kept in the pool, as a busy server keeps them.
     std::vector<std::thread> threads;
@@ -580,10 +583,10 @@ TEST_P(StorageTest, EveryCallGoesOnAfterTheDatabaseDropsItsConnections) {
         });
     }
     for (auto& th : threads) th.join();
-    // The database server drops every connection but the test's own, as a restart or a failover does.
+    // The database server drops every connection of the storage, as a restart or a failover does.
     auto dropped =
-        sql("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE pid <> "
-            "pg_backend_pid() AND datname = current_database() AND backend_type = 'client backend'");
+        sql("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '" +
+            application + "'");
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_GE(std::stoi(dropped[0]), 2) << "the pool kept fewer connections than the test means to drop";
 

@@ -113,6 +113,18 @@ TEST(HeadlessRecord, TheRecordingCarriesTheTableTheRunFound) {
     run = runGame(dir, "--headless --replay replay.txt --record missing/run.replay");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(run.output, "vorlane: missing/run.replay: cannot be written: No such file or directory\n");
+
+    // A recording written over the replay it plays or over the table would empty them as it opened.
+    const std::string tableBytes = run.read("HS");
+    for (const char* args :
+         {"--replay replay.txt --record replay.txt", "--replay replay.txt --record ./replay.txt",
+          "--replay replay.txt --record HS", "--replay replay.txt --scores t --record t"}) {
+        run = runGame(dir, std::string("--headless ") + args);
+        EXPECT_EQ(run.status, 2) << args << ": " << run.output;
+        EXPECT_NE(run.output.find("would write over"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(run.read("replay.txt"), replay);
+    EXPECT_EQ(run.read("HS"), tableBytes);
     std::filesystem::remove_all(dir);
 }
 

@@ -58,7 +58,7 @@ struct SdlSubsystems {
 // walking, climbing, riding and falling steps, where any key but the arrows, End, PgDn, Space and Esc stops
 // the walk (or the climb, or the drift across an elevator) and does nothing else; its scan-code character
 // means nothing to any room's device.
-const Key stopKey = Key::extended('R');
+const Key stopKey = holdToWalkStopKey;  // the same key in every host (replay/watching.hpp)
 
 #ifdef __linux__
 // A closed terminal (SIGHUP) is taken as SIGTERM, which SDL turns into a close of the window: the run records

@@ -279,11 +279,13 @@ void SpeakerStream::fill(Sint16* out, int n, const WallClock& clock, std::int64_
     const double speed = clock.speedPercent / 100.0;
     const double step = 1e6 / rate * speed;
     const double far = jumpAfterUs * speed;
-    // Never past what the game has reached, by the usual lag and at least a buffer and its look-ahead: after
-    // a stall of the whole program the first buffers come before the game has moved its clock on, and must
-    // not take the time stood still for time gone by.
-    const double behind = std::max(lagUs * speed, (n + SpeakerSynth::lookahead) * step);
-    const double due = std::min(clock.gameAt(wallUs) - lagUs * speed, reachedUs - behind);
+    // Where the clock says the stream should be; and how far the game lets it go: never past what the game
+    // has reached, by the usual lag and at least a buffer and its look-ahead. After a stall of the whole
+    // program the first buffers come before the game has moved its clock on: the time stood still must not
+    // be taken for time gone by.
+    const double clockDue = clock.gameAt(wallUs) - lagUs * speed;
+    const double bound = reachedUs - std::max(lagUs * speed, (n + SpeakerSynth::lookahead) * step);
+    const double due = std::min(clockDue, bound);
     const bool newRelation = generation != clock.generation;
     generation = clock.generation;
     if (!started || due - positionUs > far || (newRelation && positionUs - due > far)) {
@@ -297,9 +299,13 @@ void SpeakerStream::fill(Sint16* out, int n, const WallClock& clock, std::int64_
         synth.hold(out, n);
         return;
     }
-    // Steered gently, so that a late or early callback never bends a tone.
-    const double steer =
-        std::clamp((due - positionUs) * steerPerSecond / rate, -steerMost * step, steerMost * step);
+    // Steered gently towards the clock, so that a late or early callback never bends a tone. A game busy for
+    // a moment is no fault of the device's clock, so the game's bound does not steer; but while the game
+    // stands far behind the clock (the program stood still and has yet to resynchronise) the stream is not
+    // hurried towards a time that is about to be taken back.
+    double steer =
+        std::clamp((clockDue - positionUs) * steerPerSecond / rate, -steerMost * step, steerMost * step);
+    if (clockDue - bound > far) steer = std::min(steer, 0.0);
     synth.render(out, n, positionUs, step + steer, rate);
     positionUs += (step + steer) * n;
 }

@@ -56,11 +56,9 @@ PageFlags& pageFlags();
 // browser (JavaScript promise integration), whichever it was built for.
 void pageSleep(int ms);
 
-// With hold-to-walk, letting go of the last walking or climbing key types Ins, which the game reads in play
-// only as "stop": an extended key that no handler or device gives a meaning of its own. It is typed only
-// while main-loop passes run, just before a pass begins, so it never reaches the menu, the level prompt or
-// the name entry, and it is recorded like any key.
-inline const Key holdToWalkStopKey = Key::extended('R');
+// With hold-to-walk, letting go of the last walking or climbing key types holdToWalkStopKey
+// (replay/watching.hpp). The page types it only while main-loop passes run, just before a pass begins, so it
+// never reaches the menu, the level prompt or the name entry, and it is recorded like any key.
 
 // What the watcher of a replay asks for with the page's transport buttons and keys; the host acts on it at
 // the game's next wait.
