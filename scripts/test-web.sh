@@ -23,6 +23,9 @@ dist="$root/build/web-test-dist"
 rm -rf "$dist"
 VORLANE_WEB_DIST="$dist" scripts/build-web.sh
 
+# The page's bounded reading of replays, on its own in Node.
+node web/bounded_test.mjs
+
 # The functions the page's module spares Asyncify's bookkeeping must never reach a wait.
 web_build="${VORLANE_WEB_BUILD:-$root/build/web}"
 cmake --build "$web_build" --target vorlane_web_calls -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null

@@ -94,6 +94,12 @@
 
   async function submit(text) {
     const board = address();
+    // A recording longer than the board takes is refused here, before a name is asked or a byte sent.
+    const tooLong = board && root.vorlaneBounded.forBoard(text);
+    if (tooLong) {
+      answer.textContent = tooLong;
+      return;
+    }
     const who = board && name();
     if (!who) return;
     button.disabled = true;

@@ -2,6 +2,7 @@
 // The page's side of the board end to end, in headless Chromium: a real vorlane-board on a loopback port of
 // its own allows the page's origin; a game played in the page and left by Esc is submitted by the "Submit to
 // the board" button under a name asked once; the answer is shown; the board's page shows the name as text.
+// A recording longer than the board takes is refused by the page before anything is sent.
 //
 //   VORLANE_WEB_URL    the page, served from a loopback address (http://127.0.0.1:PORT/)
 //   VORLANE_BOARD_EXE  the server, vorlane-board
@@ -70,6 +71,16 @@ try {
   if (asked !== 1) fail("the name was asked " + asked + " times");
   const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("vorlane.board")));
   if (kept.name !== name || !/^[\w-]{43}$/.test(kept.token)) fail("kept " + JSON.stringify(kept));
+
+  // A run whose recording is longer than the board takes is refused by the page, and nothing is sent.
+  const posts = [];
+  page.on("request", (r) => r.method() === "POST" && posts.push(r.url()));
+  await page.evaluate(() => window.vorlaneBoard.gameEnded("1 key a\n".repeat(1 << 17) + "# result game=1 practice=no\n"));
+  await page.click("#board-submit");
+  const refused = await page.textContent("#board-answer");
+  if (!/^This run is too long for the board, which takes recordings of at most 1.MiB\.$/.test(refused))
+    fail("a recording over 1 MiB is answered '" + refused + "'");
+  if (posts.length) fail("a recording over 1 MiB was sent: " + posts.join(", "));
 
   // The board's page, as a person sees it: the name is text, and the entry watches the run in the game's page.
   const people = await browser.newPage();

@@ -2,7 +2,8 @@
 // The browser build end to end, in headless Chromium: a replay played in the page ends in the same state as the
 // headless run of the same replay; the page's keys arrive as the game's keys; a game started from the menu
 // answers the arrow keys, pauses while the tab is hidden, reads the stored high-score table, and shows only the
-// four colours of its palette with the status line on the bottom row.
+// four colours of its palette with the status line on the bottom row; a link or a file far longer than any
+// replay is refused before it fills the page's memory.
 //
 //   VORLANE_WEB_URL  the page, served from a loopback address (http://127.0.0.1:PORT/)
 //   VORLANE_EXE      the native game, for the headless runs the replays are compared with
@@ -12,6 +13,7 @@
 //                    For asyncify the browser is made to look like one that cannot suspend WebAssembly itself.
 //   VORLANE_WEB_ONLY  a regular expression: only the cases it finds in their names run
 import { execFileSync } from "node:child_process";
+import { once } from "node:events";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -780,6 +782,143 @@ test("a link or a file that holds no replay, or a browser without WebAssembly, s
   check(/cannot run the game: it has no WebAssembly/.test(await page.locator("#notice").textContent()),
         "without WebAssembly the page says so");
   await bare.close();
+});
+
+// Deflate (raw) of a replay line repeated until `size` bytes of it have come out: a link that small holds
+// hundreds of times as much text.
+async function deflateBomb(size, line = "p1 key a\n") {
+  const block = Buffer.from(line.repeat(Math.ceil((1 << 20) / line.length)));
+  const deflate = zlib.createDeflateRaw({ level: 9 });
+  const out = [];
+  let made = 0;
+  deflate.on("data", (c) => {
+    out.push(c);
+    made += c.length;
+  });
+  while (made < size) if (!deflate.write(block)) await once(deflate, "drain");
+  deflate.end();
+  await once(deflate, "end");
+  return Buffer.concat(out);
+}
+
+// What the page holds in memory: the JavaScript heap, the browser's own objects and every ArrayBuffer (the
+// module's memory among them).
+async function pageMemory(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const h = await cdp.send("Runtime.getHeapUsage");
+  await cdp.detach();
+  return h.usedSize + (h.embedderHeapUsedSize || 0) + (h.backingStorageSize || 0);
+}
+
+test("a link, a fetched replay or a dropped file longer than any replay is refused within the page's bound, " +
+     "in one sentence with Play; Share says when a replay is too long for a link; a recording stops at the " +
+     "bound; a real link and a picked replay of 6 MB still play", async () => {
+  const bomb = await deflateBomb(750000);
+  const longLine = zlib.deflateRawSync(Buffer.from("100 key Enter\n# " + "x".repeat(4095) + "\n200 key c\n"));
+  const huge = path.join(replayDir, "huge.replay");
+  fs.writeFileSync(huge, "1 key a\n".repeat(9 * 131072));
+  // A file of 50 MB dropped on a page that plays: made in the page from one piece of 1 MiB.
+  const drop = async (page) => {
+    const dropped = await page.evaluateHandle(() => {
+      const piece = new Blob(["1 key a\n".repeat(131072)]);
+      const d = new DataTransfer();
+      d.items.add(new File(Array(50).fill(piece), "big.replay"));
+      return d;
+    });
+    await page.dispatchEvent("body", "drop", { dataTransfer: dropped });
+  };
+  const table = [
+    [`a link of ${bomb.length * 4 / 3 >> 10} KiB`, "#replay=" + bomb.toString("base64url"),
+     /^This link.s replay is longer than any replay this game plays \(more than 8.MiB\)\.$/],
+    ["a link with a line too long", "#replay=" + longLine.toString("base64url"),
+     /^Line 2 of this link.s replay is longer than 4096 bytes, so it is not a replay this game can play\.$/],
+    ["a fetched replay of 9 MiB", "?replay=replays/huge.replay", /^The replay .replays\/huge\.replay. is longer than/],
+    ["a dropped file of 50 MB", drop, /^.big\.replay. is longer than any replay this game plays/],
+  ];
+  try {
+    for (const [what, open, sentence] of table) {
+      const context = await withModuleWanted(await browser.newContext());
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      if (typeof open === "string") {
+        await page.goto(base + open);
+      } else {
+        await page.goto(base);
+        await page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null, null, { timeout: 20000 });
+        await open(page);
+      }
+      await page.waitForFunction(() => document.querySelector("#notice button"), null, { timeout: 20000 });
+      const notice = (await page.locator("#notice").textContent()).replace(/Play$/, "");
+      check(sentence.test(notice), `${what}: one clear sentence, not ${JSON.stringify(notice)}`);
+      const memory = await pageMemory(page);
+      check(memory < 100e6, `${what}: the page holds ${Math.round(memory / 1e6)} MB after refusing it`);
+      if (typeof open === "string") {
+        const readMs = await page.evaluate(() => window.vorlaneTiming.replayReadMs);
+        check(readMs > 0 && readMs < 1000, `${what}: refused after ${Math.round(readMs)} ms of reading`);
+      } else {
+        // The game under the sentence is held until Play.
+        const held = (await state(page)).clockMs;
+        await sleep(400);
+        check((await state(page)).clockMs === held, `${what}: the game is held under the sentence`);
+      }
+      check(errors.length === 0, `${what}: the page reported errors: ${errors.join("; ")}`);
+      await context.close();
+    }
+  } finally {
+    fs.rmSync(huge, { force: true });
+  }
+
+  // A real shared link plays to the headless run's end; the page's Share refuses a text over the bound, and one
+  // whose link would be longer than browsers take.
+  const text = fs.readFileSync(path.join(replayDir, "walk.replay"), "utf8");
+  const { page, context, errors } =
+    await openPage("?fast#replay=" + zlib.deflateRawSync(Buffer.from(text)).toString("base64url"));
+  const status = await page.evaluate(() => window.vorlaneFinished);
+  check(status.ending === "stopped" || status.ending === "exit", `the real link's run ended normally (${status.ending})`);
+  const expected = headlessState(text);
+  const got = await page.evaluate(() => window.vorlaneStateText());
+  check(got === expected, "the real link ends in a different state than the headless run:\n" + differences(got, expected));
+  const refusals = await page.evaluate(async () => {
+    let seed = 1;
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    const lines = [];
+    for (let i = 0; i < 150000; i++) lines.push(`${random() % 100000000} key ${String.fromCharCode(33 + random() % 90)}`);
+    const refusal = (t) => window.vorlaneShareLink(t).then(() => "shared", (e) => e.message);
+    return [await refusal(lines.join("\n")), await refusal("1 key a\n".repeat(1 << 20) + "2 key b\n")];
+  });
+  check(/^This replay is too long to share as a link \(\d+ characters, and browsers take 1048576\): Download/.test(refusals[0]),
+        "a replay whose link browsers would cut is not shared: " + refusals[0]);
+  check(/^This replay is longer than any replay this game plays/.test(refusals[1]),
+        "a replay over the bound is not shared: " + refusals[1]);
+  // A run's recording stops growing at the bound, on a whole line.
+  const recorded = await page.evaluate(() => {
+    const r = window.vorlaneRuns.recorder(() => false);
+    for (let i = 0; i < 1200000; i++) r.line(`${i} key a`);
+    return [r.run.text.length, r.run.text.endsWith("\n"), window.vorlaneBounded.maxReplayBytes];
+  });
+  check(recorded[0] <= recorded[2] && recorded[0] > recorded[2] - 20 && recorded[1],
+        `a run's recording stops at the bound on a whole line (${recorded[0]} of ${recorded[2]} bytes)`);
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+
+  // A picked replay of 6 MB, more than the browser's session storage holds as text, still plays.
+  const long = path.join(os.tmpdir(), `vorlane-long-${process.pid}.replay`);
+  const events = Array.from({ length: 380000 }, (_, i) => `${1000 + i * 7} key ${i % 2 ? "Left" : "Right"}`);
+  fs.writeFileSync(long, "100 key Enter\n" + events.join("\n") + "\n");
+  try {
+    const picking = await openPage("");
+    await picking.page.locator("#replay-file").setInputFiles(long);
+    await picking.page.waitForURL(/picked=/);
+    await picking.page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null &&
+                                             window.vorlaneState().clockMs > 2000, null, { timeout: 20000 });
+    check((await picking.page.evaluate(() => window.vorlaneStatus().ending)) === "running",
+          "the picked replay of 6 MB plays");
+    check(picking.errors.length === 0, "the page reported errors: " + picking.errors.join("; "));
+    await picking.context.close();
+  } finally {
+    fs.rmSync(long, { force: true });
+  }
 });
 
 test("Esc at the menu ends the run and the page begins again at the story screen, keeping no run; " +

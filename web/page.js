@@ -11,15 +11,19 @@
   const context = canvas.getContext("2d");
   const notice = document.getElementById("notice");
   const storagePrefix = "vorlane.";
+  const bounded = window.vorlaneBounded;  // every replay read or sent, within one bound
 
   function say(text) {
     notice.textContent = text;
     notice.style.display = text ? "block" : "none";
   }
 
-  // Where the game cannot go on as asked (a damaged link, a file that is no replay): one sentence, and a Play
-  // button that starts an ordinary game in this page.
+  // Where the game cannot go on as asked (a damaged link, a file that is no replay or longer than any): one
+  // sentence, and a Play button that starts an ordinary game in this page; a game under it is held.
   function strand(sentence) {
+    stranded = true;
+    tellGame();
+    for (const panel of document.querySelectorAll("dialog[open]")) panel.close();
     say(sentence);
     const play = document.createElement("button");
     play.textContent = "Play";
@@ -122,8 +126,8 @@
   const replaying = params.has("replay") || params.has("picked") || location.hash.startsWith(sharedPrefix);
   const watching = replaying && !params.has("fast");  // a replay played at its pace has the transport
 
-  // How long the run took and how many frames it drew, for bench/web_pass.sh.
-  const timing = { started: 0, finished: 0, presents: 0, firstPicture: 0 };
+  // How long the run took and how many frames it drew, for bench/web_pass.sh; how long its replay took to read.
+  const timing = { started: 0, finished: 0, presents: 0, firstPicture: 0, replayReadMs: 0 };
 
   // One turn of the browser's event loop, without the 4 ms that nested timers wait.
   const turns = new MessageChannel();
@@ -149,7 +153,8 @@
     },
     gamepad,
     paused(isPaused) {
-      say(isPaused ? (heldByPlayer ? "Paused: " + pauseKeys() + " goes on; Tab reaches the page's buttons" : "Paused") : "");
+      if (!stranded)
+        say(isPaused ? (heldByPlayer ? "Paused: " + pauseKeys() + " goes on; Tab reaches the page's buttons" : "Paused") : "");
       if (audio) isPaused ? audio.suspend() : audio.resume();
       anchor = null;
     },
@@ -206,6 +211,7 @@
   // and the browser's own actions for them (scrolling, focus moves, going back) are held back.
   const keyLog = [];
   let heldByPlayer = false;  // the Pause key holds the game as a hidden tab does
+  let stranded = false;  // a sentence with the Play way back shows: the game under it is held
   let gamepadSeen = false;
   const leaveMs = 1200;  // how long the game's last screen shows before the page begins again
 
@@ -213,7 +219,7 @@
   function tellGame() {
     if (!ready) return;
     const at = game._vorlane_page_flags() >> 2;
-    game.HEAP32[at] = document.hidden || heldByPlayer ? 1 : 0;
+    game.HEAP32[at] = document.hidden || heldByPlayer || stranded ? 1 : 0;
     game.HEAP32[at + 1] = gamepadSeen ? 1 : 0;
     game.HEAP32[at + 5] = settings.captions ? 1 : 0;  // PageFlags::captions
   }
@@ -293,19 +299,28 @@
   });
 
   // --- A replay: ?replay=NAME names a file beside the page; a picked, dropped or kept one is carried over a
-  // reload.
-  function watchText(name, text) {
-    sessionStorage.setItem(storagePrefix + "picked", text);
+  // reload, compressed as a link carries it (the browser's session storage holds a few MB of text at most).
+  async function watchText(name, text) {
+    try {
+      sessionStorage.setItem(storagePrefix + "picked", await bounded.pack(text, `\u201c${name}\u201d`));
+    } catch (e) {
+      return strand(e instanceof bounded.Refused ? e.message
+        : `\u201c${name}\u201d is too large for this browser to carry over to its replay page.`);
+    }
     const next = new URLSearchParams(params);
     next.delete("replay");
     next.set("picked", name);
     location.href = location.href.replace(/[?#].*$/, "") + "?" + next.toString();
   }
+  function watchFile(file) {
+    bounded.fromBlob(file, `\u201c${file.name}\u201d`).then((text) => watchText(file.name, text), (e) =>
+      strand(e instanceof bounded.Refused ? e.message : `\u201c${file.name}\u201d cannot be read.`));
+  }
   document.getElementById("replay-file-button").addEventListener("click", () =>
     document.getElementById("replay-file").click());
   document.getElementById("replay-file").addEventListener("change", async (event) => {
     const file = event.target.files[0];
-    if (file) watchText(file.name, await file.text());
+    if (file) watchFile(file);
   });
   document.addEventListener("dragover", (event) => {
     event.preventDefault();
@@ -316,7 +331,7 @@
     event.preventDefault();
     document.body.classList.remove("dropping");
     const file = event.dataTransfer && event.dataTransfer.files[0];
-    if (file) watchText(file.name, await file.text());
+    if (file) watchFile(file);
   });
 
   // --- The panels.
@@ -374,7 +389,7 @@
       say("");
       navigator.clipboard && navigator.clipboard.writeText(link).catch(() => {});
       window.prompt(`A link of ${link.length} characters that plays this replay:`, link);
-    });
+    }, (e) => say(e.message));
     else if (what === "download") window.vorlaneRuns.download(replayName, replayText);
     if (what === "back" || what === "start") {
       // What was queued for the speaker belongs to the time left behind.
@@ -436,23 +451,7 @@
   }
 
   // --- Shared links: a replay travels in the link's fragment (never sent to a server), compressed with
-  // deflate and written in base64url.
-  async function squeeze(text, format) {
-    const stream = new Blob([text]).stream().pipeThrough(new CompressionStream(format));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-
-  async function unsqueeze(bytes, format) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format));
-    return await new Response(stream).text();
-  }
-
-  function toBase64Url(bytes) {
-    let s = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(s).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-  }
-
+  // deflate and written in base64url (bounded.js).
   function fromBase64Url(text) {
     const s = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
     const bytes = new Uint8Array(s.length);
@@ -461,17 +460,17 @@
   }
 
   // The link that plays `text` in this page, wherever the page lives (a web server or a file on disk).
-  async function shareLink(text) {
-    const here = location.href.replace(/[?#].*$/, "");
-    return here + sharedPrefix + toBase64Url(await squeeze(text, "deflate-raw"));
+  function shareLink(text) {
+    return bounded.shareLink(text, location.href.replace(/[?#].*$/, ""));
   }
 
   async function replayFile() {
     if (location.hash.startsWith(sharedPrefix)) {
       let text;
       try {
-        text = await unsqueeze(fromBase64Url(location.hash.slice(sharedPrefix.length)), "deflate-raw");
+        text = await bounded.unpack(location.hash.slice(sharedPrefix.length), "This link\u2019s replay");
       } catch (e) {
+        if (e instanceof bounded.Refused) throw e;
         console.warn("vorlane: the link's replay cannot be read", e);
         text = "";
       }
@@ -481,14 +480,18 @@
     }
     if (params.has("picked")) {
       const name = params.get("picked").replace(/[^\w.-]/g, "_") || "picked.replay";
-      return { name, text: sessionStorage.getItem(storagePrefix + "picked") || "" };
+      const carried = sessionStorage.getItem(storagePrefix + "picked") || "";
+      return { name, text: await bounded.unpack(carried, `\u201c${name}\u201d`).catch((e) => {
+        if (e instanceof bounded.Refused) throw e;
+        return "";
+      }) };
     }
     const url = params.get("replay");
     const response = await fetch(url).catch(() => null);
     if (!response || !response.ok)
       throw new Stranded(`The replay \u201c${url}\u201d cannot be read${response ? " (" + response.status + ")" : ""}.`);
     const name = url.split("/").pop().replace(/[^\w.-]/g, "_") || "replay";
-    return { name, text: await response.text() };
+    return { name, text: await bounded.fromResponse(response, `The replay \u201c${url}\u201d`) };
   }
 
   let recorder = null;
@@ -504,7 +507,7 @@
   class Stranded extends Error {}
 
   function cannotStart(error) {
-    if (error instanceof Stranded) strand(error.message);
+    if (error instanceof Stranded || error instanceof bounded.Refused) strand(error.message);
     else say("The game cannot start: " + error.message);
     finish({ ending: "failure", message: error.message });
   }
@@ -547,7 +550,8 @@
     const args = [];
     let replay = null;
     if (replaying) {
-      replay = await replayFile();
+      const reading = performance.now();
+      replay = await replayFile().finally(() => (timing.replayReadMs = performance.now() - reading));
       replayText = replay.text;
       replayName = replay.name;
       args.push("--replay", "/replays/" + replay.name);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every run played in the page is kept as its recording (a plain replay file) in the browser's database,
 // named by the date and time it started; the last 50 runs are kept, and every run that put a score in the
-// table. The runs panel lists them to watch, share as a link, download or delete.
+// table. The runs panel lists them to watch, share as a link, download or delete. A recording stops growing at
+// the bound every replay the page reads is held to (bounded.js), so what is kept can always be watched.
 (function (root) {
   "use strict";
   const keepLast = 50;
@@ -63,6 +64,7 @@
     let timer = null;
     let saving = Promise.resolve();
     let kept = false;
+    let bytes = 0, full = false;
     const flush = () => {
       clearTimeout(timer);
       timer = null;
@@ -75,6 +77,13 @@
     return {
       run,
       line(text) {
+        const size = root.vorlaneBounded.byteLength(text) + 1;
+        if (full || bytes + size > root.vorlaneBounded.maxReplayBytes) {
+          if (!full) console.warn("vorlane: the run's recording is as long as a replay may be; the rest is not kept");
+          full = true;
+          return;
+        }
+        bytes += size;
         run.text += text + "\n";
         if (!timer) timer = setTimeout(flush, 1000);
       },
@@ -118,7 +127,9 @@
     for (const run of runs) {
       const item = document.createElement("li");
       const label = document.createElement("span");
-      const lines = run.text.split("\n").filter((l) => l && !l.startsWith("#")).length;
+      // A run kept by an older page may be longer than any replay: it is not counted through.
+      const lines = run.text.length > root.vorlaneBounded.maxReplayBytes ? "too many" :
+        run.text.split("\n").filter((l) => l && !l.startsWith("#")).length;
       label.textContent = `${run.name.replace(/^vorlane-|\.replay$/g, "")} (${lines} events${run.scored ? ", scored" : ""})`;
       item.append(label);
       const act = (text, fn) => {
@@ -130,7 +141,13 @@
       };
       act("Watch", () => watch(run.name, run.text));
       const shareButton = act("Share", async () => {
-        const link = await share(run.text);
+        let link;
+        try {
+          link = await share(run.text);
+        } catch (e) {
+          shareButton.textContent = e.message;
+          return;
+        }
         const field = document.createElement("input");
         field.value = link;
         field.readOnly = true;
