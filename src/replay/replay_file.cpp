@@ -287,8 +287,10 @@ bool quickEvent(std::string_view line, ReplayEvent& e) {
 }
 
 // `anyEventBefore`: a start setting is refused after an event. `line` is followed by a '\n' (see Words).
-void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out) {
-    if (!line.empty() && quickEvent(line, out.event)) {
+// `quick`: the common shapes are read straight through first (off only to hold the two readings against
+// each other).
+void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out, bool quick = true) {
+    if (quick && !line.empty() && quickEvent(line, out.event)) {
         out.kind = LineKind::Event;
         return;
     }
@@ -369,6 +371,35 @@ void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out) {
 }
 
 }  // namespace
+
+bool readReplayLineQuickly(std::string_view line, ReplayEvent& event) {
+    const std::string held = std::string(line) + '\n';  // the end of line both readings stop at
+    return !line.empty() && quickEvent(std::string_view(held).substr(0, line.size()), event);
+}
+
+ReplayLineReading readReplayLineFully(std::string_view line) {
+    const std::string held = std::string(line) + '\n';
+    ParsedLine parsed;
+    parseLine(std::string_view(held).substr(0, line.size()), false, parsed, false);
+    ReplayLineReading out;
+    out.event = parsed.event;
+    out.problem = parsed.problem;
+    switch (parsed.kind) {
+        case LineKind::Nothing:
+            out.kind = ReplayLineReading::Kind::Nothing;
+            break;
+        case LineKind::Event:
+            out.kind = ReplayLineReading::Kind::Event;
+            break;
+        case LineKind::Setting:
+            out.kind = ReplayLineReading::Kind::Setting;
+            break;
+        case LineKind::Bad:
+            out.kind = ReplayLineReading::Kind::Bad;
+            break;
+    }
+    return out;
+}
 
 // A replay's lines, read a piece at a time from its source.
 struct ReplayCursor::Lines {
