@@ -372,13 +372,25 @@ void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out, bool
 
 }  // namespace
 
+namespace {
+
+// A line held as the reader's pieces hold it: a '\n' after it, and room to read on past it.
+std::string heldAsInAPiece(std::string_view line) {
+    std::string held(line);
+    held += '\n';
+    held.append(piecePadding, '\0');
+    return held;
+}
+
+}  // namespace
+
 bool readReplayLineQuickly(std::string_view line, ReplayEvent& event) {
-    const std::string held = std::string(line) + '\n';  // the end of line both readings stop at
+    const std::string held = heldAsInAPiece(line);
     return !line.empty() && quickEvent(std::string_view(held).substr(0, line.size()), event);
 }
 
 ReplayLineReading readReplayLineFully(std::string_view line) {
-    const std::string held = std::string(line) + '\n';
+    const std::string held = heldAsInAPiece(line);
     ParsedLine parsed;
     parseLine(std::string_view(held).substr(0, line.size()), false, parsed, false);
     ReplayLineReading out;
