@@ -421,7 +421,7 @@ std::string saveScreenshotIn(const std::string& folder, const std::string& bytes
     for (int n = 1; n < 100000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "vorlane-%03d.%s", n, screenshotExtension());
-        const std::string path = utf8(at / name);
+        std::string path = utf8(at / name);
         switch (writeNewFile(path, bytes, error)) {
             case NewFile::Written:
                 return path;

@@ -23,8 +23,6 @@ std::optional<Key> pressedKey(SDL_Scancode sc, bool numLock) {
     const char* name = nullptr;
     switch (sc) {
         case SDL_SCANCODE_RETURN:
-            name = "Enter";
-            break;
         case SDL_SCANCODE_KP_ENTER:
             name = "Enter";
             break;

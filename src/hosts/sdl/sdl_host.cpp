@@ -734,7 +734,7 @@ void SdlHost::addStripChanges() {
     }
     for (std::size_t i = 0; i < now.size(); ++i) {
         const std::size_t n = std::max(was[i].size(), now[i].size());
-        auto at = [n](const std::string& line, std::size_t k) { return k < line.size() ? line[k] : ' '; };
+        auto at = [](const std::string& line, std::size_t k) { return k < line.size() ? line[k] : ' '; };
         std::size_t first = n, last = 0;
         for (std::size_t k = 0; k < n; ++k)
             if (at(was[i], k) != at(now[i], k)) {
