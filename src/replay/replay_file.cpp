@@ -609,9 +609,9 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
 ReplayCursor::ReplayCursor(const Replay& replay, Events which)
     : lines_(std::make_unique<Lines>(replay.source, replay.name)),
       which_(which),
-      left_(which == Events::Timed    ? replay.timedEvents
-            : which == Events::ByPass ? replay.passEvents
-                                      : replay.timedEvents + replay.passEvents) {}
+      left_(static_cast<long long>(which == Events::Timed    ? replay.timedEvents
+                                   : which == Events::ByPass ? replay.passEvents
+                                                             : replay.timedEvents + replay.passEvents)) {}
 ReplayCursor::ReplayCursor(ReplayCursor&&) noexcept = default;
 ReplayCursor& ReplayCursor::operator=(ReplayCursor&&) noexcept = default;
 ReplayCursor::~ReplayCursor() = default;
