@@ -172,14 +172,17 @@ TEST(RoomSequence, StartCodes) {
     }
 }
 
-TEST(RoomSequence, AfterRoom1ComesRoom2WithItsOwnLayout) {
-    NewGame g("   1");
-    g.state.oxygen = 2000;
-    g.runStages(Stage::ClearRoom, g.game.passes + 1);
-    EXPECT_EQ(g.state.room, 2);
-    EXPECT_EQ(g.state.oxygen, 0);
-    EXPECT_EQ(g.state.score, 1000);
-    EXPECT_TRUE(samePlayField(g.screen, roomAsShown(2)));
+TEST(RoomSequence, AfterEachRoomUpTo4ComesTheNextWithItsOwnLayout) {
+    for (const char* code : {"   1", "   2", "   3", "   4"}) {
+        NewGame g(code);
+        const int next = code[3] - '0' + 1;
+        g.state.oxygen = 2000;
+        g.runStages(Stage::ClearRoom, g.game.passes + 1);
+        EXPECT_EQ(g.state.room, next) << code;
+        EXPECT_EQ(g.state.oxygen, 0) << code;
+        EXPECT_EQ(g.state.score, 1000) << code;
+        EXPECT_TRUE(samePlayField(g.screen, roomAsShown(next))) << code;
+    }
 }
 
 TEST(RoomSequence, TheSpecialRoomLeadsOnToRoom2) {

@@ -404,6 +404,25 @@ TEST(Climb, KeyboardClimbGoesOnByItselfAndStopsOnAnyOtherKey) {
     EXPECT_EQ(p.state.playerX, ladderX);
 }
 
+// Mid-ladder the stick moves the man a row a pass only past its thresholds; at them he stays where he is.
+TEST(Climb, JoystickThresholdsMidLadder) {
+    struct Case {
+        int stickY;
+        int rows;  // his move in the pass
+    };
+    for (const Case c : {Case{19, -1}, Case{20, 0}, Case{120, 0}, Case{121, 1}}) {
+        Play p(1, ladderX, ladderFootY);
+        p.stick(70, 19);
+        p.passes(5);
+        ASSERT_EQ(p.state.moveState, MoveState::Climbing);
+        const float from = p.state.playerY;
+        p.stick(70, c.stickY);
+        p.pass();
+        EXPECT_EQ(p.state.playerY, from + static_cast<float>(c.rows)) << c.stickY;
+        EXPECT_EQ(p.state.moveState, MoveState::Climbing) << c.stickY;
+    }
+}
+
 // Down arrow in the middle of a keyboard climb up turns it back, and Up turns a climb down back up.
 TEST(Climb, TheOtherArrowMidLadderReversesAKeyboardClimb) {
     Play p(1, ladderX, ladderFootY, true);
