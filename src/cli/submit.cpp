@@ -25,8 +25,8 @@ namespace vorlane {
 
 namespace {
 
-// What a board takes at most, and what is read of a file.
-constexpr std::size_t maxRecordingBytes = 1 << 20;
+// What a board takes at most, and what is read of a file (unused where there is no libcurl to send with).
+[[maybe_unused]] constexpr std::size_t maxRecordingBytes = 1 << 20;
 
 bool validToken(const std::string& t) {
     if (t.size() < 22 || t.size() > 256) return false;

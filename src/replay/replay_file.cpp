@@ -32,7 +32,7 @@ class MemorySource final : public ReplaySource {
     explicit MemorySource(std::string text) : text_(std::move(text)) {}
     long read(std::uint64_t offset, char* into, std::size_t size, std::string&) const override {
         if (offset >= text_.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(size, text_.size() - offset);
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, text_.size() - offset));
         std::memcpy(into, text_.data() + offset, n);
         return static_cast<long>(n);
     }

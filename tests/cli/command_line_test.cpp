@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.hpp"
 #include "cli/run_support.hpp"
 #include "replay/replay_file.hpp"
 
@@ -36,6 +37,23 @@ TEST(CommandLine, HelpAndVersionSucceed) {
     // The version on the first line alone (scripts read it so), then the licence.
     EXPECT_EQ(version.output.substr(0, version.output.find('\n')), "vorlane " VORLANE_VERSION);
     EXPECT_NE(version.output.find("GPL-3.0-or-later"), std::string::npos);
+}
+
+// Each bounded option takes its bounds and refuses one past either.
+TEST(CommandLine, BoundedOptionsTakeTheirBoundsAndNoMore) {
+    struct Case {
+        const char* option;
+        const char* value;
+        bool taken;
+    };
+    for (const Case& c :
+         {Case{"--speed", "24", false}, Case{"--speed", "25", true}, Case{"--speed", "400", true},
+          Case{"--speed", "401", false}, Case{"--scale", "0", false}, Case{"--scale", "1", true},
+          Case{"--scale", "16", true}, Case{"--scale", "17", false}}) {
+        std::string error;
+        const auto options = parseOptions({c.option, c.value}, error);
+        EXPECT_EQ(options.has_value(), c.taken) << c.option << " " << c.value << ": " << error;
+    }
 }
 
 TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {

@@ -270,7 +270,7 @@ bool SdlHost::open(std::string& error) {
             setup.tablePath = utf8(folders->highScores());
     setup.keep = settings_.flag("keep-runs");
     transport_.start(setup);
-    clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
+    clock_.speedPercent = options_.speedPercent;
     clock_.anchor(0, now());
     speaker_.follow(clock_, false);
     return true;
@@ -421,7 +421,7 @@ bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
             break;
         case Transport::Action::Speed: {
             const std::int64_t t = now();
-            clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400) * transport_.speedFactor();
+            clock_.speedPercent = options_.speedPercent * transport_.speedFactor();
             clock_.anchor(g.clockUs, t);
             pauseStartUs_ = t;
             speaker_.follow(clock_, paused());

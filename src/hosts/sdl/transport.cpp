@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "game/game.hpp"
+#include "replay/replaying_host.hpp"
 
 namespace vorlane {
 
@@ -122,7 +123,7 @@ bool Transport::at(Game& g, Moment moment) {
     }
     if (moment == Moment::PassBegin) lastPassUs_ = g.clockUs;
     // A search that outruns the recording found nothing: the run goes back to where the search began.
-    if (scout_ != Scout::None && g.clockUs > (setup_.replayEndMs + 10'000) * 1000) {
+    if (scout_ != Scout::None && g.clockUs > setup_.replayEndMs * 1000 + idleRunEndsAfterUs) {
         notFound_ = true;
         jumpBack(scoutFromUs_);
     }
