@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
 using test::Harness;
+using test::ToneLog;
 
 bool samePlayField(const Screen& a, const Screen& b) {
     for (int y = 0; y < 192; ++y)
@@ -25,11 +27,6 @@ bool samePlayField(const Screen& a, const Screen& b) {
             }
     return true;
 }
-
-struct ToneLog : SoundSink {
-    std::vector<SoundEntry> entries;
-    void scheduled(const SoundEntry& e) override { entries.push_back(e); }
-};
 
 TEST(Pass, RobotContactIsStrictlyInsideTheBox) {
     struct Case {
