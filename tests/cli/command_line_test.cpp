@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,38 @@ TEST(CommandLine, BoundedOptionsTakeTheirBoundsAndNoMore) {
         const auto options = parseOptions({c.option, c.value}, error);
         EXPECT_EQ(options.has_value(), c.taken) << c.option << " " << c.value << ": " << error;
     }
+}
+
+// The options --help lists are the ones README's table and the man page describe: an option added to the
+// reader and its help is found missing from the documents here.
+TEST(CommandLine, HelpReadmeAndTheManPageListTheSameOptions) {
+    auto optionsIn = [](const std::string& text, const std::regex& line, const std::regex& option) {
+        std::set<std::string> found;
+        std::istringstream in(text);
+        for (std::string l, before; std::getline(in, l); before = l) {
+            if (!std::regex_search(l, line) || (l[0] == '.' && before != ".TP")) continue;
+            std::string first = l[0] == '|' ? l.substr(0, l.find('|', 1)) : l;
+            first = std::regex_replace(first, std::regex(R"(\\-)"), "-");
+            for (std::sregex_iterator m(first.begin(), first.end(), option), end; m != end; ++m)
+                found.insert((*m)[1]);
+        }
+        return found;
+    };
+    auto readFile = [](const char* name) {
+        std::ifstream in(std::filesystem::path(VORLANE_SOURCE_DIR) / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::regex option(R"((--[a-z][a-z-]*))");
+    const auto help = optionsIn(usageText(), std::regex("^  --"), option);
+    const auto readme = optionsIn(readFile("README.md"), std::regex("^\\| `--"), option);
+    const auto man = optionsIn(readFile("dist/vorlane.6"), std::regex(R"(^\.B[IR]? .*\\-\\-)"), option);
+    ASSERT_GT(help.size(), 20u);
+    EXPECT_EQ(man, help);
+    std::set<std::string> readmeWithoutThePages = readme;
+    readmeWithoutThePages.erase("--fast");  // the browser page's own, not the program's
+    EXPECT_EQ(readmeWithoutThePages, help);
 }
 
 TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {

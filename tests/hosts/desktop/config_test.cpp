@@ -52,11 +52,11 @@ TEST(Config, TheWrittenFileHoldsEverySettingAndReadsBackClean) {
     s.read(path, NameCheck{}, warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     const Settings defaults;
-    for (const char* name : {"scale", "fullscreen", "sound", "speaker", "volume", "focus-pause", "control",
-                             "hold-to-walk", "walk-left", "step-right", "menu", "pause", "fullscreen-toggle",
-                             "screenshot", "screenshot-scale", "dead-zone", "jump-buttons"}) {
-        EXPECT_EQ(s.value(name).source, SettingSource::File) << name << " is missing from the file";
-        EXPECT_EQ(s.text(name), defaults.text(name)) << name;
+    ASSERT_FALSE(settingTable().empty());
+    for (const SettingInfo& info : settingTable()) {
+        EXPECT_EQ(s.value(info.name).source, SettingSource::File) << info.name << " is missing from the file";
+        EXPECT_EQ(s.text(info.name), defaults.text(info.name)) << info.name;
+        EXPECT_EQ(defaults.text(info.name), info.defaultText) << info.name;
     }
     EXPECT_EQ(s.text("control"), "auto");
     EXPECT_FALSE(s.flag("hold-to-walk"));
