@@ -46,5 +46,33 @@ void verifyWholeRun(benchmark::State& bench) {
 }
 BENCHMARK(verifyWholeRun)->Unit(benchmark::kMillisecond);
 
+// A recording of many short games (P, 1, Esc, a second of game time each) with a claim for each, checked as
+// --verify checks a file: the claims are matched as the games end, so the time grows with the games, not with
+// their square. The figure to read is the time for 100,000 and for 200,000 games.
+void verifyManyClaims(benchmark::State& bench) {
+    const auto games = bench.range(0);
+    std::string text = "100 key Enter\n";
+    for (long long k = 0; k < games; ++k) {
+        const long long at = 1000 + k * 1000;
+        text += std::to_string(at) + " key p\n" + std::to_string(at + 100) + " key 1\n" +
+                std::to_string(at + 600) + " key Esc\n";
+    }
+    std::string error;
+    const auto replay = parseReplay(text, "bench", error);
+    if (!replay) {
+        bench.SkipWithError(error.c_str());
+        return;
+    }
+    replayGames(*replay, startingTable(""), {}, [&](const GameResult& r) { text += resultComment(r); });
+    for (auto _ : bench) {
+        const RecordingCheck check = checkRecording("bench", text, {});
+        if (!check.ok || static_cast<long long>(check.games.size()) != games)
+            bench.SkipWithError("claims differ");
+        benchmark::DoNotOptimize(check.games.data());
+    }
+    bench.counters["games"] = static_cast<double>(games);
+}
+BENCHMARK(verifyManyClaims)->Arg(100'000)->Arg(200'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vorlane

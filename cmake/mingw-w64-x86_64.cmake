@@ -33,7 +33,7 @@ set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_FIND_ROOT_PATH}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The same bytes from any folder (SDL is built with this file too): the source and build folders' paths are
-# mapped away in every object, and the PE headers carry no link time.
+# mapped away in every object, and the PE headers carry SOURCE_DATE_EPOCH as their link time (none without it).
 foreach(lang C CXX)
   set(CMAKE_${lang}_FLAGS_INIT
     "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/source -ffile-prefix-map=${CMAKE_BINARY_DIR}=/build")

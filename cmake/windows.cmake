@@ -18,3 +18,16 @@ target_sources(vorlane PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/vorlane.rc)
 if(TARGET SDL2::SDL2main)
   target_link_libraries(vorlane PRIVATE SDL2::SDL2main)
 endif()
+
+# The linker orders the import tables by the paths of the import libraries, so SDL's is given relative to the
+# build folder: its place among the system's libraries, and so the program's bytes, do not hang on where the
+# build folder lies.
+if(TARGET SDL2::SDL2)
+  foreach(property IMPORTED_IMPLIB IMPORTED_IMPLIB_RELEASE)
+    get_target_property(implib SDL2::SDL2 ${property})
+    if(implib)
+      file(RELATIVE_PATH implib ${CMAKE_BINARY_DIR} ${implib})
+      set_property(TARGET SDL2::SDL2 PROPERTY ${property} ${implib})
+    endif()
+  endforeach()
+endif()

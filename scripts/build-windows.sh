@@ -49,10 +49,10 @@ fi
 
 # SDL, built once for each source it is given and each way of building it: its install prefix remembers
 # which. The DLL is stripped of its debug sections, and with the toolchain file's flags carries no build
-# folder's path and no link time.
+# folder's path; its link time is that of its source.
 sdl_prefix="$work/sdl2"
 stamp="$sdl_prefix/.source"
-recipe="stripped, path-free"
+recipe="path-free, stripped, dated and named by its source"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source $sum $recipe" ] || [ ! -f "$sdl_prefix/bin/SDL2.dll" ]; then
   sdl_src="$source"
   if [ -f "$source" ]; then
@@ -65,16 +65,25 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$source $sum $recipe" ] || [ ! -
     { echo "build-windows.sh: $source does not hold SDL 2's source" >&2; exit 2; }
   echo "== SDL $sdl_version for Windows (from $source)"
   rm -rf "$work/sdl2-build" "$sdl_prefix"
-  cmake -S "$sdl_src" -B "$work/sdl2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  # The linker writes SOURCE_DATE_EPOCH into the DLL's header: the time of SDL's own source, not of the
+  # game's last commit, so one build of SDL serves every commit. Without git SDL names itself by its version
+  # alone, not by the commit of whatever repository its source lies in.
+  sdl_epoch="$(stat -c %Y "$sdl_src/CMakeLists.txt")"
+  SOURCE_DATE_EPOCH="$sdl_epoch" cmake -S "$sdl_src" -B "$work/sdl2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl_prefix" \
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >/dev/null
-  cmake --build "$work/sdl2-build" -j "$jobs" >/dev/null
-  cmake --install "$work/sdl2-build" >/dev/null
-  x86_64-w64-mingw32-strip --strip-unneeded "$sdl_prefix/bin/SDL2.dll"
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Git=ON >/dev/null
+  SOURCE_DATE_EPOCH="$sdl_epoch" cmake --build "$work/sdl2-build" -j "$jobs" >/dev/null
+  SOURCE_DATE_EPOCH="$sdl_epoch" cmake --install "$work/sdl2-build" >/dev/null
+  # strip writes the header anew, with the link time it is given.
+  SOURCE_DATE_EPOCH="$sdl_epoch" x86_64-w64-mingw32-strip --strip-unneeded "$sdl_prefix/bin/SDL2.dll"
   echo "$source $sum $recipe" > "$stamp"
 fi
 
 echo "== vorlane for Windows"
+# The toolchain file's flags take effect when a build folder is first configured.
+if [ -f "$work/game/CMakeCache.txt" ] && [ "$toolchain" -nt "$work/game/CMakeCache.txt" ]; then
+  rm -f "$work/game/CMakeCache.txt"
+fi
 cmake -S "$root" -B "$work/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DVORLANE_TESTS=OFF -DVORLANE_BENCH=OFF -DVORLANE_WERROR=ON >/dev/null
 cmake --build "$work/game" -j "$jobs"

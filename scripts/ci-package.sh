@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The packages' checks, run by CI after the tests: builds the Debian source and binary packages, the Windows
-# zip and installer with scripts/package.sh, signs their sums with a throwaway key, then
+# zip and installer and the one-file page with scripts/package.sh, signs their sums with a throwaway key, then
 #   - the desktop entry, the metainfo and the packages pass desktop-file-validate, both AppStream validators
 #     and lintian --pedantic;
 #   - the sums' signature verifies, and fails for a changed sum;
@@ -9,6 +9,8 @@
 #     removed again;
 #   - the installer installs silently under Wine, the installed game plays a golden replay, and its
 #     uninstaller leaves nothing behind;
+#   - every artifact built again from a copy of the sources in another folder (beside the other checks) is
+#     the same bytes;
 #   - the Windows game, unpacked from the zip alone, plays every golden replay (and the screenshot replays)
 #     under Wine with its state, screen, text and sound dumps byte for byte the native build's, and opens its
 #     window once under Wine and Xvfb for a short replay.
@@ -33,7 +35,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-scripts/deps.sh lintian desktop-file-utils appstream appstream-util minisign wine wine64 xvfb xauth file unzip
+scripts/deps.sh lintian desktop-file-utils appstream appstream-util minisign wine wine64 xvfb xauth xdotool file unzip
 
 # The sums of what is built are signed with a throwaway key, and checked with its public half.
 keys="$work/keys"
@@ -59,6 +61,27 @@ step "Debian source package and binary packages"
 scripts/package.sh deb >"$work/package-deb.log" 2>&1 || { cat "$work/package-deb.log"; exit 1; }
 deb="dist-out/vorlane_${version}_amd64.deb"
 [ -f "$deb" ] && [ -f "dist-out/vorlane_$version.dsc" ] || { cat "$work/package-deb.log"; exit 1; }
+
+step "Windows zip and installer"
+scripts/package.sh windows >"$work/package-windows.log" 2>&1 || { cat "$work/package-windows.log"; exit 1; }
+
+step "the one-file page"
+# On the browser step's build folders, which CI has built already.
+scripts/package.sh web >"$work/package-web.log" 2>&1 || { cat "$work/package-web.log"; exit 1; }
+
+# Every artifact built once more, from a copy of the sources in another folder, while the checks below run;
+# compared at the end. SDL is built again there too, from the same source.
+again="$work/again/elsewhere/vorlane"
+mkdir -p "$again"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done | tar -c --null -T - -f - |
+  tar -x -C "$again" -f -
+sdl_source="$(cut -d' ' -f1 build/windows/sdl2/.source)"
+epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+again_start=$(date +%s)
+(cd "$again" && env -u VORLANE_SIGNING_KEY SOURCE_DATE_EPOCH="$epoch" VORLANE_SDL2_SOURCE="$sdl_source" \
+  scripts/package.sh deb windows web >"$work/again.log" 2>&1; echo "$(($(date +%s) - again_start))" >"$work/again.time") &
+again_pid=$!
 
 step "desktop entry, metainfo and package checks"
 mkdir -p "$work/deb"
@@ -105,8 +128,36 @@ fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq vorlane >>"$work/apt.log" 2>&1 || fail "apt-get remove"
 [ ! -e /usr/games/vorlane ] || fail "the package did not go"
 
+if grep -q "^Package: vorlane-board$" debian/control; then
+  step "the board server's package installed with apt answers on loopback, and stops on SIGTERM"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$root/dist-out/vorlane-board_${version}_amd64.deb" \
+    >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install vorlane-board"; }
+  if [ -x /usr/bin/vorlane-board ]; then
+    mkdir -p "$work/board"
+    /usr/bin/vorlane-board --listen 127.0.0.1:0 --database "sqlite:$work/board/board.sqlite" --workers 1 \
+      >"$work/board/out.txt" 2>"$work/board/log.txt" &
+    board_pid=$!
+    url=""
+    for _ in $(seq 100); do
+      url="$(sed -n 's|^listening on \(http://127.0.0.1:[0-9]*/\)$|\1|p' "$work/board/out.txt" "$work/board/log.txt")"
+      [ -z "$url" ] || break
+      sleep 0.1
+    done
+    if [ -z "$url" ]; then
+      fail "the installed vorlane-board did not listen: $(cat "$work/board/out.txt" "$work/board/log.txt")"
+    else
+      python3 -c 'import sys, urllib.request; sys.exit(urllib.request.urlopen(sys.argv[1] + "api/health", timeout=10).status != 200)' \
+        "$url" || fail "the installed vorlane-board's health"
+    fi
+    kill -TERM "$board_pid"
+    wait "$board_pid" || fail "the installed vorlane-board exited with $? on SIGTERM"
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq vorlane-board >>"$work/apt.log" 2>&1 ||
+    fail "apt-get remove vorlane-board"
+  [ ! -e /usr/bin/vorlane-board ] || fail "the board's package did not go"
+fi
+
 step "Windows zip"
-scripts/package.sh windows >"$work/package-windows.log" 2>&1 || { cat "$work/package-windows.log"; exit 1; }
 zip="$(ls dist-out/vorlane-"$version"-windows-x64.zip)"
 # Only what is in the zip: no MinGW or SDL beside it.
 (cd "$work" && unzip -q "$root/$zip")
@@ -212,6 +263,38 @@ cmp -s "$work/windows/window.json" "$work/windows/room1/state.json" ||
 # A replayed run plays on a copy of the table, but the window makes the player's folder for it.
 compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/vorlane" >/dev/null ||
   fail "the window made no folder %APPDATA%\\vorlane"
+
+step "Windows game under Wine and Xvfb: the settings screen, and --help naming the Windows paths"
+wine_run "$work" --help || true
+wineserver -w
+tr -d '\r' <"$work/out.txt" | grep -qF '%APPDATA%\vorlane\vorlane.ini' || fail "--help names no Windows path"
+# F1 opens the screen over the game; Down goes to captions (the screen lists the settings in the order
+# --print-config does) and Right switches it on, which the settings file's own line then says. The run is
+# ended by its process id, then its prefix's server (the prefix is this check's own).
+line=$("$exe" --config /dev/null --print-config 2>/dev/null | grep -E '^[a-z-]+ =' | grep -n '^captions =' |
+  cut -d: -f1 || true)
+downs=$((${line:-1} - 1))
+(cd "$work/windows" && env -u SDL_VIDEODRIVER timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  wine "$0" --mute --scale 2 >screen.txt 2>&1 &
+  game=$!
+  w=""
+  for i in $(seq 90); do
+    w=$(xdotool search --name "^vorlane\$" 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 1
+  done
+  if [ -n "$w" ]; then
+    sleep 2
+    xdotool windowfocus "$w" key F1 && sleep 1
+    for i in $(seq "$1"); do xdotool key Down; done
+    xdotool key Right && sleep 2
+  fi
+  kill "$game" 2>/dev/null
+  wineserver -k 2>/dev/null
+  true' "$win/vorlane.exe" "$downs") || true
+grep -qx "captions = on" "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/vorlane/vorlane.ini ||
+  fail "the settings screen under Wine kept nothing: $(tr -d '\r' <"$work/windows/screen.txt" | head -5)"
+
 step "Windows installer under Wine: installed silently, a golden replay played, uninstalled"
 # Wine runs as an administrator: the installation is for every user, in Program Files, then again in a folder
 # that /D= names. After the uninstaller and a restart of the Windows side (which removes the uninstaller's copy
@@ -249,6 +332,24 @@ for target in "Program Files/Vorlane" VorlaneTest; do
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left its registry entry"
 done
 
+step "the second build, in another folder: the same bytes"
+wait "$again_pid" || true
+if [ ! -f "$again/dist-out/SHA256SUMS" ]; then
+  tail -n 30 "$work/again.log"
+  fail "the second build made nothing"
+else
+  echo "   (the second build took $(cat "$work/again.time") s beside the checks)"
+  # The source package, each binary package debian/control names, the zip and the installer.
+  expected="$( (printf 'vorlane_%s.dsc\nvorlane_%s.tar.xz\n' "$version" "$version"
+    sed -n "s/^Package: \(.*\)/\1_${version}_amd64.deb/p" debian/control
+    printf 'vorlane-%s-windows-x64.zip\nvorlane-%s-windows-x64-setup.exe\nvorlane.html\n' "$version" "$version") |
+    LC_ALL=C sort)"
+  [ "$(cut -c67- "$again/dist-out/SHA256SUMS")" = "$expected" ] ||
+    fail "the second build made other artifacts: $(cut -c67- "$again/dist-out/SHA256SUMS" | tr '\n' ' ')"
+  while read -r sum file; do
+    [ "$(sha256sum <"dist-out/$file" | cut -d' ' -f1)" = "$sum" ] || fail "$file differs when built in another folder"
+  done <"$again/dist-out/SHA256SUMS"
+fi
 step
 
 if [ "$failures" -gt 0 ]; then

@@ -21,8 +21,12 @@ out="$root/dist-out"
 jobs="${VORLANE_JOBS:-$(nproc)}"
 version="$(sed -n 's/^project(vorlane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 [ -n "$version" ] || { echo "package.sh: no project version in CMakeLists.txt" >&2; exit 1; }
+# The sources are a git work tree of their own (not a copy inside another one's ignored folders).
+in_git=0
+[ "$(git rev-parse --show-toplevel 2>/dev/null)" != "$(pwd -P)" ] || in_git=1
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || true)"
+  SOURCE_DATE_EPOCH=""
+  [ "$in_git" -eq 0 ] || SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
   # A copy of the sources without git: the date of the changelog's last entry.
   [ -n "$SOURCE_DATE_EPOCH" ] || SOURCE_DATE_EPOCH="$(date -d "$(sed -n 's/^ -- .*>  //p;T;q' debian/changelog)" +%s)"
 fi
@@ -37,7 +41,7 @@ usage() {
 # of build/, dist-out/ or what else .gitignore names), or without git every file but those folders.
 copy_sources() {
   mkdir -p "$1"
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  if [ "$in_git" -eq 1 ]; then
     git ls-files -z --cached --others --exclude-standard |
       while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done |
       tar -c --null -T - -f - | tar -x -C "$1" -f -

@@ -20,7 +20,7 @@ case "${1:-}" in
     ;;
 esac
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   mapfile -t files < <(git ls-files --cached --others --exclude-standard | LC_ALL=C sort -u)
 else # a copy of the sources without git
   mapfile -t files < <(find . -path ./build -prune -o -path ./.git -prune -o -type f -printf '%P\n' | LC_ALL=C sort)

@@ -70,3 +70,9 @@ for module in jspi asyncify; do
     VORLANE_REPLAYS="$dist/replays" VORLANE_WEB_MODULE="$module" \
     node web/e2e.mjs
 done
+
+# The page's side of the board, against a real vorlane-board beside the native game when one is built.
+board_exe="$(dirname "$exe")/vorlane-board"
+if [ -x "$board_exe" ]; then
+  VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_BOARD_EXE="$board_exe" node web/board_e2e.mjs
+fi

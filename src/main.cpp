@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,14 @@ bool writeDumps(const vorlane::Options& o, const vorlane::Game& g, const vorlane
     dump(o.dumpText, vorlane::textDump(g));
     dump(o.dumpSound, sound.text());
     return ok;
+}
+
+// Two names of one file: the same words, or the same file on disk.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (a == b) return true;
+    std::error_code e;
+    return std::filesystem::equivalent(a, b, e);
 }
 
 // The dumps of a run that ends inside a library's exit(): the window system's library ends the program that
@@ -130,16 +139,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A headless run has no player: it ends by itself once its input ran out.
-    const RunLimits limits = RunLimits::from(o, o.headless);
+    // A headless run has no player: it ends by itself once its input ran out. So does a recording watched in
+    // a window, which then holds on its last picture.
+    const RunLimits limits = RunLimits::from(o, o.headless || replay.has_value());
 
     std::unique_ptr<Host> inner;
     std::unique_ptr<RunRecording> recording;  // a headless run's --record
     std::optional<StartSettings> windowStart;
     std::function<void(Game&)> windowEndsAbruptly;  // closes the window's recording when the program ends
+    std::function<void(Game&)> windowWatchedToEnd;  // holds a watched recording's last picture
     if (o.headless) {
         inner = std::make_unique<HeadlessHost>();
         if (!o.recordPath.empty()) {
+            // Opening the recording empties its file: it must be neither the replay being played nor the
+            // table.
+            for (const std::string& other :
+                 {o.replayPath, o.scoresPath.empty() ? std::string("HS") : o.scoresPath})
+                if (sameFile(o.recordPath, other))
+                    return usageError("--record " + o.recordPath + " would write over " + other);
             recording = std::make_unique<RunRecording>(*inner);
             if (!recording->open(o.recordPath, error)) {
                 std::fprintf(stderr, "vorlane: %s\n", error.c_str());
@@ -154,6 +171,7 @@ int main(int argc, char** argv) {
         if (window) {
             windowStart = window->startSettings();
             windowEndsAbruptly = [w = window.get()](Game& g) { w->endedAbruptly(g); };
+            windowWatchedToEnd = [w = window.get()](Game& g) { w->watchedToEnd(g); };
         }
         inner = std::move(window);
         if (!inner) {
@@ -184,6 +202,7 @@ int main(int argc, char** argv) {
     // from program start with a fresh game, which catches up on the input before it is shown again.
     for (bool again = true; again;) {
         again = false;
+        bool watchedToEnd = false;
         game.reset();
         host = std::make_unique<ReplayingHost>(recording ? *recording : *inner, replay, limits);
         host->watch(recording.get());
@@ -200,10 +219,12 @@ int main(int argc, char** argv) {
                 game->highScorePath = windowHighScores(systemEnvironment, programFolder(), "HS");
             run(*game);
             if (recording) recording->ended(*game);
+            watchedToEnd = true;
         } catch (const RunRestart&) {
             again = true;
         } catch (const QuitRequested&) {
             if (recording) recording->ended(*game);
+            watchedToEnd = true;
         } catch (const StopUnreachable& stop) {
             std::fprintf(stderr, "vorlane: %s\n", stop.message.c_str());
             if (recording) recording->stopped(*game, nullptr);
@@ -212,11 +233,20 @@ int main(int argc, char** argv) {
             if (recording) recording->stopped(*game, &stop);
         } catch (const RunStopped&) {
             if (recording) recording->ended(*game);
+            watchedToEnd = true;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vorlane: %s\n", e.what());
             host->failed(e.what());
             if (recording) recording->ended(*game);
             status = 1;
+        }
+        // A recording watched in a window holds on its last picture; a seek from there plays it again.
+        if (watchedToEnd && windowWatchedToEnd) {
+            try {
+                windowWatchedToEnd(*game);
+            } catch (const RunRestart&) {
+                again = true;
+            }
         }
     }
     dumpAtExit = nullptr;

@@ -249,6 +249,37 @@ test("a replay run in the page ends in the headless run's state", async () => {
   }
 });
 
+test("captions put the oxygen warning into words over the page's picture while it sounds, and nowhere else", async () => {
+  // The game over run's first oxygen warning sounds from 75370 ms for about 0.6 s; the run stops inside it.
+  const file = "game_over.replay";
+  check(replays.includes(file), `${file} is among the replays`);
+  const shots = [];
+  for (const captions of [false, true]) {
+    const { page, context, errors } = await openPage(`?replay=replays/${file}&fast&stop-at-ms=75500`,
+      { storage: { "vorlane.settings": JSON.stringify({ captions }) } });
+    await page.evaluate(() => window.vorlaneFinished);
+    shots.push(decodePng(await page.locator("#screen").screenshot()));
+    check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+    await context.close();
+  }
+  const [plain, captioned] = shots;
+  check(plain.width === captioned.width && plain.height === captioned.height, "both pictures are the same size");
+  // The caption stands in a band along the bottom, above the status line (rows 176 to 188 of 200); the rest
+  // of the picture is the game's own either way.
+  let inBand = 0, outside = 0;
+  for (let y = 0; y < plain.height; y++)
+    for (let x = 0; x < plain.width; x++) {
+      const i = (y * plain.width + x) * 4;
+      if (plain.rgba[i] === captioned.rgba[i] && plain.rgba[i + 1] === captioned.rgba[i + 1] &&
+          plain.rgba[i + 2] === captioned.rgba[i + 2]) continue;
+      const row = (y * 200) / plain.height;
+      if (row >= 175 && row < 189) inBand++;
+      else outside++;
+    }
+  check(inBand > 100, `the caption is drawn along the bottom (${inBand} pixels differ there)`);
+  check(outside === 0, `nothing else of the picture changes (${outside} pixels differ elsewhere)`);
+});
+
 test("the one-file page opened from disk plays a shared link in a fresh profile, and keeps its scores", async () => {
   check(singlePage && fs.existsSync(singlePage), "the one-file page (VORLANE_WEB_FILE) is there");
   const url = "file://" + singlePage;
@@ -505,7 +536,25 @@ test("a replay watched in the page seeks back and on to the next lost man, showi
                              { timeout: 5000 });
   const men = JSON.parse(there).state.men;
   await transport("m");
+  // Found, the page goes back to 3 s before the last pass he plays, as the window does, and holds there.
+  for (let last = -1, until = Date.now() + 20000; ; ) {
+    await sleep(300);
+    const now = (await state(page)).clockMs;
+    if (now === last && now > JSON.parse(there).clockMs + 100) break;
+    check(Date.now() < until, "the search for the next lost man comes to rest");
+    last = now;
+  }
+  const found = await page.evaluate(() => window.vorlaneStateText());
+  const foundAt = JSON.parse(found);
+  check(foundAt.state.men === men, `the search for the next lost man holds before he is lost (${foundAt.state.men})`);
+  const foundExpected = headlessState(text, `--stop-after-passes ${foundAt.passes}`);
+  check(found === foundExpected, "where the search lands the page shows the headless run's state:\n" +
+        differences(found, foundExpected));
+  await transport("Space");
   await page.waitForFunction((m) => window.vorlaneState().state.men === m - 1, men, { timeout: 20000 });
+  const lost = await state(page);
+  check(lost.clockMs - foundAt.clockMs >= 3000 && lost.clockMs - foundAt.clockMs < 10000,
+        `the man is lost 3 s of game time and his death scene after the landing (${foundAt.clockMs} to ${lost.clockMs})`);
   check(errors.length === 0, "the page reported errors: " + errors.join("; "));
   await context.close();
 });

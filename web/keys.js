@@ -35,9 +35,10 @@
   }
 
   // A key's name as the settings write it, from where the key lies on the keyboard (so Shift does not change
-  // it): "Left", "A", "1", "Keypad 4", "Space", "F9", ...
+  // it), in the names every text of the game uses: "Left", "A", "1", "Keypad 4", "Space", "PgDn", "Esc", "F9", ...
   const codeNames = {
-    ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down", Enter: "Return",
+    ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down", Enter: "Enter", Escape: "Esc",
+    PageDown: "PgDn", PageUp: "PgUp", Insert: "Ins", Delete: "Del",
     NumpadEnter: "Keypad Enter", Backquote: "`", Minus: "-", Equal: "=", BracketLeft: "[", BracketRight: "]",
     Backslash: "\\", Semicolon: ";", Quote: "'", Comma: ",", Period: ".", Slash: "/",
   };

@@ -159,6 +159,7 @@
     recordFlush(scored) {
       // A run that put a score in the table is kept however many runs follow.
       if (recorder) scored ? recorder.scored() : recorder.flush();
+      if (recorder && window.vorlaneBoard) window.vorlaneBoard.gameEnded(recorder.run.text);
     },
     sound,
     loadFile(name) {
@@ -214,6 +215,7 @@
     const at = game._vorlane_page_flags() >> 2;
     game.HEAP32[at] = document.hidden || heldByPlayer ? 1 : 0;
     game.HEAP32[at + 1] = gamepadSeen ? 1 : 0;
+    game.HEAP32[at + 5] = settings.captions ? 1 : 0;  // PageFlags::captions
   }
   document.addEventListener("visibilitychange", tellGame);
   window.addEventListener("gamepadconnected", () => {
@@ -319,7 +321,7 @@
 
   // --- The panels.
   const settingsPanel = document.getElementById("settings");
-  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, () => {});
+  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, tellGame);
   document.getElementById("settings-button").addEventListener("click", () => {
     showSettings();
     openPanel(settingsPanel);
@@ -357,7 +359,6 @@
 
   function watch(what) {
     if (!ready) return;
-    const now = game._vorlane_clock_ms();
     if (what === "pause") {
       watchPaused = !watchPaused;
       game._vorlane_watch(0, watchPaused ? 1 : 0);
@@ -365,7 +366,7 @@
     } else if (what === "step") {
       if (!watchPaused) watch("pause");
       game._vorlane_watch(2, 0);
-    } else if (what === "back") game._vorlane_watch(3, Math.max(0, now - 5000));
+    } else if (what === "back") game._vorlane_watch(6, 0);
     else if (what === "start") game._vorlane_watch(3, 0);
     else if (what === "next-game") game._vorlane_watch(4, 0);
     else if (what === "next-man") game._vorlane_watch(5, 0);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The player's settings, kept in the browser's local storage, and the small panel that changes them: how a run
-// is steered at start, hold-to-walk, keeping the runs' recordings, the loudness and the keys. The same settings as the desktop's config file,
-// with the same names and defaults.
+// is steered at start, hold-to-walk, keeping the runs' recordings, the loudness, captions and the keys. The
+// same settings as the desktop's config file, each labelled with its name there, with the same defaults.
 (function (root) {
   "use strict";
   const storageKey = "vorlane.settings";
@@ -14,8 +14,8 @@
     ["climb-down", "Climb down", "Down"],
     ["jump", "Jump", "Space"],
     ["step-left", "One step left", "End"],
-    ["step-right", "One step right", "PageDown"],
-    ["menu", "Leave play for the menu", "Escape"],
+    ["step-right", "One step right", "PgDn"],
+    ["menu", "Leave play for the menu", "Esc"],
     ["pause", "Pause and go on", "Pause, P"],
   ];
   // What each game key types into the game: the PC keyboard's [character, scan code].
@@ -30,7 +30,8 @@
     const keys = {};
     for (const [name, , key] of keyActions) keys[name] = key.split(", ");
     // The touch pad has no key to let go of that the man could walk on after: letting go stops him there.
-    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, volume: 100, keepRuns: true, keys };
+    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, volume: 100, keepRuns: true, captions: false,
+             board: "", keys };
   }
 
   function load() {
@@ -41,9 +42,14 @@
       if (typeof stored.holdToWalk === "boolean") s.holdToWalk = stored.holdToWalk;
       if (typeof stored.touchHoldToWalk === "boolean") s.touchHoldToWalk = stored.touchHoldToWalk;
       if (typeof stored.keepRuns === "boolean") s.keepRuns = stored.keepRuns;
+      if (typeof stored.board === "string") s.board = stored.board.slice(0, 256);
+      if (typeof stored.captions === "boolean") s.captions = stored.captions;
+      // Keys kept under the names the page once gave them are read in today's.
+      const renamed = { PageDown: "PgDn", PageUp: "PgUp", Escape: "Esc", Return: "Enter", Insert: "Ins", Delete: "Del" };
       if (Number.isFinite(stored.volume)) s.volume = Math.max(0, Math.min(100, Math.round(stored.volume)));
       for (const [name] of keyActions)
-        if (stored.keys && Array.isArray(stored.keys[name])) s.keys[name] = stored.keys[name].map(String);
+        if (stored.keys && Array.isArray(stored.keys[name]))
+          s.keys[name] = stored.keys[name].map((k) => renamed[String(k)] || String(k));
     } catch (e) {
       // Settings that cannot be read leave the defaults in force.
     }
@@ -90,20 +96,26 @@
       o.textContent = text;
       control.appendChild(o);
     }
-    row("Control at start", control);
-    const hold = row("Hold-to-walk (the man stops when the key is let go)", document.createElement("input"));
+    row("control: how a run is steered at start", control);
+    const hold = row("hold-to-walk: the man stops when the key is let go", document.createElement("input"));
     hold.type = "checkbox";
-    const touchHold = row("Hold-to-walk on the touch pad", document.createElement("input"));
+    const touchHold = row("hold-to-walk on the touch pad", document.createElement("input"));
     touchHold.type = "checkbox";
-    const keep = row("Keep every run's recording (the last 50, and those that scored)", document.createElement("input"));
+    const keep = row("keep-runs: every run's recording (the last 50, and those that scored)", document.createElement("input"));
     keep.type = "checkbox";
-    const volume = row("Volume", document.createElement("input"));
+    const captions = row("captions: the sounds that tell something (oxygen low) in words", document.createElement("input"));
+    captions.type = "checkbox";
+    const board = row("board address (https://...: a server that plays runs again and ranks them; empty: none)",
+                      document.createElement("input"));
+    board.type = "url";
+    board.placeholder = "no board";
+    const volume = row("volume", document.createElement("input"));
     volume.type = "range";
     volume.min = 0;
     volume.max = 100;
     const keyFields = {};
     for (const [name, label] of keyActions) {
-      const field = row(label, document.createElement("input"));
+      const field = row(name + ": " + label.toLowerCase(), document.createElement("input"));
       field.readOnly = true;
       field.dataset.action = name;
       field.title = "Press a key to add it; Backspace clears";
@@ -137,6 +149,8 @@
       hold.checked = settings.holdToWalk;
       touchHold.checked = settings.touchHoldToWalk;
       keep.checked = settings.keepRuns;
+      board.value = settings.board;
+      captions.checked = settings.captions;
       volume.value = settings.volume;
       for (const [name] of keyActions) keyFields[name].value = settings.keys[name].join(", ");
     }
@@ -145,6 +159,8 @@
       settings.holdToWalk = hold.checked;
       settings.touchHoldToWalk = touchHold.checked;
       settings.keepRuns = keep.checked;
+      settings.board = board.value.trim().slice(0, 256);
+      settings.captions = captions.checked;
       settings.volume = Number(volume.value);
       save(settings);
       show();
@@ -154,6 +170,8 @@
     hold.addEventListener("change", changed);
     touchHold.addEventListener("change", changed);
     keep.addEventListener("change", changed);
+    board.addEventListener("change", changed);
+    captions.addEventListener("change", changed);
     volume.addEventListener("input", changed);
     reset.addEventListener("click", () => {
       Object.assign(settings, defaults());

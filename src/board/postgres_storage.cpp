@@ -7,7 +7,7 @@
 
 #include <libpq-fe.h>
 
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 
 #include "board/schema.hpp"
@@ -29,10 +29,11 @@ class Params {
   public:
     Params& text(std::string_view v) { return add(std::string(v), 0); }
     Params& integer(std::int64_t v) { return add(std::to_string(v), 0); }
+    // The shortest text that reads back as the same double, whatever the process's locale.
     Params& real(double v) {
         char s[32];
-        std::snprintf(s, sizeof s, "%.17g", v);
-        return add(s, 0);
+        auto [end, ec] = std::to_chars(s, s + sizeof s, v);
+        return add(std::string(s, ec == std::errc() ? end : s), 0);
     }
     Params& bytes(std::string_view v) { return add(std::string(v), 1); }
 
@@ -56,6 +57,14 @@ class Params {
     std::vector<const char*> pointers_;
     std::vector<int> lengths_;
     std::vector<int> formats_;
+};
+
+// A statement failed because the connection to the server is gone (the server restarted, a failover, a
+// dropped link): the call may be made once more on a new connection. Each call is safe to make again: a
+// submission finds its run by its bytes, a second claim leaves the first to its lease, and a finish that
+// got through before the link broke is refused the second time.
+struct ConnectionLost : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 class PgConnection {
@@ -91,6 +100,7 @@ class PgConnection {
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
             std::string why = r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn_);
             while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+            if (PQstatus(conn_) == CONNECTION_BAD) throw ConnectionLost("the board's database: " + why);
             throw std::runtime_error("the board's database: " + why);
         }
         return r;
@@ -148,7 +158,10 @@ std::int64_t integerAt(const Result& r, int row, int col) {
     return std::stoll(PQgetvalue(r.get(), row, col));
 }
 double realAt(const Result& r, int row, int col) {
-    return std::strtod(PQgetvalue(r.get(), row, col), nullptr);
+    const char* text = PQgetvalue(r.get(), row, col);
+    double v = 0;
+    std::from_chars(text, text + PQgetlength(r.get(), row, col), v);
+    return v;
 }
 std::string bytesAt(const Result& r, int row, int col) {
     std::size_t n = 0;
@@ -196,7 +209,15 @@ class PostgresStorage final : public Storage {
         if (!readUrl.empty()) {
             readPool_ = std::make_unique<Pool>([readUrl] { return std::make_unique<PgConnection>(readUrl); });
             Session s(*readPool_);
-            if (schemaVersionOf(s) != schema::currentVersion) {
+            int version = -1;
+            try {
+                version = schemaVersionOf(s);
+            } catch (const ConnectionLost&) {
+                throw;
+            } catch (const std::runtime_error&) {
+                // No schema_version table: a database the board never wrote.
+            }
+            if (version != schema::currentVersion) {
                 throw std::runtime_error("the read database does not hold the board's schema version " +
                                          std::to_string(schema::currentVersion));
             }
@@ -205,168 +226,199 @@ class PostgresStorage final : public Storage {
 
     SubmitOutcome submit(std::string_view name, std::string_view tokenHash, std::string_view recording,
                          std::string_view sha256) override {
-        Session s(pool_);
-        auto existing = [&]() -> std::optional<SubmitOutcome> {
-            Result r = s.exec(schema::runBySha256Query, Params().text(sha256));
-            if (PQntuples(r.get()) == 0) return std::nullopt;
-            return SubmitOutcome{SubmitOutcome::Kind::Existing, integerAt(r, 0, 0),
-                                 schema::statusFromCode(integerAt(r, 0, 1))};
-        };
-        auto boundToAnother = [&] {
-            Result r = s.exec(schema::nameTokenQuery, Params().text(name));
-            return PQntuples(r.get()) > 0 && textAt(r, 0, 0) != tokenHash;
-        };
-        const SubmitOutcome taken{SubmitOutcome::Kind::NameTaken, 0, RunStatus::Queued};
-        if (boundToAnother()) return taken;
-        if (auto e = existing()) return *e;
-        // Another server may bind the name or add the same bytes between these reads and the writes: the
-        // writes skip a row that is there by then, and what is there decides.
-        s.begin();
-        std::string now = schema::utcNow();
-        s.exec(schema::bindNameStatement, Params().text(name).text(tokenHash).text(now));
-        if (boundToAnother()) {
-            s.rollback();
-            return taken;
-        }
-        Result r =
-            s.exec(schema::addRunStatement, Params().text(sha256).text(name).bytes(recording).text(now));
-        if (PQntuples(r.get()) == 0) {
-            s.rollback();
+        return again([&]() -> SubmitOutcome {
+            Session s(pool_);
+            auto existing = [&]() -> std::optional<SubmitOutcome> {
+                Result r = s.exec(schema::runBySha256Query, Params().text(sha256));
+                if (PQntuples(r.get()) == 0) return std::nullopt;
+                return SubmitOutcome{SubmitOutcome::Kind::Existing, integerAt(r, 0, 0),
+                                     schema::statusFromCode(integerAt(r, 0, 1))};
+            };
+            auto boundToAnother = [&] {
+                Result r = s.exec(schema::nameTokenQuery, Params().text(name));
+                return PQntuples(r.get()) > 0 && textAt(r, 0, 0) != tokenHash;
+            };
+            const SubmitOutcome taken{SubmitOutcome::Kind::NameTaken, 0, RunStatus::Queued};
+            if (boundToAnother()) return taken;
             if (auto e = existing()) return *e;
-            throw std::runtime_error("the board's database did not add the run");
-        }
-        std::int64_t id = integerAt(r, 0, 0);
-        s.commit();
-        return {SubmitOutcome::Kind::Queued, id, RunStatus::Queued};
+            // Another server may bind the name or add the same bytes between these reads and the writes: the
+            // writes skip a row that is there by then, and what is there decides.
+            s.begin();
+            std::string now = schema::utcNow();
+            s.exec(schema::bindNameStatement, Params().text(name).text(tokenHash).text(now));
+            if (boundToAnother()) {
+                s.rollback();
+                return taken;
+            }
+            Result r =
+                s.exec(schema::addRunStatement, Params().text(sha256).text(name).bytes(recording).text(now));
+            if (PQntuples(r.get()) == 0) {
+                s.rollback();
+                if (auto e = existing()) return *e;
+                throw std::runtime_error("the board's database did not add the run");
+            }
+            std::int64_t id = integerAt(r, 0, 0);
+            s.commit();
+            return {SubmitOutcome::Kind::Queued, id, RunStatus::Queued};
+        });
     }
 
     std::optional<ClaimedRun> claimNext(std::string_view worker, std::chrono::milliseconds lease) override {
-        Session s(pool_);
-        for (;;) {
-            Result r = s.exec(claimStatement, Params().text(worker).integer(lease.count()));
-            if (PQntuples(r.get()) == 0) return std::nullopt;
-            ClaimedRun claimed{integerAt(r, 0, 0), textAt(r, 0, 1), bytesAt(r, 0, 2)};
-            if (integerAt(r, 0, 3) <= schema::maxAttempts) return claimed;
-            s.exec(schema::rejectWornOutStatement,
-                   Params().integer(claimed.id).text(schema::tooManyAttemptsReason).text(schema::utcNow()));
-        }
+        return again([&]() -> std::optional<ClaimedRun> {
+            Session s(pool_);
+            for (;;) {
+                Result r = s.exec(claimStatement, Params().text(worker).integer(lease.count()));
+                if (PQntuples(r.get()) == 0) return std::nullopt;
+                ClaimedRun claimed{integerAt(r, 0, 0), textAt(r, 0, 1), bytesAt(r, 0, 2)};
+                if (integerAt(r, 0, 3) <= schema::maxAttempts) return claimed;
+                s.exec(
+                    schema::rejectWornOutStatement,
+                    Params().integer(claimed.id).text(schema::tooManyAttemptsReason).text(schema::utcNow()));
+            }
+        });
     }
 
     bool finish(std::int64_t id, std::string_view worker, RunStatus status, std::string_view reason,
                 const std::vector<StoredGame>& games) override {
-        schema::checkAnswer(status, games);
-        Session s(pool_);
-        s.begin();
-        Result r = s.exec(schema::finishRunStatement, Params()
-                                                          .integer(id)
-                                                          .text(worker)
-                                                          .integer(schema::statusCode(status))
-                                                          .text(reason)
-                                                          .text(schema::utcNow()));
-        if (PQntuples(r.get()) == 0) {
-            s.rollback();
-            return false;
-        }
-        std::string name = textAt(r, 0, 0);
-        std::string submittedAt = textAt(r, 0, 1);
-        for (const StoredGame& g : games) {
-            s.exec(schema::addGameStatement, Params()
-                                                 .integer(id)
-                                                 .integer(g.game)
-                                                 .real(g.score)
-                                                 .integer(g.level)
-                                                 .integer(g.startLevel)
-                                                 .integer(g.rooms)
-                                                 .text(g.end)
-                                                 .integer(g.practice ? 1 : 0));
-        }
-        if (status == RunStatus::Accepted) {
-            for (const schema::BestOffer& o : schema::boardOffers(games)) {
-                s.exec(schema::offerBestStatement, Params()
-                                                       .integer(o.scope)
-                                                       .text(name)
-                                                       .real(o.game->score)
-                                                       .integer(id)
-                                                       .integer(o.game->game)
-                                                       .integer(o.game->level)
-                                                       .integer(o.game->rooms)
-                                                       .text(submittedAt));
+        return again([&]() -> bool {
+            schema::checkAnswer(status, games);
+            Session s(pool_);
+            s.begin();
+            Result r = s.exec(schema::finishRunStatement, Params()
+                                                              .integer(id)
+                                                              .text(worker)
+                                                              .integer(schema::statusCode(status))
+                                                              .text(reason)
+                                                              .text(schema::utcNow()));
+            if (PQntuples(r.get()) == 0) {
+                s.rollback();
+                return false;
             }
-        }
-        s.commit();
-        return true;
+            std::string name = textAt(r, 0, 0);
+            std::string submittedAt = textAt(r, 0, 1);
+            for (const StoredGame& g : games) {
+                s.exec(schema::addGameStatement, Params()
+                                                     .integer(id)
+                                                     .integer(g.game)
+                                                     .real(g.score)
+                                                     .integer(g.level)
+                                                     .integer(g.startLevel)
+                                                     .integer(g.rooms)
+                                                     .text(g.end)
+                                                     .integer(g.practice ? 1 : 0));
+            }
+            if (status == RunStatus::Accepted) {
+                for (const schema::BestOffer& o : schema::boardOffers(games)) {
+                    s.exec(schema::offerBestStatement, Params()
+                                                           .integer(o.scope)
+                                                           .text(name)
+                                                           .real(o.game->score)
+                                                           .integer(id)
+                                                           .integer(o.game->game)
+                                                           .integer(o.game->level)
+                                                           .integer(o.game->rooms)
+                                                           .text(submittedAt));
+                }
+            }
+            s.commit();
+            return true;
+        });
     }
 
     std::optional<StoredRun> run(std::int64_t id) override {
-        Session s(pool_);
-        Result r = s.exec(schema::runQuery, Params().integer(id));
-        if (PQntuples(r.get()) == 0) return std::nullopt;
-        StoredRun run;
-        run.id = id;
-        run.status = schema::statusFromCode(integerAt(r, 0, 0));
-        run.reason = textAt(r, 0, 1);
-        run.name = textAt(r, 0, 2);
-        run.submittedAt = textAt(r, 0, 3);
-        Result g = s.exec(schema::gamesQuery, Params().integer(id));
-        for (int i = 0; i < PQntuples(g.get()); ++i) {
-            StoredGame game;
-            game.game = static_cast<int>(integerAt(g, i, 0));
-            game.score = realAt(g, i, 1);
-            game.level = static_cast<int>(integerAt(g, i, 2));
-            game.startLevel = static_cast<int>(integerAt(g, i, 3));
-            game.rooms = static_cast<int>(integerAt(g, i, 4));
-            game.end = textAt(g, i, 5);
-            game.practice = integerAt(g, i, 6) != 0;
-            run.games.push_back(std::move(game));
-        }
-        return run;
+        return again([&]() -> std::optional<StoredRun> {
+            Session s(pool_);
+            Result r = s.exec(schema::runQuery, Params().integer(id));
+            if (PQntuples(r.get()) == 0) return std::nullopt;
+            StoredRun run;
+            run.id = id;
+            run.status = schema::statusFromCode(integerAt(r, 0, 0));
+            run.reason = textAt(r, 0, 1);
+            run.name = textAt(r, 0, 2);
+            run.submittedAt = textAt(r, 0, 3);
+            Result g = s.exec(schema::gamesQuery, Params().integer(id));
+            for (int i = 0; i < PQntuples(g.get()); ++i) {
+                StoredGame game;
+                game.game = static_cast<int>(integerAt(g, i, 0));
+                game.score = realAt(g, i, 1);
+                game.level = static_cast<int>(integerAt(g, i, 2));
+                game.startLevel = static_cast<int>(integerAt(g, i, 3));
+                game.rooms = static_cast<int>(integerAt(g, i, 4));
+                game.end = textAt(g, i, 5);
+                game.practice = integerAt(g, i, 6) != 0;
+                run.games.push_back(std::move(game));
+            }
+            return run;
+        });
     }
 
     std::optional<std::string> recording(std::int64_t id) override {
-        Session s(pool_);
-        Result r = s.exec(schema::recordingQuery, Params().integer(id));
-        if (PQntuples(r.get()) == 0) return std::nullopt;
-        return bytesAt(r, 0, 0);
+        return again([&]() -> std::optional<std::string> {
+            Session s(pool_);
+            Result r = s.exec(schema::recordingQuery, Params().integer(id));
+            if (PQntuples(r.get()) == 0) return std::nullopt;
+            return bytesAt(r, 0, 0);
+        });
     }
 
     std::vector<BoardEntry> board(int limit, std::optional<int> startLevel) override {
-        std::vector<BoardEntry> entries;
-        if (limit <= 0 || (startLevel && *startLevel < 0)) return entries;
-        Session s(readPool_ ? *readPool_ : pool_);
-        Result r = s.exec(schema::boardQuery,
-                          Params().integer(startLevel ? *startLevel : schema::allLevels).integer(limit));
-        for (int i = 0; i < PQntuples(r.get()); ++i) {
-            BoardEntry e;
-            e.rank = i + 1;
-            e.name = textAt(r, i, 0);
-            e.score = realAt(r, i, 1);
-            e.level = static_cast<int>(integerAt(r, i, 2));
-            e.rooms = static_cast<int>(integerAt(r, i, 3));
-            e.run = integerAt(r, i, 4);
-            e.game = static_cast<int>(integerAt(r, i, 5));
-            e.date = textAt(r, i, 6);
-            entries.push_back(std::move(e));
-        }
-        return entries;
+        return again([&]() -> std::vector<BoardEntry> {
+            std::vector<BoardEntry> entries;
+            if (limit <= 0 || (startLevel && *startLevel < 0)) return entries;
+            Session s(readPool_ ? *readPool_ : pool_);
+            Result r = s.exec(schema::boardQuery,
+                              Params().integer(startLevel ? *startLevel : schema::allLevels).integer(limit));
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                BoardEntry e;
+                e.rank = i + 1;
+                e.name = textAt(r, i, 0);
+                e.score = realAt(r, i, 1);
+                e.level = static_cast<int>(integerAt(r, i, 2));
+                e.rooms = static_cast<int>(integerAt(r, i, 3));
+                e.run = integerAt(r, i, 4);
+                e.game = static_cast<int>(integerAt(r, i, 5));
+                e.date = textAt(r, i, 6);
+                entries.push_back(std::move(e));
+            }
+            return entries;
+        });
     }
 
     std::int64_t queueLength() override {
-        Session s(pool_);
-        Result r = s.exec(schema::queueLengthQuery);
-        return integerAt(r, 0, 0);
+        return again([&]() -> std::int64_t {
+            Session s(pool_);
+            Result r = s.exec(schema::queueLengthQuery);
+            return integerAt(r, 0, 0);
+        });
     }
 
     bool healthy() override {
         try {
-            Session s(pool_);
-            s.exec("SELECT 1");
-            return true;
+            return again([&] {
+                Session s(pool_);
+                s.exec("SELECT 1");
+                return true;
+            });
         } catch (const std::exception&) {
             return false;
         }
     }
 
   private:
+    // Makes a call, and once more when the connection was lost: the connections kept from before are
+    // dropped too (after a restart of the server every one of them is gone), so the second try opens a new
+    // one.
+    template <typename F>
+    auto again(F&& call) -> decltype(call()) {
+        try {
+            return call();
+        } catch (const ConnectionLost&) {
+            pool_.clear();
+            if (readPool_) readPool_->clear();
+            return call();
+        }
+    }
+
     // $1 worker, $2 lease in ms: the oldest waiting run whose lease is free or over, leased, skipping the
     // rows other workers are taking at this moment.
     static constexpr const char* claimStatement =

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "board/check_run.hpp"
 
@@ -21,8 +23,9 @@ using json = nlohmann::json;
 
 namespace {
 
-// When the request now being answered on this thread began, for its log line.
-thread_local std::chrono::steady_clock::time_point requestBegan;
+// When the request now being answered on this thread began, for its log line (unset for one the library
+// refused before the board saw it).
+thread_local std::optional<std::chrono::steady_clock::time_point> requestBegan;
 
 const char* statusName(RunStatus s) {
     switch (s) {
@@ -72,7 +75,8 @@ json boardJson(const std::vector<BoardEntry>& entries) {
 
 void sendJson(httplib::Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump() + "\n", "application/json");
+    // Whatever a text holds, the answer is JSON: a byte that is no UTF-8 becomes U+FFFD.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", "application/json");
 }
 
 void sendError(httplib::Response& res, int status, const std::string& why) {
@@ -126,8 +130,11 @@ std::string boardPage(const std::vector<BoardEntry>& entries, const ServerConfig
     std::string rows;
     for (const BoardEntry& e : entries) {
         const std::string recording = config.publicUrl + "/api/runs/" + std::to_string(e.run) + "/recording";
-        const std::string watch =
-            config.gamePage.empty() ? recording : config.gamePage + "?replay=" + percentEncode(recording);
+        // The game's page plays the recording, with the board's link back.
+        const std::string watch = config.gamePage.empty()
+                                      ? recording
+                                      : config.gamePage + "?replay=" + percentEncode(recording) +
+                                            "&board=" + percentEncode(config.publicUrl);
         rows += "<tr><td>" + std::to_string(e.rank) + "</td><td>" + htmlEscape(e.name) + "</td><td>" +
                 scoreText(e.score) + "</td><td>" + std::to_string(e.level) + "</td><td>" +
                 std::to_string(e.rooms) + "</td><td>" + htmlEscape(e.date.substr(0, 10)) +
@@ -278,6 +285,10 @@ void BoardServer::routes() {
     s.set_keep_alive_max_count(100);
     s.set_payload_max_length(config_.maxBodyBytes);
     s.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+    s.set_socket_options([this](socket_t fd) {
+        httplib::default_socket_options(fd);
+        listening_ = fd;
+    });
     // Each connection holds a thread while it is open; a few slow clients must not hold them all.
     const int threads = std::max(32, 4 * static_cast<int>(std::thread::hardware_concurrency()));
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
@@ -330,8 +341,11 @@ void BoardServer::routes() {
 
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestBegan)
-                .count();
+            requestBegan
+                ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *requestBegan)
+                      .count()
+                : 0.0;
+        requestBegan.reset();
         const std::string method = methodName(req.method);
         metrics_.request(method, res.status);
         // One line a request, never its headers or query: the token rides in one, the name in the other.
@@ -480,8 +494,15 @@ void BoardServer::routes() {
 }
 
 int BoardServer::bind() {
-    if (config_.port == 0) return config_.port = http_->bind_to_any_port(config_.host);
-    return http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
+    const int port = config_.port == 0                                 ? http_->bind_to_any_port(config_.host)
+                     : http_->bind_to_port(config_.host, config_.port) ? config_.port
+                                                                       : -1;
+    // The library listens with a backlog of 5: a burst of clients connecting at once (a contest's end) would
+    // have its connections beyond that dropped and tried again a second later. Listening again on the same
+    // socket takes the system's largest backlog instead.
+    if (port > 0 && listening_ >= 0) ::listen(listening_, SOMAXCONN);
+    if (port > 0) config_.port = port;
+    return port;
 }
 
 void BoardServer::serve() {

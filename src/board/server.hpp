@@ -66,6 +66,7 @@ class BoardServer {
     std::vector<std::thread> workers_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> busy_{0};
+    int listening_ = -1;  // the listening socket, once made
     std::mutex wake_;
     std::condition_variable woken_;
 };

@@ -48,6 +48,13 @@ class ConnectionPool {
         return Lease(*this, open_());
     }
 
+    // Drops the idle connections: they are opened afresh as they are needed.
+    void clear() {
+        std::vector<std::unique_ptr<Connection>> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(idle_);
+    }
+
   private:
     void giveBack(std::unique_ptr<Connection> c) {
         std::lock_guard lock(mutex_);

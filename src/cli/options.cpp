@@ -29,14 +29,19 @@ std::string usageText() {
            std::to_string(lowestSpeedPercent) + " to " + std::to_string(highestSpeedPercent) +
            ", default 100)\n"
            "  --mute                     no sound\n"
-           "  --speaker raw|soft         the PC speaker's plain square wave, or softened (default soft)\n"
+           "  --speaker small|raw        the PC speaker through a small speaker (the default), or its bare\n"
+           "                             square wave\n"
            "  --no-focus-pause           keep running when the window loses focus\n"
            "  --record FILE              record the run to FILE instead of the player's folder of runs\n"
            "  --scores FILE              the high-score file (default: HS among the player's files in a\n"
            "                             window, HS in the current folder with --headless)\n"
            "  --control auto|keyboard|joystick  how a new run is steered (default auto: joystick when a\n"
            "                             game controller is plugged in at start-up, else keyboard)\n"
+#ifdef _WIN32
+           "  --config FILE              the settings file (default %APPDATA%\\vorlane\\vorlane.ini)\n"
+#else
            "  --config FILE              the settings file (default $XDG_CONFIG_HOME/vorlane/vorlane.ini)\n"
+#endif
            "  --print-config             show the settings in force and where each came from\n"
            "\n"
            "Runs and replays:\n"
@@ -70,6 +75,7 @@ std::string usageText() {
            "  Esc          back to the menu\n"
            "  A joystick's stick walks and climbs; its button jumps.\n"
            "Keys of the window (they never reach the game):\n"
+           "  F1              the settings screen (the game stands still; Esc goes back)\n"
            "  Alt+Enter, F11  full screen on or off    F12  a screenshot\n"
            "  Pause, and P in play  hold the game; either again goes on\n"
            "  F9              rewind 5 s of game time (the run becomes a practice run)\n"
@@ -156,11 +162,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--speaker") {
             std::string kind;
             if ((ok = value(kind))) {
-                if (kind == "raw" || kind == "soft") {
+                if (kind == "raw" || kind == "small" || kind == "soft") {  // soft: small's old name
                     o.rawSpeaker = kind == "raw";
                     o.speakerGiven = true;
                 } else {
-                    error = "--speaker takes raw or soft, not " + excerpt(kind);
+                    error = "--speaker takes small or raw, not " + excerpt(kind);
                     ok = false;
                 }
             }

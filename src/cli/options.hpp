@@ -28,7 +28,7 @@ struct Options {
     // The window host's own.
     bool fullscreen = false;
     int scale = 0;            // 0: the largest whole multiple of 320 x 240 that fits comfortably
-    bool rawSpeaker = false;  // --speaker raw: no low-pass filter
+    bool rawSpeaker = false;  // --speaker raw: the bare square wave, no speaker model
     bool speakerGiven = false;
     bool mute = false;
     int speedPercent = 100;  // lowestSpeedPercent..highestSpeedPercent: game time against the wall clock

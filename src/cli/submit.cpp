@@ -3,8 +3,6 @@
 // so instead of sending.
 #include "cli/submit.hpp"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +22,6 @@
 namespace vorlane {
 
 namespace {
-
-// What a board takes at most, and what is read of a file (unused where there is no libcurl to send with).
-[[maybe_unused]] constexpr std::size_t maxRecordingBytes = 1 << 20;
 
 bool validToken(const std::string& t) {
     if (t.size() < 22 || t.size() > 256) return false;
@@ -68,13 +63,15 @@ std::string playerToken(const std::string& path, std::string& error) {
     const std::string temporary = path + ".new";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        // The player's alone before a byte of it is written: whoever holds it owns the names.
+        std::filesystem::permissions(
+            temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
         file << token << "\n";
         if (!file.flush()) {
             error = temporary + ": cannot be written";
             return {};
         }
     }
-    ::chmod(temporary.c_str(), 0600);
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
         error = path + ": cannot be written (" + ec.message() + ")";
@@ -119,6 +116,9 @@ int submitRecordings(const SubmitRequest&, std::FILE*, std::FILE* err) {
 namespace {
 
 using json = nlohmann::json;
+
+// What a board takes at most, and what is read of a file.
+constexpr std::size_t maxRecordingBytes = 1 << 20;
 
 struct Reply {
     long status = 0;  // 0: no answer at all, `error` says why

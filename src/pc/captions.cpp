@@ -50,6 +50,15 @@ void Captions::scheduled(const SoundEntry& e) {
     }
 }
 
+void Captions::silentCue(SoundCue cue, double atUs) {
+    if (next_) next_->silentCue(cue, atUs);
+    if (cue != SoundCue::OxygenLow) return;
+    // The warning's four eighth notes at the tune's pace last a second; the words stay a little longer, so
+    // that they can be read.
+    std::erase_if(heard_, [&](const Heard& h) { return h.untilUs < atUs; });
+    heard_.push_back({"Oxygen low", atUs, atUs + 2'000'000});
+}
+
 std::string Captions::at(double us) const {
     for (const Heard& h : heard_)
         if (us >= h.fromUs && us < h.untilUs) return h.text;

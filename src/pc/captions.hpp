@@ -20,6 +20,8 @@ class Captions final : public SoundSink {
     void setNext(SoundSink* next) { next_ = next; }
 
     void scheduled(const SoundEntry& entry) override;
+    // With the game's sound off the warning still gets its caption, for as long as the tune would sound.
+    void silentCue(SoundCue cue, double atUs) override;
     // The caption sounding at game time `us`, or empty.
     std::string at(double us) const;
     // The run went back to its start: what was heard belongs to a time that is gone.

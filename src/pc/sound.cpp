@@ -155,4 +155,8 @@ void stopSound(Sound& sound, double nowUs) {
     for (SoundSink* sink : sound.sinks) sink->scheduled(stop);
 }
 
+void cueSilently(Sound& sound, SoundCue cue, double nowUs) {
+    for (SoundSink* sink : sound.sinks) sink->silentCue(cue, nowUs);
+}
+
 }  // namespace vorlane

@@ -23,10 +23,16 @@ struct SoundEntry {
 
 // Whoever plays or records the schedule: every entry in the order queued. A Stop entry silences at once and
 // cancels everything queued that has not yet sounded.
+// A moment the game's sound tells the player of (the oxygen running low), reached while the game's sound is
+// off, so that nothing was scheduled: a host may still show it in words.
+enum class SoundCue { OxygenLow };
+
 class SoundSink {
   public:
     virtual ~SoundSink() = default;
     virtual void scheduled(const SoundEntry& entry) = 0;
+    // `cue` came at game time `atUs` with the game's sound off.
+    virtual void silentCue(SoundCue /*cue*/, double /*atUs*/) {}
 };
 
 // State of the music-command interpreter, kept from one text to the next and never reset.
@@ -70,6 +76,8 @@ int settleQueue(Sound& sound, double nowUs);
 double nextQueueEndUs(const Sound& sound);
 void enqueue(Sound& sound, double nowUs, SoundEntry::Kind kind, double durationUs, double frequencyHz);
 void stopSound(Sound& sound, double nowUs);
+// Tells the sinks of `cue`, which the game's sound (now off) would have sounded at game time `nowUs`.
+void cueSilently(Sound& sound, SoundCue cue, double nowUs);
 
 // Frequency of a note in an octave (0..6), semitone 0 = C .. 11 = B.
 int noteFrequency(int octave, int semitone);

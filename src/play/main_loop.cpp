@@ -124,7 +124,12 @@ PassStep onePass(Game& g) {
     // 1. Oxygen: 3000 passes in a room, a warning at 2500.
     s.oxygen += 1;
     if (s.oxygen == 3000) return loseLifeBy(g, DeathCause::OutOfOxygen);
-    if (s.oxygen == 2500 && s.soundOn == 1) playMusic(g, "MBO3G8G8G8G8");
+    if (s.oxygen == 2500) {
+        if (s.soundOn == 1)
+            playMusic(g, "MBO3G8G8G8G8");
+        else
+            cueSilently(g.sound, SoundCue::OxygenLow, static_cast<double>(g.clockUs));  // for captions only
+    }
 
     const int middleX = toPixel(s.playerX) + 3;
     const int y = toPixel(s.playerY);

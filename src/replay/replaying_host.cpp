@@ -41,7 +41,7 @@ void applyReplayEvent(Game& g, const ReplayEvent& e) {
 
 void ReplayFeed::apply(Game& g, const ReplayEvent& e) {
     lastDeliveryUs_ = g.clockUs;
-    if (watch_) watch_->delivered(g, e);
+    if (recording_) recording_->delivered(g, e);
     applyReplayEvent(g, e);
 }
 

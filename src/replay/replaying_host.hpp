@@ -23,8 +23,8 @@ namespace vorlane {
 void applyReplayEvent(Game& g, const ReplayEvent& e);
 
 // A headless run's recording (replay/run_recording.hpp), told of each replay event as it is handed to the
-// game so that it writes them down. Called directly, not through an interface: in the page's module a call
-// through a table of virtual functions with the shape of a host's wait counts as one that may sleep.
+// game. Called directly, not through a table of virtual functions: the page's build must see that handing on
+// an event never reaches a wait.
 class RunRecording;
 
 // Feeds a replay into a game's input as its events come due, read from the file as the game reaches them. A
@@ -54,7 +54,7 @@ class ReplayFeed {
     bool timedDone() { return timedDueUs() == never; }
     bool done() { return timedDone() && passDue() == never; }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
-    void watch(RunRecording* watch) { watch_ = watch; }
+    void watch(RunRecording* recording) { recording_ = recording; }
 
     static constexpr std::int64_t never = INT64_MAX;
 
@@ -73,7 +73,7 @@ class ReplayFeed {
     std::int64_t timedDueUs_ = never;  // the next time-stamped event's game time, in microseconds
     std::int64_t passDue_ = never;     // the pass the next event stamped for a pass waits for
     std::int64_t lastDeliveryUs_ = 0;
-    RunRecording* watch_ = nullptr;
+    RunRecording* recording_ = nullptr;
 };
 
 // A stop option met, and which: a recording of the run ends it with a quit at the same place.
@@ -158,7 +158,7 @@ class ReplayRun {
 
     bool replaying() const { return start_.has_value(); }
     std::optional<StartSettings> start() const { return start_; }
-    void watch(RunRecording* watch) { feed_.watch(watch); }
+    void watch(RunRecording* recording) { feed_.watch(recording); }
 
   private:
     // A wait that has reached nextLookUs_: the stops, the events due and when to look again. Out of line so
@@ -212,8 +212,8 @@ class ReplayingHostOver final : public Host {
     // How the run starts when it plays a replay, in any host: as the replay says, joystick control and sound
     // on where it says nothing. Nothing without a replay (the host's own choice or start-up's defaults hold).
     std::optional<StartSettings> start() const { return run_.start(); }
-    // Each event handed to the game is shown to `watch` first (nothing: none is).
-    void watch(RunRecording* watch) { run_.watch(watch); }
+    // Each event handed to the game is written to `recording` first (nothing: none is).
+    void watch(RunRecording* recording) { run_.watch(recording); }
 
   private:
     Inner& inner_;

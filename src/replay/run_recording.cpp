@@ -61,8 +61,9 @@ void RunRecording::scenePassEnded(Game& g, long number) {
 }
 
 void RunRecording::gameEnded(Game& g, GameEnd how, int rank) {
+    // Every line reaches the file as it is written; it is flushed to the disk once, at the run's end (a
+    // tool's run may hold a hundred thousand games).
     write(resultComment(resultOf(g, ++games_, how, rank)));
-    file_.sync();
     inner_.gameEnded(g, how, rank);
 }
 

@@ -14,7 +14,7 @@
 namespace vorlane {
 
 // A host over another that writes the run's recording as it goes; the replaying host around it shows it each
-// event it hands the game (watch it with ReplayingHost::watch).
+// event it hands the game (ReplayingHost::watch).
 class RunRecording final : public Host {
   public:
     explicit RunRecording(Host& inner) : inner_(inner) {}
@@ -31,7 +31,6 @@ class RunRecording final : public Host {
     void gameEnded(Game& g, GameEnd how, int rank) override;
     void failed(const std::string& message) override { inner_.failed(message); }
 
-    // The replaying host hands the game this event now.
     void delivered(const Game& g, const ReplayEvent& e);
 
     // The run ended where it stands: a game in play is claimed unfinished.

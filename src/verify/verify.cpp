@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "cli/dumps.hpp"
 #include "driver/run.hpp"
@@ -70,13 +71,14 @@ class ClaimMatcher {
   public:
     explicit ClaimMatcher(const Replay& replay) : comments_(replay) { readNext(); }
 
-    GameCheck match(const GameResult& played, const std::function<void(const GameResult&)>& unplayed) {
+    GameCheck match(const GameResult& played) {
         GameCheck check;
         check.result = played;
-        while (next_ && next_->game < played.game) {
-            unplayed(*next_);
-            readNext();
-        }
+        // The scan found the claims numbered from 1 in order, so none is left behind the game played now
+        // unless the file changed since.
+        if (next_ && next_->game < played.game)
+            throw GameFailure(
+                "a result line no longer reads as it did (the recording changed while it played)");
         if (next_ && next_->game == played.game) {
             check.claimed = next_;
             check.matches = claimHolds(*next_, played);
@@ -114,13 +116,14 @@ void checkGames(const Replay& replay, const HighScoreTable& table, const VerifyL
                 const std::function<void(const GameCheck&)>& game,
                 const std::function<void(const GameResult&)>& unplayed, long long* claims = nullptr) {
     ClaimMatcher matcher(replay);
-    replayGames(replay, table, limits, [&](const GameResult& r) { game(matcher.match(r, unplayed)); });
+    replayGames(replay, table, limits, [&](const GameResult& r) { game(matcher.match(r)); });
     matcher.rest(unplayed);
     if (claims) *claims = matcher.claims();
 }
 
 // Where each file's lines go: straight out while the file is the first of those not yet finished, kept until
-// then otherwise, so that the files come out in the order given however the threads run.
+// then otherwise, so that the files come out in the order given however the threads run. What a file keeps
+// beyond a little goes to a temporary file of its own, so that memory stays bounded however long the files.
 class OrderedOutput {
   public:
     explicit OrderedOutput(std::size_t files) : held_(files), done_(files, false) {}
@@ -130,27 +133,81 @@ class OrderedOutput {
         if (file == head_)
             std::fputs(text.c_str(), stream);
         else
-            held_[file].push_back({stream, std::move(text)});
+            held_[file].keep(stream, text);
     }
     void finished(std::size_t file) {
         const std::lock_guard<std::mutex> lock(mutex_);
         done_[file] = true;
         while (head_ < done_.size() && done_[head_]) {
             ++head_;
-            if (head_ == held_.size()) break;
-            for (const Piece& p : held_[head_]) std::fputs(p.text.c_str(), p.stream);
-            held_[head_].clear();
-            held_[head_].shrink_to_fit();
+            if (head_ < held_.size()) held_[head_].give();
         }
     }
 
   private:
-    struct Piece {
-        std::FILE* stream;
-        std::string text;
+    // A file's lines kept in order: in memory up to a bound, then in a temporary file. Lines in a row for
+    // the same stream are kept as one piece.
+    class Held {
+      public:
+        Held() = default;
+        Held(Held&& other) noexcept
+            : pieces_(std::move(other.pieces_)),
+              spill_(std::exchange(other.spill_, nullptr)),
+              memory_(other.memory_) {}
+        Held& operator=(Held&&) = delete;
+        ~Held() {
+            if (spill_) std::fclose(spill_);
+        }
+        void keep(std::FILE* stream, const std::string& text) {
+            if (!spill_ && memory_ + text.size() > keptInMemory) spill_ = std::tmpfile();
+            // Without a temporary file to be had, everything is kept in memory after all.
+            const bool spilled = spill_ && std::fwrite(text.data(), 1, text.size(), spill_) == text.size();
+            if (pieces_.empty() || pieces_.back().stream != stream || pieces_.back().spilled != spilled)
+                pieces_.push_back({stream, spilled, 0, {}});
+            Piece& p = pieces_.back();
+            p.size += text.size();
+            if (!spilled) {
+                p.text += text;
+                memory_ += text.size();
+            }
+        }
+        // Everything kept goes out, in order.
+        void give() {
+            if (spill_) std::rewind(spill_);
+            char buffer[1 << 14];
+            for (const Piece& p : pieces_) {
+                if (!p.spilled) {
+                    std::fwrite(p.text.data(), 1, p.text.size(), p.stream);
+                    continue;
+                }
+                for (std::size_t left = p.size; left > 0;) {
+                    const std::size_t n = std::fread(buffer, 1, std::min(left, sizeof buffer), spill_);
+                    if (n == 0) break;
+                    std::fwrite(buffer, 1, n, p.stream);
+                    left -= n;
+                }
+            }
+            pieces_.clear();
+            pieces_.shrink_to_fit();
+            if (spill_) std::fclose(spill_);
+            spill_ = nullptr;
+        }
+
+      private:
+        static constexpr std::size_t keptInMemory = 1 << 20;
+        struct Piece {
+            std::FILE* stream;
+            bool spilled;      // in the temporary file, else in `text`
+            std::size_t size;  // bytes
+            std::string text;
+        };
+        std::vector<Piece> pieces_;
+        std::FILE* spill_ = nullptr;
+        std::size_t memory_ = 0;
     };
+
     std::mutex mutex_;
-    std::vector<std::vector<Piece>> held_;
+    std::vector<Held> held_;
     std::vector<bool> done_;
     std::size_t head_ = 0;
 };
@@ -208,7 +265,7 @@ int verifyFile(const std::string& path, std::size_t index, bool json, std::FILE*
         ok = false;
         if (json) {
             // The games' list is closed before the first claim that was never played: such claims come only
-            // after the last game played.
+            // after the last game played (the matcher leaves none behind).
             say(out, std::string(anyUnplayed ? ", " : "], \"claimedNotPlayed\": [") + resultJson(c));
         } else {
             say(out, path + ": claimed but never played: " + describeResult(c) + "\n");

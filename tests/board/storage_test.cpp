@@ -533,6 +533,74 @@ TEST_P(StorageTest, AProcessKilledInTheMiddleOfItsWritesLosesNothingItAnswered) 
     EXPECT_EQ(store->submit("K0", "tok", "after the kill", digestOf("after the kill")).kind, Kind::Queued);
 }
 
+TEST_P(StorageTest, TheBoardIsReadFromTheReadDatabaseAndOnlyOneThatHoldsTheBoard) {
+    // The primary itself stands for its replica here: the board goes through the read connections.
+    auto store = openStorage(url_, url_);
+    std::int64_t id = submitted(*store, "ANNA", "a run");
+    ASSERT_EQ(store->claimNext("w", 60s)->id, id);
+    ASSERT_TRUE(store->finish(id, "w", RunStatus::Accepted, "", {game(1, 750, 2)}));
+    auto board = store->board(10, 2);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].name, "ANNA");
+    EXPECT_EQ(board[0].score, 750);
+
+    // A read database the board never wrote (a replica of something else) is refused as the server starts.
+    std::string other;
+    if (postgres()) {
+        std::string base = postgresUrl();
+        rawSql(base, "CREATE SCHEMA " + schemaName_ + "_other");
+        other = base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
+                schemaName_ + "_other";
+    } else {
+        sqlite3* db = nullptr;
+        sqlite3_open((folder_ / "other.sqlite").c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE notes (text TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        other = "sqlite:" + (folder_ / "other.sqlite").string();
+    }
+    try {
+        openStorage(url_, other);
+        ADD_FAILURE() << "a read database without the board was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("does not hold the board's schema"), std::string::npos)
+            << e.what();
+    }
+    if (postgres()) rawSql(postgresUrl(), "DROP SCHEMA " + schemaName_ + "_other CASCADE");
+}
+
+TEST_P(StorageTest, EveryCallGoesOnAfterTheDatabaseDropsItsConnections) {
+    if (!postgres()) GTEST_SKIP() << "an SQLite file has no connection to lose";
+    // The storage's connections carry a name of their own, so that only they are dropped, not those of tests
+    // running beside this one.
+    const std::string application = "vorlane_" + schemaName_;
+    auto store = openStorage(url_ + "&application_name=" + application);
+    submitted(*store, "ANNA", "before");
+    // Several connections kept in the pool, as a busy server keeps them.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) store->board(10, std::nullopt);
+        });
+    }
+    for (auto& th : threads) th.join();
+    // The database server drops every connection of the storage, as a restart or a failover does.
+    auto dropped =
+        sql("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '" +
+            application + "'");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_GE(std::stoi(dropped[0]), 2) << "the pool kept fewer connections than the test means to drop";
+
+    EXPECT_TRUE(store->healthy());
+    EXPECT_TRUE(store->board(10, std::nullopt).empty());
+    EXPECT_EQ(store->queueLength(), 1);
+    std::int64_t id = submitted(*store, "ANNA", "after");
+    auto claimed = store->claimNext("w", 60s);
+    ASSERT_TRUE(claimed);
+    EXPECT_TRUE(store->finish(claimed->id, "w", RunStatus::Accepted, "", {game(1, 100, 1)}));
+    EXPECT_EQ(store->recording(id), "after");
+    EXPECT_EQ(store->board(10, std::nullopt).size(), 1u);
+}
+
 std::string formName(const ::testing::TestParamInfo<std::string>& form) {
     return form.param;
 }

@@ -80,7 +80,13 @@ TEST(CommandLine, HelpReadmeAndTheManPageListTheSameOptions) {
     };
     const std::regex option(R"((--[a-z][a-z-]*))");
     const auto help = optionsIn(usageText(), std::regex("^  --"), option);
-    const auto readme = optionsIn(readFile("README.md"), std::regex("^\\| `--"), option);
+    // README's table of the program's options is the one in its "Command line" section.
+    const std::string readmeText = readFile("README.md");
+    const std::size_t section = readmeText.find("\n## Command line\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string commandLine =
+        readmeText.substr(section, readmeText.find("\n## ", section + 1) - section);
+    const auto readme = optionsIn(commandLine, std::regex("^\\| `--"), option);
     const auto man = optionsIn(readFile("dist/vorlane.6"), std::regex(R"(^\.B[IR]? .*\\-\\-)"), option);
     ASSERT_GT(help.size(), 20u);
     EXPECT_EQ(man, help);
@@ -93,8 +99,8 @@ TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {
     const auto dir = scratchDir("usage");
     for (const char* args :
          {"--bogus", "--stop-at-ms", "--stop-at-ms -5", "--stop-after-passes x", "--speed 1000", "--scale 0",
-          "--headless=yes",
-          "--headless --stop-at-ms 10 --replay=", "--headless --stop-at-ms 10 --dump-state ''"}) {
+          "--headless=yes", "--speaker loud", "--headless --stop-at-ms 10 --replay=",
+          "--headless --stop-at-ms 10 --dump-state ''", "--jobs 2", "--verify x.replay --jobs 0"}) {
         const GameRun run = runGame(dir, args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.output.rfind("vorlane: ", 0), 0u) << run.output;

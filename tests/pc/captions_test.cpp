@@ -64,5 +64,32 @@ TEST_F(CaptionGame, TheOxygenWarningAndAKeyTakenAreCaptionedWhileTheySound) {
     EXPECT_EQ(captions.at(from + 100'000), "") << "a run gone back to its start hears nothing of before";
 }
 
+// With the game's sound off the oxygen warning sounds nothing, and its caption still comes, from the pass
+// in which the warning is due, for two seconds.
+TEST(Captions, TheOxygenWarningIsCaptionedWithTheGamesSoundOff) {
+    for (const int soundOn : {0, 1}) {
+        test::Harness h;
+        test::ToneLog speaker;
+        Captions captions{&speaker};
+        h.game.sound.sinks.push_back(&captions);
+        h.showRoom(1);
+        h.parkRobots();
+        h.state.soundOn = soundOn;
+        h.state.oxygen = 2498;
+        speaker.entries.clear();
+        h.pass();
+        EXPECT_EQ(captions.at(static_cast<double>(h.game.clockUs)), "") << "one pass before the warning";
+        const double dueUs = static_cast<double>(h.game.clockUs);
+        h.pass();
+        ASSERT_EQ(h.state.oxygen, 2500);
+        EXPECT_EQ(captions.at(dueUs + 100'000), "Oxygen low") << "sound " << soundOn;
+        if (soundOn == 0) {
+            EXPECT_TRUE(speaker.entries.empty()) << "with the sound off nothing is scheduled";
+            EXPECT_EQ(captions.at(dueUs + 1'900'000), "Oxygen low");
+            EXPECT_EQ(captions.at(dueUs + 2'100'000), "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlane

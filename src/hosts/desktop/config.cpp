@@ -46,8 +46,9 @@ const std::vector<SettingInfo>& settingTable() {
          "The game's sound at start (on or off). S at the menu switches it as always, and the choice is "
          "kept\n"
          "# here for the next start."},
-        {"sound", "speaker", "soft", Kind::Choice, 0, 0, "soft raw",
-         "soft: the speaker's square wave softened a little; raw: the bare wave."},
+        {"sound", "speaker", "small", Kind::Choice, 0, 0, "small raw",
+         "small: the square wave through a small speaker (no bass below about 120 Hz, no treble above\n"
+         "# about 4.8 kHz); raw: the bare square wave. (soft, an earlier name, reads as small.)"},
         {"sound", "volume", "100", Kind::Number, 0, 100, nullptr, "Loudness in percent (0 to 100)."},
         {"sound", "captions", "off", Kind::Flag, 0, 0, nullptr,
          "Show the sounds that tell something (the oxygen warning, a key taken) as words over the picture\n"
@@ -159,6 +160,11 @@ std::vector<std::string> keyList(std::string_view text) {
     return out;
 }
 
+// A word from the file as a warning quotes it: cut short when it is long.
+std::string shown(std::string_view text) {
+    return text.size() <= 60 ? std::string(text) : std::string(text.substr(0, 60)) + "...";
+}
+
 // A list of buttons: commas between the names, as between keys, though blanks are still read.
 std::vector<std::string> buttonList(std::string_view text) {
     std::string spaced(text);
@@ -197,7 +203,7 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
             const std::string l = lower(v);
             if (l == "on" || l == "yes" || l == "true" || l == "1") return "on";
             if (l == "off" || l == "no" || l == "false" || l == "0") return "off";
-            warn(where + info.name + " takes on or off, not '" + v + "'" + defaultHolds);
+            warn(where + info.name + " takes on or off, not '" + shown(v) + "'" + defaultHolds);
             return std::nullopt;
         }
         case Kind::Number: {
@@ -209,14 +215,16 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
                 return std::to_string(n);
             warn(where + info.name + " takes a whole number from " + std::to_string(info.low) + " to " +
                  std::to_string(info.high) +
-                 (info.choices ? std::string(" or ") + info.choices : std::string()) + ", not '" + v + "'" +
-                 defaultHolds);
+                 (info.choices ? std::string(" or ") + info.choices : std::string()) + ", not '" + shown(v) +
+                 "'" + defaultHolds);
             return std::nullopt;
         }
         case Kind::Choice:
             if (isWordOf(lower(v), info.choices)) return lower(v);
-            warn(where + info.name + " takes one of " + std::string(info.choices) + ", not '" + v + "'" +
-                 didYouMean(lower(v), splitWords(info.choices)) + defaultHolds);
+            if (std::string_view(info.name) == "speaker" && lower(v) == "soft")
+                return "small";  // its old name
+            warn(where + info.name + " takes one of " + std::string(info.choices) + ", not '" + shown(v) +
+                 "'" + didYouMean(lower(v), splitWords(info.choices)) + defaultHolds);
             return std::nullopt;
         case Kind::Text:
             if (v.size() <= 256) return v;
@@ -226,9 +234,21 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
         case Kind::Buttons: {
             const bool keys = info.kind == Kind::Keys;
             const auto& known = keys ? names.key : names.button;
+            // A line of a settings file names a few keys; one that names more is not one a player wrote, and
+            // only its first names are looked at (the rest said in one warning), so no line costs much.
+            constexpr std::size_t mostNames = 16;
+            std::vector<std::string> kept;
             std::string joined;
             bool any = false, dropped = false;
-            for (const std::string& word : keys ? keyList(v) : buttonList(v)) {
+            const std::vector<std::string> words = keys ? keyList(v) : buttonList(v);
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                const std::string& word = words[k];
+                if (k == mostNames) {
+                    warn(where + info.name + " names more than " + std::to_string(mostNames) + " " +
+                         (keys ? "keys" : "buttons") + "; the " + std::to_string(words.size() - k) +
+                         " after them are left out");
+                    break;
+                }
                 any = true;
                 std::optional<std::string> name = keys ? word : lower(word);
                 if (word.empty()) {
@@ -239,15 +259,15 @@ std::optional<std::string> check(const Info& info, const std::string& raw, const
                 }
                 if (known) name = known(word);
                 if (!name) {
-                    warn(where + info.name + " '" + word + "' is not a " +
+                    warn(where + info.name + " '" + shown(word) + "' is not a " +
                          (keys ? "key name" : "gamepad button") +
                          didYouMean(word, keys ? names.keyWords : names.buttonWords) + "; it is left out");
                     dropped = true;
                     continue;
                 }
                 // A name given twice counts once.
-                const std::vector<std::string> so_far = keys ? keyList(joined) : buttonList(joined);
-                if (std::find(so_far.begin(), so_far.end(), *name) != so_far.end()) continue;
+                if (std::find(kept.begin(), kept.end(), *name) != kept.end()) continue;
+                kept.push_back(*name);
                 joined += (joined.empty() ? "" : ", ") + *name;
             }
             if (any && dropped && joined.empty()) {
@@ -422,7 +442,7 @@ void Settings::read(const std::string& path, const NameCheck& names, std::vector
                     section = l.section;
                 } else {
                     // The settings below it are read as if each were in its own section.
-                    warn(where + "[" + l.section + "] is not a section" +
+                    warn(where + "[" + shown(l.section) + "] is not a section" +
                          didYouMean(l.section, known, "[", "]") +
                          "; the settings below it are read where they belong");
                     section.clear();
@@ -441,7 +461,7 @@ void Settings::read(const std::string& path, const NameCheck& names, std::vector
         }
         const std::size_t i = indexOf(l.name);
         if (i >= table().size()) {
-            warn(where + "'" + l.name + "' is not a setting" + didYouMean(l.name, settingNames()) +
+            warn(where + "'" + shown(l.name) + "' is not a setting" + didYouMean(l.name, settingNames()) +
                  "; it is left out");
             continue;
         }
@@ -550,9 +570,11 @@ std::string Settings::describe(const std::string& path) const {
 std::string defaultConfigText() {
     std::string out =
         "# vorlane's settings. The game wrote this file once, with every setting at its default; it never\n"
-        "# writes it again, so edit it freely. The command line wins over it (vorlane --print-config shows\n"
-        "# the settings in force and where each came from). A line that is wrong is named in a warning and\n"
-        "# its setting keeps its default.\n";
+        "# writes it whole again, so edit it freely: the settings screen (F1 in the window) and the menu's "
+        "S\n"
+        "# and C change only the line of the setting they change. The command line wins over it\n"
+        "# (vorlane --print-config shows the settings in force and where each came from). A line that is\n"
+        "# wrong is named in a warning and its setting keeps its default.\n";
     const char* section = "";
     for (const Info& i : table()) {
         if (std::string_view(section) != i.section) {
@@ -570,7 +592,7 @@ std::string closestWord(std::string_view word, const std::vector<std::string>& w
     // of the word's letters (one for a short word), and never the word itself.
     const std::string w = lower(std::string(word));
     std::string best;
-    if (w.size() < 3) return best;  // a letter or two is no slip for another
+    if (w.size() < 3 || w.size() > 64) return best;  // a letter or two is no slip for another, nor a page
     std::size_t bestDistance = std::max<std::size_t>(1, w.size() / 3) + 1;
     std::vector<std::size_t> before, row, next;
     for (const std::string& candidate : words) {
@@ -772,7 +794,7 @@ bool writeDefaultConfigIfMissing(const std::string& path, std::string& error) {
 void applyCommandLine(Settings& s, const Options& o) {
     if (o.scale > 0) s.set("scale", std::to_string(o.scale));
     if (o.fullscreen) s.set("fullscreen", "on");
-    if (o.speakerGiven) s.set("speaker", o.rawSpeaker ? "raw" : "soft");
+    if (o.speakerGiven) s.set("speaker", o.rawSpeaker ? "raw" : "small");
     if (!o.focusPause) s.set("focus-pause", "off");
     if (!o.control.empty()) s.set("control", o.control);
 }
@@ -794,7 +816,7 @@ Settings loadSettings(const Options& o, const NameCheck& names, bool writeIfMiss
             s.read(path, names, warnings);
         s.filePath = path;
     }
-    for (const std::string& w : warnings) std::fprintf(stderr, "vorlane: %s\n", w.c_str());
+    for (const std::string& w : warnings) std::fprintf(stderr, "vorlane: %s\n", printable(w).c_str());
     applyCommandLine(s, o);
     return s;
 }

@@ -58,7 +58,7 @@ struct SdlSubsystems {
 // walking, climbing, riding and falling steps, where any key but the arrows, End, PgDn, Space and Esc stops
 // the walk (or the climb, or the drift across an elevator) and does nothing else; its scan-code character
 // means nothing to any room's device.
-const Key stopKey = Key::extended('R');
+const Key stopKey = holdToWalkStopKey;  // the same key in every host (replay/watching.hpp)
 
 #ifdef __linux__
 // A closed terminal (SIGHUP) is taken as SIGTERM, which SDL turns into a close of the window: the run records
@@ -95,6 +95,7 @@ class SdlHost final : public WindowHost {
     void endedAbruptly(Game& g) override {
         if (!replaying_) transport_.endedAbruptly(g);
     }
+    void watchedToEnd(Game& g) override;
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
@@ -159,6 +160,7 @@ class SdlHost final : public WindowHost {
     Transport transport_;
     bool heldByTransport_ = false;  // watching: Space or a finished step holds the game
     bool quitting_ = false;         // closed: the run ends at the close's recorded time
+    bool watcherLeft_ = false;      // watching: Esc, Q or a close ended it
     std::vector<std::string> presentedStrip_;
     WallClock clock_;
     DesktopStorage storage_;
@@ -242,7 +244,8 @@ bool SdlHost::open(std::string& error) {
 
     if (!options_.mute) {
         std::string why;
-        speakerOpen_ = speaker_.open(settings_.text("speaker") != "raw", why);
+        speakerOpen_ =
+            speaker_.open(settings_.text("speaker") == "raw" ? SpeakerKind::Raw : SpeakerKind::Small, why);
         if (!speakerOpen_) std::fprintf(stderr, "vorlane: no sound (%s)\n", why.c_str());
         speaker_.setVolume(settings_.number("volume"));
     }
@@ -257,10 +260,7 @@ bool SdlHost::open(std::string& error) {
         std::ostringstream text;
         text << in.rdbuf();
         setup.table = startingTable(text.str());
-        if (const auto replay = readReplay(options_.replayPath, why)) {
-            ReplayCursor events(*replay, ReplayCursor::Events::Timed);
-            for (; events.peek(); events.next()) setup.replayEndMs = events.peek()->when;
-        }
+        if (const auto replay = readReplay(options_.replayPath, why)) setup.replayEnd = inputEndOf(*replay);
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
@@ -312,7 +312,8 @@ void SdlHost::sleepUntilDue(Game& g) {
     // the keys and the stick once a pass, so a key pressed during the wait reaches it just as soon, and a
     // pass costs one look at the window system and one sleep. (SDL's own waiting for events looks several
     // times, and with a joystick open polls it every millisecond.)
-    bool looked = false;  // the events were taken in since the game's wait began
+    bool looked = false;                               // the events were taken in since the game's wait began
+    speaker_.reached(static_cast<double>(g.clockUs));  // every tone before this time is scheduled
     for (;;) {
         const std::int64_t t = now();
         if (!paused()) {
@@ -352,11 +353,35 @@ void SdlHost::drainEvents(Game& g) {
 }
 
 void SdlHost::quit(Game& g) {
-    if (replaying_) throw QuitRequested{};
+    if (replaying_) {
+        watcherLeft_ = true;
+        throw QuitRequested{};
+    }
     // The close is recorded at the next whole millisecond of game time, and the run ends when the game gets
     // there, just as the recording replays it.
     transport_.quit(g);
     quitting_ = true;
+}
+
+void SdlHost::watchedToEnd(Game& g) {
+    if (!replaying_ || watcherLeft_) return;
+    try {
+        transport_.atEnd(true);
+        redraw_ = true;
+        for (;;) {
+            // A search still going when the recording ended found nothing: back to where it began.
+            transport_.endedWhileSearching();
+            presentIfChanged(g);
+            sleepFor(pausedLookUs);
+            drainEvents(g);
+        }
+    } catch (const QuitRequested&) {
+        transport_.atEnd(false);
+    } catch (const RunRestart&) {
+        transport_.atEnd(false);
+        restarting();
+        throw;
+    }
 }
 
 bool SdlHost::arrive(Game& g, Moment moment) {
@@ -427,6 +452,9 @@ bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
             speaker_.follow(clock_, paused());
             break;
         }
+        case Transport::Action::EndWatching:
+            quit(g);
+            break;
         case Transport::Action::None:
             break;
     }
@@ -587,6 +615,8 @@ void SdlHost::applied(const std::vector<std::string>& changed) {
             bindings_ = KeyBindings::from(settings_);
         if (name == "hold-to-walk") holdToWalk_ = settings_.flag("hold-to-walk");
         if (name == "volume") speaker_.setVolume(settings_.number("volume"));
+        if (name == "speaker")
+            speaker_.setKind(settings_.text("speaker") == "raw" ? SpeakerKind::Raw : SpeakerKind::Small);
         if (name == "dead-zone" || name == "jump-buttons") configureGamepad();
         if (name == "fullscreen" && ((SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_FULLSCREEN) != 0) !=
                                         settings_.flag("fullscreen"))
@@ -621,12 +651,12 @@ void SdlHost::configureGamepad() {
 void SdlHost::keepMenuChoices(const Game& g) {
     // The menu's S and C as the game's state shows them, kept as the sound and control settings for the next
     // start (unless the command line chose them). Only the player's own presses count: never a recording
-    // watched, nor a run catching up.
-    if (replaying_ || transport_.catchingUp()) return;
+    // watched, nor a run catching up; and only at the menu, where S and C are read, so that the game's start
+    // setting them from the settings is never taken for a press.
+    if (replaying_ || transport_.catchingUp() || (g.stage != Stage::ShowMenu && g.stage != Stage::MenuLoop))
+        return;
     const int sound = g.state.soundOn, control = g.state.keyboardControl;
-    // Until the game has set its start (sound 1 or -2) there is nothing to compare.
-    const auto set = [](int soundOn) { return soundOn == 1 || soundOn == -2; };
-    if (set(seenSoundOn_) && set(sound)) {
+    if (seenKeyboardControl_ >= 0) {
         if (sound != seenSoundOn_ && settings_.value("sound").source != SettingSource::CommandLine) {
             settings_.set("sound", sound == 1 ? "on" : "off", SettingSource::File);
             keep("sound", settings_.text("sound"));

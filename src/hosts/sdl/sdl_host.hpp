@@ -31,6 +31,10 @@ class WindowHost : public Host {
     // The program is being ended from outside the game (the window system went away): what the run has
     // recorded is closed here, as if the window had been closed at this moment.
     virtual void endedAbruptly(Game&) {}
+    // Watching: the recording has come to its end (its quit, the game left, its input run out). The window
+    // holds on the last picture, "end of the recording" in its strip, until Esc, Q or a close; a seek from
+    // there begins the run again (throws RunRestart).
+    virtual void watchedToEnd(Game&) {}
 };
 
 // Opens the window and the audio device, as the settings say. When `replaying`, input comes from a replay

@@ -17,7 +17,7 @@ const SettingInfo& infoAt(std::size_t i) {
 
 // Settings that only count when a run starts (or the window opens): said so on the screen.
 bool atNextStart(std::string_view name) {
-    return name == "sound" || name == "control" || name == "keep-runs" || name == "speaker";
+    return name == "sound" || name == "control" || name == "keep-runs";
 }
 
 std::vector<std::string> listOf(const Settings& s, std::string_view name) {

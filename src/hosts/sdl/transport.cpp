@@ -13,11 +13,6 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::int64_t backUs = 5'000'000;  // a jump back or a rewind: 5 s of game time
-constexpr std::int64_t beforeLossUs =
-    3'000'000;  // the next lost man is shown from this long before he is lost
-constexpr std::size_t runsKept = 50;
-
 std::string clockText(std::int64_t us) {
     char buf[32];
     const long long tenths = us / 100'000;
@@ -36,6 +31,8 @@ bool watchingKey(SDL_Scancode s) {
         case SDL_SCANCODE_HOME:
         case SDL_SCANCODE_N:
         case SDL_SCANCODE_M:
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_Q:
             return true;
         default:
             return false;
@@ -70,6 +67,7 @@ void RunStorage::update(const std::string& name, std::size_t maxBytes, const Cha
 
 void Transport::start(const Setup& setup) {
     setup_ = setup;
+    watching_.setInputEnd(setup_.replayEnd);
     if (setup_.watching) runStorage_.seed(formatHighScores(setup_.table));
     if (setup_.watching || (!setup_.keep && setup_.recordPath.empty())) return;
     std::string error;
@@ -93,8 +91,6 @@ void Transport::start(const Setup& setup) {
 }
 
 bool Transport::at(Game& g, Moment moment) {
-    if (g.playing && !wasPlaying_) ++gamesStarted_;
-    wasPlaying_ = g.playing;
     if (!setup_.watching) {
         if (!recorder_.begun()) {
             // The game has loaded its table: a run played again starts from this one.
@@ -109,30 +105,14 @@ bool Transport::at(Game& g, Moment moment) {
             throw;
         }
     }
-    bool land = false;
-    if (target_) {
-        land = resting(moment) && g.clockUs >= *target_;
-    } else if (scout_ == Scout::NextGame) {
-        land = moment == Moment::PassBegin && gamesStarted_ > scoutFrom_;
-    } else if (scout_ == Scout::NextMan && g.playing && g.state.men < lastMen_ &&
-               lastPassUs_ > scoutFromUs_ + beforeLossUs + 500'000) {
-        // Found: the count drops only after the death scene, so go back to a little before the last pass he
-        // played, and he is seen being lost. (One lost within 3.5 s of the search's start is the one just
-        // shown, and is passed over.)
-        jumpBack(std::max<std::int64_t>(0, lastPassUs_ - beforeLossUs) / 1000 * 1000);
+    switch (watching_.at(g, moment)) {
+        case Watching::Then::GoOn:
+            return false;
+        case Watching::Then::Restart:
+            restartRun();
+        case Watching::Then::Landed:
+            break;
     }
-    if (moment == Moment::PassBegin) lastPassUs_ = g.clockUs;
-    // A search that outruns the recording found nothing: the run goes back to where the search began.
-    if (scout_ != Scout::None && g.clockUs > setup_.replayEndMs * 1000 + idleRunEndsAfterUs) {
-        notFound_ = true;
-        jumpBack(scoutFromUs_);
-    }
-    lastMen_ = g.state.men;
-    if (!land) return false;
-
-    target_.reset();
-    scout_ = Scout::None;
-    landedUs_ = g.clockUs;
     if (rewindPending_) {
         // Play goes on from here: what was recorded after this moment is dropped, and the run is practice.
         rewindPending_ = false;
@@ -146,21 +126,17 @@ bool Transport::at(Game& g, Moment moment) {
 }
 
 bool Transport::stepDone(const Game& g, Moment moment) {
-    if (!stepping_ || !resting(moment)) return false;
-    const bool moved = moment == Moment::PassBegin ? g.passes > stepFromPasses_ : g.clockUs > stepFromUs_;
-    if (!moved) return false;
-    stepping_ = false;
-    return true;
+    return watching_.stepDone(g, moment);
 }
 
-void Transport::jumpBack(std::int64_t targetUs) {
-    target_ = targetUs;
-    scout_ = Scout::None;
-    stepping_ = false;
-    gamesStarted_ = gamesEnded_ = 0;
-    wasPlaying_ = false;
+void Transport::endedWhileSearching() {
+    if (watching_.runEnded() == Watching::Then::Restart) restartRun();
+}
+
+void Transport::restartRun() {
+    atEnd_ = false;
+    gamesEnded_ = 0;
     runStorage_.reset();
-    lastMen_ = 0;
     if (!setup_.watching) {
         recorder_.restart();
         rewindPending_ = true;
@@ -170,8 +146,7 @@ void Transport::jumpBack(std::int64_t targetUs) {
 }
 
 std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scancode, bool repeat) {
-    const std::int64_t back = std::max<std::int64_t>(0, g.clockUs - backUs) / 1000 * 1000;
-    if (!repeat) notFound_ = false;
+    if (!repeat) watching_.commandGiven();
     if (!setup_.watching) return std::nullopt;  // playing, the rewind is the window's bound key
     if (repeat) {
         // Held down, only a step goes on stepping; the other keys act once.
@@ -183,27 +158,27 @@ std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scan
             return Action::TogglePause;
         case SDL_SCANCODE_PERIOD:
         case SDL_SCANCODE_RIGHT:
-            stepping_ = true;
-            stepFromPasses_ = g.passes;
-            stepFromUs_ = g.clockUs;
+            watching_.step(g);
             return Action::Step;
         case SDL_SCANCODE_F:
             speed_ = speed_ == 1 ? 2 : speed_ == 2 ? 4 : speed_ == 4 ? 16 : 1;
             return Action::Speed;
         case SDL_SCANCODE_LEFT:
         case SDL_SCANCODE_BACKSPACE:
-            jumpBack(back);
+            if (watching_.back(g) == Watching::Then::Restart) restartRun();
+            return Action::None;
         case SDL_SCANCODE_HOME:
-            jumpBack(0);
+            watching_.toStart();
+            restartRun();
         case SDL_SCANCODE_N:
-            scout_ = Scout::NextGame;
-            scoutFrom_ = gamesStarted_;
-            scoutFromUs_ = g.clockUs;
+            watching_.nextGame(g);
             return Action::None;
         case SDL_SCANCODE_M:
-            scout_ = Scout::NextMan;
-            scoutFromUs_ = g.clockUs;
+            watching_.nextMan(g);
             return Action::None;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_Q:
+            return Action::EndWatching;
         default:
             return std::nullopt;  // the window's own keys still work; the game's are not taken while watching
     }
@@ -211,12 +186,13 @@ std::optional<Transport::Action> Transport::key(const Game& g, SDL_Scancode scan
 
 void Transport::gameEnded(const Game& g, GameEnd how, int rank) {
     ++gamesEnded_;
-    wasPlaying_ = false;  // the next game counts as started even if no moment of the menu is seen between
+    watching_.gameEnded();
     if (!setup_.watching && !catchingUp()) recorder_.result(resultOf(g, gamesEnded_, how, rank), g.clockUs);
 }
 
 void Transport::rewind(const Game& g) {
-    jumpBack(std::max<std::int64_t>(0, g.clockUs - backUs) / 1000 * 1000);
+    watching_.restartTo(Watching::backTarget(g));
+    restartRun();
 }
 
 void Transport::quit(Game& g) {
@@ -241,12 +217,14 @@ std::vector<std::string> Transport::strip(const Game& g, bool held, std::int64_t
             noticeUntilWallUs_ = wallUs + 2'000'000;
         }
         if (wallUs >= noticeUntilWallUs_) return {};
-        return {"Back 5 s to " + clockText(landedUs_) + ": a practice run"};
+        return {"Back 5 s to " + clockText(watching_.landedUs()) + ": a practice run"};
     }
-    std::string state = held ? "paused" : speed_ == 1 ? "playing" : "x" + std::to_string(speed_);
-    if (notFound_) state += "  (no more)";
-    return {clockText(g.clockUs) + "  pass " + std::to_string(g.passes) + "  " + state,
-            "Spc . F  <- Home  N game  M man"};
+    const std::string more = watching_.notFound() ? "  (no more)" : "";
+    const char* keys = "Spc . F  <- Home  N game  M man  Esc";
+    // At the end the pass gives way, so that the line still fits the picture.
+    if (atEnd_) return {clockText(g.clockUs) + "  end of the recording" + more, keys};
+    const std::string state = held ? "paused" : speed_ == 1 ? "playing" : "x" + std::to_string(speed_);
+    return {clockText(g.clockUs) + "  pass " + std::to_string(g.passes) + "  " + state + more, keys};
 }
 
 }  // namespace vorlane

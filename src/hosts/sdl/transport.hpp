@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's hold on game time over a recorded run. Watching a replay: pause and go on, one pass forward,
-// fast-forward x2, x4, x16, back 5 s, back to the start, on to the next game or the next lost man. Playing:
-// the rewind key takes the run back 5 s of game time, as often as wanted, and marks the run as practice.
-//
-// Nothing is snapshotted. A jump back is a fresh run from program start (RunRestart) that catches up on the
-// recording without sleeping, presenting or sounding until it reaches its target; a jump forward is the same
-// catching up from where the run stands. A catch-up lands only where the game rests between steps: at the
-// start of a main-loop pass, the end of a halftime scene pass, or an idle poll (a key wait, the still menu),
-// the first one at or after the target.
+// fast-forward x2, x4, x16, back 5 s, back to the start, on to the next game or the next lost man, and Esc or
+// Q to end. Playing: the rewind key takes the run back 5 s of game time, as often as wanted, and marks the
+// run as practice. Where each of these lands is the watching policy every host shares (replay/watching.hpp);
+// this is the window's side of it: its keys, its recording, its strip.
 #pragma once
 
 #include <SDL.h>
@@ -20,6 +16,7 @@
 #include "hosts/sdl/recorder.hpp"
 #include "interface/host.hpp"
 #include "interface/storage.hpp"
+#include "replay/watching.hpp"
 
 namespace vorlane {
 
@@ -42,22 +39,19 @@ class RunStorage final : public Storage {
     MemoryStorage files_;
 };
 
-// Where the game stands when it calls the window.
-enum class Moment { PassBegin, ScenePassEnd, IdlePoll, OtherWait, Poll };
-
 class Transport {
   public:
     struct Setup {
-        bool watching = false;         // --replay: the window shows a recording and takes no input
-        std::int64_t replayEndMs = 0;  // watching: the time of the recording's last event
-        bool keep = true;              // playing: the run is recorded
-        std::string recordPath;        // playing: where (empty: a new file in the player's folder)
-        std::string tablePath;         // playing: the high-score table, never recorded over
-        HighScoreTable table;          // watching: the table the recording started with
+        bool watching = false;   // --replay: the window shows a recording and takes no input
+        InputEnd replayEnd;      // watching: where the recording's input ends
+        bool keep = true;        // playing: the run is recorded
+        std::string recordPath;  // playing: where (empty: a new file in the player's folder)
+        std::string tablePath;   // playing: the high-score table, never recorded over
+        HighScoreTable table;    // watching: the table the recording started with
     };
 
     // What the window does after a key the transport took.
-    enum class Action { None, TogglePause, Step, Speed };
+    enum class Action { None, TogglePause, Step, Speed, EndWatching };
 
     void start(const Setup& setup);
     bool watching() const { return setup_.watching; }
@@ -67,7 +61,7 @@ class Transport {
     Recorder& recorder() { return recorder_; }
 
     // True while catching up: the window neither sleeps, presents nor sounds, and takes no input.
-    bool catchingUp() const { return target_.has_value() || scout_ != Scout::None; }
+    bool catchingUp() const { return watching_.catchingUp(); }
 
     // Called at each moment the game gives the window; gives the recorded input that has come due when
     // playing. True when a catch-up has just landed here (the window then takes up the wall clock again). A
@@ -87,6 +81,12 @@ class Transport {
     // The program ends here without the game going on to the recorded close: the close and the claim of a
     // game in play are written at once.
     void endedAbruptly(const Game& g);
+    // Watching: the recording has come to its end, and the window holds on its last picture (the strip says
+    // so).
+    void atEnd(bool at) { atEnd_ = at; }
+    // Held at the end: a search asked for there, or still going when the recording ended, found nothing; the
+    // run goes back to where it began (RunRestart).
+    void endedWhileSearching();
     int speedFactor() const { return speed_; }
     bool practice() const { return practice_; }
 
@@ -96,36 +96,21 @@ class Transport {
     std::vector<std::string> strip(const Game& g, bool held, std::int64_t wallUs);
 
   private:
-    enum class Scout { None, NextGame, NextMan };
-    [[noreturn]] void jumpBack(std::int64_t targetUs);
-    bool resting(Moment m) const {
-        return m == Moment::PassBegin || m == Moment::ScenePassEnd || m == Moment::IdlePoll;
-    }
+    // The run begins again from program start (RunRestart), to catch up to the watching policy's target.
+    [[noreturn]] void restartRun();
 
     Setup setup_;
     Recorder recorder_;
     RunStorage runStorage_;
-    std::optional<std::int64_t> target_;  // catching up to this game time
-    Scout scout_ = Scout::None;
+    Watching watching_;
     bool rewindPending_ = false;  // a rewind's catch-up: the run turns to practice where it lands
     bool practice_ = false;
-    bool stepping_ = false;
-    long stepFromPasses_ = 0;
-    std::int64_t stepFromUs_ = 0;
     int speed_ = 1;
-    // Counted through the run, again from the start after each jump back.
-    int gamesStarted_ = 0;
-    int gamesEnded_ = 0;
-    bool wasPlaying_ = false;
-    int lastMen_ = 0;
+    int gamesEnded_ = 0;  // counted through the run, again from the start after each jump back
     bool quitRecorded_ = false;
-    std::int64_t lastPassUs_ = 0;  // game time at the last main-loop pass begun
-    int scoutFrom_ = 0;            // games started when a search for the next game began
-    std::int64_t scoutFromUs_ = 0;
-    bool notFound_ = false;  // the last search found nothing: said in the strip until the next key
+    bool atEnd_ = false;
     std::int64_t noticeUntilWallUs_ = 0;  // playing: the strip tells of a rewind until then
     bool noticeStarted_ = false;
-    std::int64_t landedUs_ = 0;  // where the last catch-up landed
 };
 
 }  // namespace vorlane

@@ -111,8 +111,12 @@ Watch& watch() {
     return w;
 }
 
-WebHost::WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs)
-    : settings_(settings), replaying_(replaying), seekToUs_(catchUpToUs) {
+Watching& watching() {
+    static Watching w;
+    return w;
+}
+
+WebHost::WebHost(WebSettings settings, bool replaying) : settings_(settings), replaying_(replaying) {
     rects_.reserve(4 * (DirtyRegion::capacity + 2));
     if (settings_.fast) settings_.silent = true;
     if (settings_.speedPercent < 25) settings_.speedPercent = 25;
@@ -185,11 +189,12 @@ void WebHost::sendArea(const Rect& r) {
 void WebHost::present(Game& g) {
     Screen& s = g.screen;
     const bool cursorOn = cursorShown(s);
-    const Overlay overlay{cursorOn, false, {}};
+    Overlay overlay{cursorOn, false, {}};
+    overlay.caption = captionNow(g);
     const int width = pictureWidth(s);
     rects_.clear();
     if (!presentedOnce_ || wholePictureDirty(s) || picture_.width != width ||
-        picture_.height != pictureHeight) {
+        picture_.height != pictureHeight || overlay.caption != presentedCaption_) {
         composeFrame(s, overlay, picture_);
         rgba_.resize(picture_.pixels.size());
         sendArea(Rect{0, 0, picture_.width, picture_.height});
@@ -209,53 +214,100 @@ void WebHost::present(Game& g) {
     presentedOnce_ = true;
     presentedVersion_ = s.version;
     presentedCursor_ = cursorOn;
+    presentedCaption_ = overlay.caption;
     if (!rects_.empty())
         js_present(rgba_.data(), picture_.width, picture_.height, rects_.data(),
                    static_cast<int>(rects_.size() / 4));
 }
 
 void WebHost::presentIfChanged(Game& g) {
-    if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_) present(g);
+    if (g.screen.version != presentedVersion_ || cursorShown(g.screen) != presentedCursor_ ||
+        captionNow(g) != presentedCaption_)
+        present(g);
+}
+
+std::string WebHost::captionNow(const Game& g) const {
+    return pageFlags().captions ? captions_.at(static_cast<double>(g.clockUs)) : std::string();
 }
 
 void WebHost::takeWatchRequests(const Game& g) {
     Watch& w = watch();
+    Watching& policy = watching();
+    auto act = [](Watching::Then then) {
+        if (then == Watching::Then::Restart) throw SeekBack{};
+    };
     if (w.seekToUs) {
         const std::int64_t to = *w.seekToUs;
         w.seekToUs.reset();
-        if (to < g.clockUs) throw SeekBack{to};
-        seekToUs_ = to;
+        policy.commandGiven();
+        act(policy.seekTo(g, to));
+    }
+    if (w.backAsked) {
+        w.backAsked = false;
+        policy.commandGiven();
+        act(policy.back(g));
     }
     if (w.next >= 0) {
-        seekNext_ = w.next;
-        gamesFrom_ = gamesStarted_;
-        menFrom_ = menLost_;
+        policy.commandGiven();
+        if (w.next == 0)
+            policy.nextGame(g);
+        else
+            policy.nextMan(g);
         w.next = -1;
     }
     if (w.stepAsked) {
         w.stepAsked = false;
-        stepUntilPass_ = g.passes + 1;
+        policy.commandGiven();
+        policy.step(g);
     }
 }
 
-bool WebHost::seeking(const Game& g) const {
-    return (seekToUs_ && g.clockUs < *seekToUs_) || seekNext_ >= 0;
+bool WebHost::heldByWatcher() const {
+    return replaying_ && watch().paused && !watching().catchingUp() && !watching().stepping();
 }
 
-bool WebHost::heldByWatcher(const Game& g) const {
-    return replaying_ && watch().paused && !seeking(g) && !(stepUntilPass_ >= 0 && g.passes < stepUntilPass_);
+void WebHost::land(Game& g, Moment moment) {
+    switch (watching().at(g, moment)) {
+        case Watching::Then::Restart:
+            throw SeekBack{};
+        case Watching::Then::Landed:
+            // From here the replay shows itself again, at its pace.
+            wallBaseMs_ = -1;
+            present(g);
+            break;
+        case Watching::Then::GoOn:
+            break;
+    }
+}
+
+void WebHost::arrive(Game& g, Moment moment) {
+    land(g, moment);
+    // Where the game rests (a pass about to begin, a scene pass just ended) a held watcher holds it, as a
+    // step done does: what shows is the state at this moment, before the pass runs.
+    watching().stepDone(g, moment);
+    hold(g);
+}
+
+void WebHost::hold(Game& g) {
+    if (!pageFlags().held && !heldByWatcher()) return;
+    presentIfChanged(g);
+    const bool tab = pageFlags().held != 0;
+    if (tab) js_paused(1);
+    while (pageFlags().held || heldByWatcher()) {
+        pageSleep(tab ? 100 : 20);
+        if (replaying_) takeWatchRequests(g);
+        presentIfChanged(g);
+    }
+    if (tab) js_paused(0);
+    const double now = emscripten_get_now();
+    wallBaseMs_ = now;
+    gameBaseUs_ = g.clockUs;
+    lastYieldMs_ = now;
 }
 
 void WebHost::keepPace(Game& g) {
-    if (replaying_) {
-        takeWatchRequests(g);
-        if (seekToUs_ && g.clockUs >= *seekToUs_) {
-            // At the seek's target: from here the replay shows itself again, at its pace.
-            seekToUs_.reset();
-            wallBaseMs_ = -1;
-        }
-    }
-    const bool fast = settings_.fast || seeking(g);
+    if (replaying_) takeWatchRequests(g);
+    const bool fast = settings_.fast || seeking();
     if (fast && wallBaseMs_ >= 0 && !pageFlags().held) {
         if (++waitsUnclocked_ < fastWaitsPerClockRead) return;
         waitsUnclocked_ = 0;
@@ -271,20 +323,8 @@ void WebHost::keepPace(Game& g) {
     }
     // A hidden tab pauses the game: game time stands still until the page is shown again. The watcher of a
     // replay holds it the same way, and may seek or step from there.
-    if (pageFlags().held || heldByWatcher(g)) {
-        presentIfChanged(g);
-        const bool tab = pageFlags().held != 0;
-        if (tab) js_paused(1);
-        while (pageFlags().held || heldByWatcher(g)) {
-            pageSleep(tab ? 100 : 20);
-            if (replaying_) takeWatchRequests(g);
-            presentIfChanged(g);
-        }
-        if (tab) js_paused(0);
-        now = emscripten_get_now();
-        wallBaseMs_ = now;
-        gameBaseUs_ = g.clockUs;
-        lastYieldMs_ = now;
+    if (pageFlags().held || heldByWatcher()) {
+        hold(g);
         return;
     }
     double sleepMs = -1;  // below 0: carry on without giving the browser a turn
@@ -305,7 +345,7 @@ void WebHost::keepPace(Game& g) {
     // The frame goes to the page just before the browser gets its turn, so that it paints the game as it
     // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen. A seek
     // shows only where it arrives.
-    if (!seeking(g)) presentIfChanged(g);
+    if (!seeking()) presentIfChanged(g);
     pageSleep(static_cast<int>(sleepMs));
     lastYieldMs_ = emscripten_get_now();
 }
@@ -340,6 +380,8 @@ void WebHost::waited(Game& g, WaitKind kind) {
     PageFlags& flags = pageFlags();
     flags.prompt = static_cast<std::int32_t>(promptOf(g.stage));
     if (flags.prompt == static_cast<std::int32_t>(Prompt::InGame) && !replaying_) flags.gameStarted = 1;
+    if (replaying_) land(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait);
+    if (replaying_ && kind == WaitKind::Poll) watching().stepDone(g, Moment::IdlePoll);
     keepPace(g);
     nowUs_ = g.clockUs;
     // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the
@@ -350,21 +392,7 @@ void WebHost::waited(Game& g, WaitKind kind) {
 }
 
 void WebHost::passBegins(Game& g, long number) {
-    if (replaying_) {
-        // The run's first pass, and the first after a game ended, begin a game; fewer men than in the pass
-        // before means one was lost.
-        const bool gameBegins = lastMen_ < 0 || gameEndedSincePass_;
-        if (gameBegins) ++gamesStarted_;
-        if (!gameBegins && g.state.men < lastMen_) ++menLost_;
-        gameEndedSincePass_ = false;
-        lastMen_ = g.state.men;
-        // On to the next lost man stops at the next game too, where the run has no man left to lose.
-        if (seekNext_ >= 0 && (gamesStarted_ > gamesFrom_ || (seekNext_ == 1 && menLost_ > menFrom_))) {
-            seekNext_ = -1;
-            wallBaseMs_ = -1;
-            present(g);
-        }
-    }
+    if (replaying_) arrive(g, Moment::PassBegin);
     if (!inPlay_) {
         inPlay_ = true;
         pageFlags().inPlay = 1;
@@ -378,17 +406,22 @@ void WebHost::passBegins(Game& g, long number) {
     }
 }
 
-void WebHost::scenePassEnded(Game&, long) {}
+void WebHost::scenePassEnded(Game& g, long) {
+    if (replaying_) arrive(g, Moment::ScenePassEnd);
+}
 
 void WebHost::scheduled(const SoundEntry& entry) {
-    if (settings_.silent || seekToUs_ || seekNext_ >= 0) return;
+    captions_.scheduled(entry);
+    if (settings_.silent || seeking()) return;
     js_sound(static_cast<int>(entry.kind), entry.startUs, entry.durationUs, entry.frequencyHz,
              static_cast<double>(nowUs_), settings_.speedPercent / 100.0);
 }
 
 void WebHost::gameEnded(Game& g, GameEnd how, int rank) {
-    gameEndedSincePass_ = true;
-    if (replaying_) return;
+    if (replaying_) {
+        watching().gameEnded();
+        return;
+    }
     std::string line = resultComment(resultOf(g, ++gamesEnded_, how, rank));
     while (!line.empty() && line.back() == '\n') line.pop_back();
     record(line);

@@ -14,10 +14,12 @@
 #include "game/stage.hpp"
 #include "hosts/web/web_storage.hpp"
 #include "interface/host.hpp"
+#include "pc/captions.hpp"
 #include "pc/input.hpp"
 #include "pc/picture.hpp"
 #include "pc/screen.hpp"
 #include "pc/sound.hpp"
+#include "replay/watching.hpp"
 
 namespace vorlane {
 
@@ -33,6 +35,8 @@ struct PageFlags {
     // begun a game, so that the page shows the touch controls that fit and keeps only runs that played.
     std::int32_t prompt = 0;
     std::int32_t gameStarted = 0;
+    // Written by the page: the player's captions setting (the sounds that tell something shown as words).
+    std::int32_t captions = 0;
 };
 
 // What the game waits for, as the page's touch controls tell it apart.
@@ -52,11 +56,9 @@ PageFlags& pageFlags();
 // browser (JavaScript promise integration), whichever it was built for.
 void pageSleep(int ms);
 
-// With hold-to-walk, letting go of the last walking or climbing key types Ins, which the game reads in play
-// only as "stop": an extended key that no handler or device gives a meaning of its own. It is typed only
-// while main-loop passes run, just before a pass begins, so it never reaches the menu, the level prompt or
-// the name entry, and it is recorded like any key.
-inline const Key holdToWalkStopKey = Key::extended('R');
+// With hold-to-walk, letting go of the last walking or climbing key types holdToWalkStopKey
+// (replay/watching.hpp). The page types it only while main-loop passes run, just before a pass begins, so it
+// never reaches the menu, the level prompt or the name entry, and it is recorded like any key.
 
 // What the watcher of a replay asks for with the page's transport buttons and keys; the host acts on it at
 // the game's next wait.
@@ -64,16 +66,17 @@ struct Watch {
     bool paused = false;
     int speedPercent = 100;                // x1, x2, x4, x16
     bool stepAsked = false;                // one main-loop pass forward while paused
+    bool backAsked = false;                // back 5 s of game time
     std::optional<std::int64_t> seekToUs;  // a game time to go to, back or forward
     int next = -1;                         // on to the next game (0) or the next lost man (1)
 };
 Watch& watch();
+// Where the watcher's requests land: the policy every host shares, kept across the runs a seek back begins.
+Watching& watching();
 
 // Going back in a replay: the run begins again from program start and runs without showing itself up to the
-// game time asked for, so that what shows there is exactly what the headless run stopped there shows.
-struct SeekBack {
-    std::int64_t toUs = 0;
-};
+// target the watching policy holds, so that what shows there is exactly what the headless run shows there.
+struct SeekBack {};
 
 struct WebSettings {
     int speedPercent = 100;  // how fast game time runs against the wall clock
@@ -85,12 +88,15 @@ struct WebSettings {
 class WebHost final : public Host, public SoundSink {
   public:
     // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys
-    // and gamepad are ignored and the run's scores stay out of the browser's storage. `catchUpToUs`: the run
-    // begins again after a seek back, and runs unseen and silent up to that game time.
-    WebHost(WebSettings settings, bool replaying, std::optional<std::int64_t> catchUpToUs = std::nullopt);
+    // and gamepad are ignored and the run's scores stay out of the browser's storage. After a seek back the
+    // run runs unseen and silent up to the watching policy's target.
+    WebHost(WebSettings settings, bool replaying);
 
     void waited(Game& g, WaitKind kind) override;
-    void poll(Game& g) override { deliverDue(g); }
+    void poll(Game& g) override {
+        if (replaying_) land(g, Moment::Poll);
+        deliverDue(g);
+    }
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
     SoundSink* soundSink() override { return this; }
@@ -100,6 +106,7 @@ class WebHost final : public Host, public SoundSink {
     void gameEnded(Game& g, GameEnd how, int rank) override;
 
     void scheduled(const SoundEntry& entry) override;
+    void silentCue(SoundCue cue, double atUs) override { captions_.silentCue(cue, atUs); }
 
     // A key typed in the page (while the game sleeps in a wait). It reaches the game from the first whole
     // millisecond of game time at or after this moment, which is what its recorded line says, so that the
@@ -115,6 +122,8 @@ class WebHost final : public Host, public SoundSink {
 
   private:
     bool cursorShown(const Screen& s) const;
+    // The caption the picture shows now: the sound sounding that tells something, with captions on.
+    std::string captionNow(const Game& g) const;
     void presentIfChanged(Game& g);
     void sendArea(const Rect& r);
     void keepPace(Game& g);
@@ -127,8 +136,14 @@ class WebHost final : public Host, public SoundSink {
     void record(const std::string& line);
     // The watcher's requests, taken at a wait; true while the replay is being run through unseen to a target.
     void takeWatchRequests(const Game& g);
-    bool seeking(const Game& g) const;
-    bool heldByWatcher(const Game& g) const;
+    bool seeking() const { return watching().catchingUp(); }
+    bool heldByWatcher() const;
+    // A moment the game gives a watched replay: where a catch-up lands and a search turns back (land, which
+    // never waits), and where the watcher holds it (arrive, at a pass's start or a scene pass's end).
+    void land(Game& g, Moment moment);
+    void arrive(Game& g, Moment moment);
+    // Holds the game while the tab is hidden or the watcher holds it; the watcher may seek or step from here.
+    void hold(Game& g);
 
     // A key or a gamepad reading on its way to the game, stamped with the game time (ms) it is due at.
     struct Typed {
@@ -141,6 +156,8 @@ class WebHost final : public Host, public SoundSink {
 
     WebSettings settings_;
     bool replaying_;
+    Captions captions_;
+    std::string presentedCaption_;
     WebStorage browserFiles_;
     MemoryStorage replayFiles_;
     std::deque<Typed> pending_;
@@ -149,15 +166,6 @@ class WebHost final : public Host, public SoundSink {
     bool stickButton_ = false;  // the gamepad as last read
     bool inPlay_ = false;       // main-loop passes are running (no key wait or halftime since the last began)
     bool stopWanted_ = false;
-    // Watching a replay: where a seek runs to, and how games and lost men are counted for "on to the next".
-    std::optional<std::int64_t> seekToUs_;
-    int seekNext_ = -1;
-    int gamesFrom_ = 0, menFrom_ = 0;  // the counts when "on to the next" was asked
-    long stepUntilPass_ = -1;
-    int gamesStarted_ = 0;
-    int menLost_ = 0;
-    int lastMen_ = -1;
-    bool gameEndedSincePass_ = false;
     int gamesEnded_ = 0;
     Frame picture_;                    // the screen as the monitor shows it
     std::vector<std::uint32_t> rgba_;  // the picture in the canvas's byte order

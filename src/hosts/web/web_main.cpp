@@ -149,6 +149,9 @@ EMSCRIPTEN_KEEPALIVE void vorlane_watch(int command, double value) {
         case 5:
             w.next = 1;
             break;
+        case 6:
+            w.backAsked = true;
+            break;
         default:
             break;
     }
@@ -225,12 +228,13 @@ int main(int argc, char** argv) {
     settings.fast = options->fast;
     settings.silent = options->mute;
 
-    // A watched replay runs again from program start for every seek back, to the game time asked for.
-    std::optional<std::int64_t> catchUpToUs;
+    // A watched replay runs again from program start for every seek back, to the game time asked for. A
+    // search for the next game or lost man looks no further than 10 s past its last event.
+    if (replay) watching().setInputEnd(inputEndOf(*replay));
     for (;;) {
         run_.game.reset();
         run_.replaying.reset();
-        run_.host = std::make_unique<WebHost>(settings, replaying, catchUpToUs);
+        run_.host = std::make_unique<WebHost>(settings, replaying);
         run_.replaying = std::make_unique<ReplayingHostOver<WebHost>>(*run_.host, replay, limits);
         // A replay's run starts as the replay says, the player's own as the page's settings say.
         run_.game = newRunGame(*run_.replaying, pageStart_);
@@ -242,8 +246,7 @@ int main(int argc, char** argv) {
         try {
             vorlane::run(*run_.game);
             ending = "exit";
-        } catch (const SeekBack& seek) {
-            catchUpToUs = seek.toUs;
+        } catch (const SeekBack&) {
             continue;
         } catch (const QuitRequested&) {
             ending = "quit";
@@ -256,12 +259,21 @@ int main(int argc, char** argv) {
             finish("failure", e.what());
             return 0;
         }
+        // A search that ran to the end of the recording found nothing: the run goes back where it began.
+        if (replaying && !settings.fast && watching().runEnded() == Watching::Then::Restart) continue;
         finish(ending);
         if (!replaying || settings.fast) return 0;
-        // A watched replay that has ended stays on its last picture; a seek plays it again from there.
-        while (!watch().seekToUs) pageSleep(50);
-        catchUpToUs = *watch().seekToUs;
+        // A watched replay that has ended stays on its last picture; a seek back plays it again to there.
+        for (;;) {
+            Watch& w = watch();
+            if (w.seekToUs && watching().seekTo(*run_.game, *w.seekToUs) == Watching::Then::Restart) break;
+            if (w.backAsked && watching().back(*run_.game) == Watching::Then::Restart) break;
+            w.seekToUs.reset();
+            w.backAsked = false;
+            pageSleep(50);
+        }
         watch().seekToUs.reset();
+        watch().backAsked = false;
         run_.ending = "running";
     }
 }

@@ -29,21 +29,26 @@ std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-// A real recording of a replay kept with the sources, made by the game itself: `vorlane --headless --replay
-// SOURCE --record OUT`, with its header, its table and a result line for each game.
-std::string recordingOf(const std::string& source) {
+// A real recording of a replay, made by the game itself: `vorlane --headless --replay IN --record OUT`, with
+// its header, its table and a result line for each game.
+std::string recordingOfText(const std::string& replay) {
     static int made = 0;
     const auto out = std::filesystem::temp_directory_path() /
                      ("vorlane-board-recording-" + std::to_string(getpid()) + "-" + std::to_string(made++));
-    const std::string command = std::string(VORLANE_EXE) + " --headless --replay '" + VORLANE_SOURCE_DIR +
-                                "/" + source + "' --record '" + out.string() + "' --scores '" + out.string() +
+    std::ofstream(out.string() + ".in") << replay;
+    const std::string command = std::string(VORLANE_EXE) + " --headless --replay '" + out.string() +
+                                ".in' --record '" + out.string() + "' --scores '" + out.string() +
                                 ".hs' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::string text = readFile(out);
-    std::filesystem::remove(out);
-    std::filesystem::remove(out.string() + ".hs");
-    EXPECT_NE(text.find("# result game=1 "), std::string::npos) << source << " made no recording:\n" << text;
+    for (const char* end : {"", ".in", ".hs"}) std::filesystem::remove(out.string() + end);
+    EXPECT_NE(text.find("# result game=1 "), std::string::npos) << "no recording made of:\n" << replay;
     return text;
+}
+
+// The same of a replay kept with the sources.
+std::string recordingOf(const std::string& source) {
+    return recordingOfText(readFile(std::filesystem::path(VORLANE_SOURCE_DIR) / source));
 }
 
 const std::string tokenA = "tokenAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
@@ -108,16 +113,21 @@ class Board : public ::testing::Test {
 TEST_F(Board, AcceptsRealRecordingsAndRanksTheirGames) {
     BoardProcess board(dir, with({"--workers", "2"}));
     ASSERT_TRUE(board.started()) << board.log();
+    // Recordings made by the window and by the page on keyboard control, in which the man walks and takes a
+    // key, as they were kept; and recordings the headless runner made of replays kept with the sources.
     const struct {
         const char* source;
+        bool kept;
         const char* name;
     } runs[] = {
-        {"tests/cli/golden/game_over.replay", "ann"},
-        {"web/stick.replay", "bo"},
-        {"tests/cli/golden/special_room.replay", "cy"},
+        {"tests/verify/window_keyboard.replay", true, "ann"},
+        {"tests/verify/page_keyboard.replay", true, "bo"},
+        {"tests/cli/golden/game_over.replay", false, "cy"},
+        {"web/stick.replay", false, "di"},
     };
     for (const auto& r : runs) {
-        const std::string recording = recordingOf(r.source);
+        const std::string recording =
+            r.kept ? readFile(std::filesystem::path(VORLANE_SOURCE_DIR) / r.source) : recordingOf(r.source);
         const Answer posted = submit(board, r.name, tokenA + r.name, recording);
         ASSERT_EQ(posted.status, 202) << r.source << ": " << posted.body.dump();
         const std::int64_t id = posted.body["id"];
@@ -136,19 +146,36 @@ TEST_F(Board, AcceptsRealRecordingsAndRanksTheirGames) {
         ASSERT_TRUE(back);
         EXPECT_EQ(back->body, recording) << r.source;
     }
+    // Best first, ties to the earlier run: the two runs of 250 points, then the two of none.
     const json entries = get(board, "/api/board").body["entries"];
     ASSERT_EQ(entries.size(), std::size(runs)) << entries.dump();
-    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i]["rank"], i + 1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i]["rank"], i + 1);
+        EXPECT_EQ(entries[i]["name"], runs[i].name);
+        EXPECT_EQ(entries[i]["score"], i < 2 ? 250 : 0) << entries.dump();
+    }
+
+    // A practice run is played and accepted, and never ranked.
+    std::string practice = readFile(std::filesystem::path(VORLANE_SOURCE_DIR) / "web/stick.replay");
+    practice.insert(practice.find("p80 "), "p50 practice\n");
+    const Answer posted = submit(board, "eve", tokenA, recordingOfText(practice));
+    ASSERT_EQ(posted.status, 202) << posted.body.dump();
+    const json run = answerOf(board, posted.body["id"]);
+    EXPECT_EQ(run["status"], "accepted") << run.dump();
+    EXPECT_EQ(run["games"][0]["practice"], true) << run.dump();
+    EXPECT_EQ(get(board, "/api/board").body["entries"], entries);
     EXPECT_EQ(board.terminate(), 0);
 }
 
 TEST_F(Board, RejectsARecordingWhoseClaimIsEditedOrThatIsNoRecording) {
     BoardProcess board(dir, database());
     ASSERT_TRUE(board.started()) << board.log();
-    std::string edited = recordingOf("tests/cli/golden/game_over.replay");
-    const auto at = edited.find("score=0 ", edited.find("# result game=1 "));
+    // The window's recording of 250 points, its claim made 2,500.
+    std::string edited =
+        readFile(std::filesystem::path(VORLANE_SOURCE_DIR) / "tests/verify/window_keyboard.replay");
+    const auto at = edited.find("score=250 ", edited.find("# result game=1 "));
     ASSERT_NE(at, std::string::npos);
-    edited.replace(at, 8, "score=5000 ");
+    edited.replace(at, 10, "score=2500 ");
     const struct {
         const char* what;
         std::string recording;
@@ -313,7 +340,7 @@ TEST_F(Board, ThePageShowsNamesAsTextAndLinksToWatchingTheRun) {
     EXPECT_NE(
         page->body.find("href=\"https://play.example/vorlane.html?replay=https%3A%2F%2Fboard.example%2Fapi%"
                         "2Fruns%2F" +
-                        std::to_string(id) + "%2Frecording\""),
+                        std::to_string(id) + "%2Frecording&amp;board=https%3A%2F%2Fboard.example\""),
         std::string::npos)
         << page->body;
     EXPECT_NE(page->body.find("hand-written inputs"), std::string::npos);
@@ -343,6 +370,36 @@ TEST_F(Board, KeepsEveryAcceptedRunAndTheBoardWhenKilled) {
     EXPECT_EQ(get(again, "/api/board").body, before);
     for (std::int64_t id : ids)
         EXPECT_EQ(get(again, "/api/runs/" + std::to_string(id)).body["status"], "accepted");
+    EXPECT_EQ(again.terminate(), 0);
+}
+
+TEST_F(Board, FinishesTheRunInHandWhenTerminated) {
+    // A run of 800 games in which nobody moves: long enough to play that SIGTERM comes in the middle of it.
+    std::string many = "0 control keyboard\n100 key Enter\n";
+    const int games = 800;
+    for (int k = 0; k < games; ++k)
+        many +=
+            std::to_string(1000 + k * 290000) + " key p\n" + std::to_string(1100 + k * 290000) + " key 1\n";
+    std::int64_t id = 0;
+    {
+        BoardProcess board(dir, with({"--workers", "1", "--max-passes", "100000000"}));
+        ASSERT_TRUE(board.started()) << board.log();
+        const Answer posted = submit(board, "kit", tokenA, many);
+        ASSERT_EQ(posted.status, 202) << posted.body.dump();
+        id = posted.body["id"];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (get(board, "/api/health").body["workersBusy"] != 1 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(get(board, "/api/runs/" + std::to_string(id)).body["status"], "queued");
+        EXPECT_EQ(board.terminate(), 0);
+    }
+    // Started again without workers, nothing could answer the run now: it was answered before the exit.
+    BoardProcess again(dir, with({"--workers", "0"}));
+    ASSERT_TRUE(again.started()) << again.log();
+    const json run = get(again, "/api/runs/" + std::to_string(id)).body;
+    EXPECT_EQ(run["status"], "accepted") << run.dump().substr(0, 300);
+    EXPECT_EQ(run["games"].size(), static_cast<std::size_t>(games));
     EXPECT_EQ(again.terminate(), 0);
 }
 

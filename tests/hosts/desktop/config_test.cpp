@@ -170,6 +170,20 @@ TEST(Config, AFlagTakesEachOfItsSpellingsInAnyCase) {
     }
 }
 
+TEST(Config, AnEarlierFilesSpeakerNameStillReads) {
+    // Files written before the speaker models were named for what they are say soft: the small speaker,
+    // read silently.
+    TempDir dir;
+    for (const char* word : {"soft", "Soft", "small", "raw"}) {
+        const std::string path = dir.write("old.ini", std::string("[sound]\nspeaker = ") + word + "\n");
+        Settings s;
+        std::vector<std::string> warnings;
+        s.read(path, names, warnings);
+        EXPECT_TRUE(warnings.empty()) << word << ": " << warnings.front();
+        EXPECT_EQ(s.text("speaker"), std::string(word) == "raw" ? "raw" : "small") << word;
+    }
+}
+
 TEST(Config, TheFileIsWrittenOnceAndNeverAgain) {
     TempDir dir;
     const std::string path = (dir.path / "vorlane.ini").string();
@@ -246,6 +260,10 @@ TEST(Config, KeyListsKeepTheirGoodNamesInOneSpellingAndKeysAreNeverTakenTwice) {
         {"[keys]\nstep-right = pagedown, keypad 4, Nokey\n",
          {":2: step-right 'Nokey' is not a key name; it is left out"},
          {{"step-right", "PgDn, Keypad 4"}}},
+        // A line naming more keys than a player would is looked at only so far.
+        {"[keys]\njump = W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, Nokey\n",
+         {":2: jump names more than 16 keys; the 2 after them are left out"},
+         {{"jump", "W"}}},
         // Buttons take commas as keys do, and blanks still.
         {"[gamepad]\njump-buttons = a, b x\n", {}, {{"jump-buttons", "a, b, x"}}},
         // A PC key given to a window key is refused whole; the setting keeps its default.

@@ -261,6 +261,57 @@ TEST(SdlHost, FocusLostOnlyAfterFocusWasGainedPausesTheGame) {
     EXPECT_EQ(t.us - start, 2'040'000);
 }
 
+// The pixels of every window now open, by window, as the dummy video driver keeps them.
+std::vector<std::vector<Uint32>> windowPixels() {
+    std::vector<std::vector<Uint32>> all;
+    for (Uint32 id = 1; id < 100; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!surface) continue;
+        std::vector<Uint32> pixels(static_cast<std::size_t>(surface->w * surface->h));
+        for (int y = 0; y < surface->h; ++y)
+            std::memcpy(pixels.data() + y * surface->w,
+                        static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                        static_cast<std::size_t>(surface->w) * 4);
+        all.push_back(std::move(pixels));
+    }
+    return all;
+}
+
+TEST(SdlHost, TheFocusPauseSaysTheGameGoesOnWithTheFocusAndThePlayersPauseNamesItsKeys) {
+    struct Case {
+        bool focus;  // the focus lost, else Pause pressed
+        const char* hint;
+    };
+    for (const Case c : {Case{true, "Goes on when the window has the focus"}, Case{false, "Pause goes on"}}) {
+        FakeTime t;
+        WindowGame w({}, {}, &t);
+        if (c.focus) {
+            pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+            pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            t.at(500'000, [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); });
+        } else {
+            pushKey(SDL_SCANCODE_PAUSE);
+            t.at(500'000, [] { pushKey(SDL_SCANCODE_PAUSE); });
+        }
+        // What the window shows while the game stands still, beside a window of the same size showing the
+        // picture with the notice it should give.
+        std::vector<std::vector<Uint32>> shown;
+        t.at(200'000, [&] {
+            Display expected;
+            std::string error;
+            ASSERT_TRUE(expected.open(DisplaySettings{false, 1}, error)) << error;
+            Frame f;
+            composeFrame(w.game->screen, Overlay{false, true, c.hint}, f);
+            expected.present(f);
+            shown = windowPixels();
+        });
+        w.wait(10'000);
+        ASSERT_EQ(shown.size(), 2u) << "the game's window and the expected one";
+        EXPECT_TRUE(shown[0] == shown[1]) << "the notice under PAUSED is not '" << c.hint << "'";
+    }
+}
+
 TEST(SdlHost, WithoutFocusPauseTheGameRunsOn) {
     Options o;
     o.focusPause = false;
@@ -437,6 +488,54 @@ TEST(SdlHost, AScreenshotIsToldInTheWindowButNeverInTheShot) {
     stbi_image_free(rgb);
 }
 
+TEST(SdlHost, ACaptionIsShownInTheWindowWhileItsSoundSoundsAndNeverInAScreenshot) {
+    DataHome home;
+    Settings settings;
+    settings.set("captions", "on");
+    FakeTime t;
+    // The window's own pixels as the dummy video driver keeps them: the cyan of the caption's letters is
+    // counted (the raster is all black).
+    auto cyanInWindow = [] {
+        SDL_Window* window = nullptr;
+        for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!surface) return -1;
+        int n = 0;
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x) {
+                Uint32 p = 0;
+                std::memcpy(&p, static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(p, surface->format, &r, &g, &b);
+                n += r == 0x55 && g == 0xFF && b == 0xFF;
+            }
+        return n;
+    };
+    {
+        WindowGame w({}, {}, &t, settings);
+        if (SDL_GetWindowSurface(SDL_GetWindowFromID(1)) == nullptr) GTEST_SKIP() << "no window surface here";
+        w.wait(10'000);
+        EXPECT_EQ(cyanInWindow(), 0);
+        // The oxygen warning (its four notes at tempo 120 last a second): the caption while it sounds, and a
+        // screenshot taken meanwhile.
+        playMusic(*w.game, "MBO3G8G8G8G8");
+        w.wait(100'000);
+        EXPECT_GT(cyanInWindow(), 50) << "the caption is in the window";
+        pushKey(SDL_SCANCODE_F12);
+        w.wait(100'000);
+        w.wait(1'500'000);
+        EXPECT_EQ(cyanInWindow(), 0) << "the caption goes with its sound";
+    }
+    const auto file = home.path / "vorlane" / "screenshots" / "vorlane-001.png";
+    int width = 0, height = 0, channels = 0;
+    unsigned char* rgb = stbi_load(file.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << file << ": " << stbi_failure_reason();
+    int lit = 0;
+    for (int i = 0; i < width * height * 3; ++i) lit += rgb[i] != 0;
+    EXPECT_EQ(lit, 0) << "the screenshot is the game's own picture, without the caption";
+    stbi_image_free(rgb);
+}
+
 TEST(SdlHost, PausePressedHoldsTheGameUntilPressedAgain) {
     FakeTime t;
     WindowGame w({}, {}, &t);
@@ -551,11 +650,17 @@ TEST(SdlHost, TheMenusSoundAndControlAreKeptAndAKeptJoystickWithoutOneStartsOnTh
         Options o;
         o.control = c.commandLineControl;
         WindowGame w(o, {}, nullptr, settings);
-        // The game's start, then S and C at the menu.
+        // Before the game's start its state holds its own first values (joystick control), then the start
+        // sets it from the settings (keyboard control, no controller being plugged in): neither is a press.
+        w.game->stage = Stage::StartUp;
+        w.wait();
         w.game->state.soundOn = 1;
         w.game->state.keyboardControl = 1;
-        w.wait();
+        w.game->stage = Stage::ShowMenu;
+        w.wait(10'000);
         EXPECT_EQ(file.text(), "") << "nothing is written before the player changes something";
+        // S and C at the menu.
+        w.game->stage = Stage::MenuLoop;
         w.game->state.soundOn = -2;
         w.game->state.keyboardControl = 0;
         w.wait(10'000);

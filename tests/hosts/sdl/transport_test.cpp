@@ -104,6 +104,35 @@ struct WindowRun {
             }
         }
     }
+    // As the program watches a recording: the run ends 10 s of game time after its input ran out, and the
+    // window then holds on its last picture until the watcher leaves; a seek from there plays it again.
+    void watchToEnd(const std::optional<Replay>& replay) {
+        auto* w = static_cast<WindowHost*>(window.get());
+        for (bool again = true; again;) {
+            again = false;
+            game.reset();
+            host = std::make_unique<ReplayingHost>(*window, replay, RunLimits::unattended());
+            game = newRunGame(*host);
+            game->highScorePath = highScorePath;
+            bool ended = false;
+            try {
+                run(*game);
+                ended = true;
+            } catch (const RunRestart&) {
+                again = true;
+            } catch (const QuitRequested&) {
+                ended = true;
+            } catch (const RunStopped&) {
+                ended = true;
+            }
+            if (!ended) continue;
+            try {
+                w->watchedToEnd(*game);
+            } catch (const RunRestart&) {
+                again = true;
+            }
+        }
+    }
 };
 
 // No window, and the high-score file in memory.
@@ -183,6 +212,46 @@ TEST(Transport, EverySeekShowsWhatTheHeadlessRunShowsAtThatPass) {
     EXPECT_EQ(seen[4].passes, 1);
     EXPECT_EQ(seen[5].passes, man1);
     EXPECT_TRUE(seen[6].passes > man1 - 340 && seen[6].passes < man1 - 320) << seen[6].passes;
+    std::filesystem::remove_all(dir);
+}
+
+// At its end a watched recording holds on its last picture instead of closing: seeking back plays it again, N
+// finds no next game and stays, and Esc, Q or closing the window ends watching.
+TEST(Transport, AWatchedRecordingHoldsAtItsEndUntilTheWatcherLeaves) {
+    const auto dir = scratch("end");
+    // Into a game at level 1, left with Esc at 2 s: the input runs out there, and the run ends at 12 s.
+    const std::string text = "100 key Enter\n300 key p\n400 key 1\n2000 key Esc\n";
+    std::ofstream(dir / "run.replay") << text;
+    std::string error;
+    const auto replay = parseReplay(text, "run", error);
+    ASSERT_TRUE(replay) << error;
+    Options o;
+    o.replayPath = (dir / "run.replay").string();
+    const struct {
+        std::function<void()> leave;
+        const char* how;
+    } ways[] = {{[] { press(SDL_SCANCODE_Q); }, "Q"},
+                {[] { press(SDL_SCANCODE_ESCAPE); }, "Esc"},
+                {close, "closing the window"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        WindowRun w(o, true);
+        std::vector<std::int64_t> clockMs;
+        auto look = [&] { clockMs.push_back(w.game->clockUs / 1000); };
+        w.time.then(20'000'000, look);                           // held at the end
+        w.time.then(100'000, [] { press(SDL_SCANCODE_LEFT); });  // back 5 s: played again from there
+        w.time.then(500'000, look);
+        w.time.then(20'000'000, [] { press(SDL_SCANCODE_N); });  // at the end again: no next game
+        w.time.then(1'000'000, look);
+        w.time.then(1'000'000, way.leave);
+        w.watchToEnd(replay);
+        ASSERT_EQ(clockMs.size(), 3u);
+        EXPECT_GE(clockMs[0], 12'000);
+        EXPECT_LT(clockMs[0], 12'100) << "the window held at the end";
+        EXPECT_GE(clockMs[1], clockMs[0] - 5000 + 400);
+        EXPECT_LT(clockMs[1], clockMs[0] - 5000 + 700) << "back 5 s and on at the normal pace";
+        EXPECT_EQ(clockMs[2], clockMs[0]) << "still at the end";
+    }
     std::filesystem::remove_all(dir);
 }
 
