@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target of the fuzz preset for a while on its seeds:  fuzz/run.sh NAME SECONDS
-# NAME is game, replay or high_scores (fuzz/NAME_fuzz.cpp). The seeds are fuzz/corpus/NAME/ and, for the
+# NAME is game, replay, replay_lines or high_scores (fuzz/NAME_fuzz.cpp). The seeds are fuzz/corpus/NAME/ and, for the
 # replay readers, the game's own replays; what the fuzzer finds is kept in build/fuzz/corpus/NAME/, a crash
 # in build/fuzz/crashes/. Exits non-zero when the target crashed, leaked or timed out on an input.
 set -euo pipefail
@@ -17,7 +17,7 @@ rm -rf "$seeds"
 mkdir -p "$seeds" "$build/corpus/$name" "$build/crashes"
 cp fuzz/corpus/"$name"/* "$seeds/" 2>/dev/null || true
 args=()
-if [ "$name" = game ] || [ "$name" = replay ]; then
+if [ "$name" = game ] || [ "$name" = replay ] || [ "$name" = replay_lines ]; then
   cp tests/cli/golden/*.replay web/*.replay "$seeds/" 2>/dev/null || true
   args+=(-dict=fuzz/replay.dict)
 fi

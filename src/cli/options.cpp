@@ -3,6 +3,7 @@
 #include "cli/options.hpp"
 
 #include <charconv>
+#include <string>
 
 #include "replay/replay_file.hpp"
 
@@ -24,8 +25,9 @@ std::string usageText() {
            "Play:\n"
            "  --fullscreen               start in desktop fullscreen (Alt+Enter or F11 toggles it)\n"
            "  --scale N                  window of N times 320 x 240 (1 to 16)\n"
-           "  --speed PERCENT            how fast the game runs against the wall clock (25 to 400, default "
-           "100)\n"
+           "  --speed PERCENT            how fast the game runs against the wall clock (" +
+           std::to_string(lowestSpeedPercent) + " to " + std::to_string(highestSpeedPercent) +
+           ", default 100)\n"
            "  --mute                     no sound\n"
            "  --speaker small|raw        the PC speaker through a small speaker (the default), or its bare\n"
            "                             square wave\n"
@@ -153,7 +155,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (word == "--scale") {
             if ((ok = whole(1, 16, n))) o.scale = static_cast<int>(n);
         } else if (word == "--speed") {
-            if ((ok = whole(25, 400, n))) o.speedPercent = static_cast<int>(n);
+            if ((ok = whole(lowestSpeedPercent, highestSpeedPercent, n)))
+                o.speedPercent = static_cast<int>(n);
         } else if (word == "--mute") {
             ok = flag(o.mute);
         } else if (word == "--speaker") {

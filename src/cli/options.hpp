@@ -10,6 +10,11 @@
 
 namespace vorlane {
 
+// How fast game time may run against the wall clock, in percent: the bounds --speed checks, so no host checks
+// them again.
+constexpr int lowestSpeedPercent = 25;
+constexpr int highestSpeedPercent = 400;
+
 struct Options {
     bool headless = false;
     std::string replayPath;  // input from a replay file instead of the keyboard and joystick
@@ -26,7 +31,7 @@ struct Options {
     bool rawSpeaker = false;  // --speaker raw: the bare square wave, no speaker model
     bool speakerGiven = false;
     bool mute = false;
-    int speedPercent = 100;  // 25..400: how fast game time runs against the wall clock
+    int speedPercent = 100;  // lowestSpeedPercent..highestSpeedPercent: game time against the wall clock
     bool focusPause = true;
     std::string recordPath;
     std::string control;     // auto, keyboard or joystick; empty when not given

@@ -68,6 +68,18 @@ class Host {
 // (scripts/check-never-wait.py). Kept out of line for that: its name stays in the page's module.
 void hostWaited(Host& host, Game& game, WaitKind kind);
 
+// A host that does nothing at any moment the game calls it: no window, no waiting, no input of its own. The
+// headless runner's host and the tests' hosts derive from it and override only the moments they care about.
+class QuietHost : public Host {
+  public:
+    void poll(Game&) override {}
+    void passBegins(Game&, long) override {}
+    void scenePassEnded(Game&, long) override {}
+
+  protected:
+    void waited(Game&, WaitKind) override {}
+};
+
 // The window was closed or the replay said quit: the run ends where it stands.
 struct QuitRequested {};
 

@@ -13,6 +13,11 @@
 
 namespace vorlane {
 
+// The monitor picture's unit: the 320 x 200 raster shown at a monitor's 4:3 shape is 320 x 240 square pixels.
+// A window is a whole multiple of it (--scale, the scale setting), and never smaller than one.
+constexpr int monitorUnitWidth = 320;
+constexpr int monitorUnitHeight = 240;
+
 // The 16 colours of the PC colour card, as 0xAARRGGBB.
 extern const std::array<std::uint32_t, 16> pcColours;
 // Palette 1 in high intensity, with colour 0 shown in one of the 16 colours.

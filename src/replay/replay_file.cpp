@@ -32,7 +32,7 @@ class MemorySource final : public ReplaySource {
     explicit MemorySource(std::string text) : text_(std::move(text)) {}
     long read(std::uint64_t offset, char* into, std::size_t size, std::string&) const override {
         if (offset >= text_.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(size, text_.size() - offset);
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, text_.size() - offset));
         std::memcpy(into, text_.data() + offset, n);
         return static_cast<long>(n);
     }
@@ -287,8 +287,10 @@ bool quickEvent(std::string_view line, ReplayEvent& e) {
 }
 
 // `anyEventBefore`: a start setting is refused after an event. `line` is followed by a '\n' (see Words).
-void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out) {
-    if (!line.empty() && quickEvent(line, out.event)) {
+// `quick`: the common shapes are read straight through first (off only to hold the two readings against
+// each other).
+void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out, bool quick = true) {
+    if (quick && !line.empty() && quickEvent(line, out.event)) {
         out.kind = LineKind::Event;
         return;
     }
@@ -369,6 +371,47 @@ void parseLine(std::string_view line, bool anyEventBefore, ParsedLine& out) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line held as the reader's pieces hold it: a '\n' after it, and room to read on past it.
+std::string heldAsInAPiece(std::string_view line) {
+    std::string held(line);
+    held += '\n';
+    held.append(piecePadding, '\0');
+    return held;
+}
+
+}  // namespace
+
+bool readReplayLineQuickly(std::string_view line, ReplayEvent& event) {
+    const std::string held = heldAsInAPiece(line);
+    return !line.empty() && quickEvent(std::string_view(held).substr(0, line.size()), event);
+}
+
+ReplayLineReading readReplayLineFully(std::string_view line) {
+    const std::string held = heldAsInAPiece(line);
+    ParsedLine parsed;
+    parseLine(std::string_view(held).substr(0, line.size()), false, parsed, false);
+    ReplayLineReading out;
+    out.event = parsed.event;
+    out.problem = parsed.problem;
+    switch (parsed.kind) {
+        case LineKind::Nothing:
+            out.kind = ReplayLineReading::Kind::Nothing;
+            break;
+        case LineKind::Event:
+            out.kind = ReplayLineReading::Kind::Event;
+            break;
+        case LineKind::Setting:
+            out.kind = ReplayLineReading::Kind::Setting;
+            break;
+        case LineKind::Bad:
+            out.kind = ReplayLineReading::Kind::Bad;
+            break;
+    }
+    return out;
+}
 
 // A replay's lines, read a piece at a time from its source.
 struct ReplayCursor::Lines {
@@ -566,9 +609,9 @@ std::optional<Replay> readReplay(const std::string& path, std::string& error, bo
 ReplayCursor::ReplayCursor(const Replay& replay, Events which)
     : lines_(std::make_unique<Lines>(replay.source, replay.name)),
       which_(which),
-      left_(which == Events::Timed    ? replay.timedEvents
-            : which == Events::ByPass ? replay.passEvents
-                                      : replay.timedEvents + replay.passEvents) {}
+      left_(static_cast<long long>(which == Events::Timed    ? replay.timedEvents
+                                   : which == Events::ByPass ? replay.passEvents
+                                                             : replay.timedEvents + replay.passEvents)) {}
 ReplayCursor::ReplayCursor(ReplayCursor&&) noexcept = default;
 ReplayCursor& ReplayCursor::operator=(ReplayCursor&&) noexcept = default;
 ReplayCursor::~ReplayCursor() = default;

@@ -130,4 +130,16 @@ std::string replayKeyName(const Key& key);
 // A word of a bad line as an error message shows it: short, quoted, with control and non-ASCII bytes escaped.
 std::string excerpt(std::string_view word);
 
+// One line of a replay (no end of line) read each of the reader's two ways, so tests can hold them against
+// each other: quickly, only the common shapes recordings write (false for any other line, which may still be
+// well formed), and fully, every line. Where the quick reading gives an event the full one gives the same.
+struct ReplayLineReading {
+    enum class Kind { Nothing, Event, Setting, Bad };
+    Kind kind = Kind::Nothing;
+    ReplayEvent event;    // with Event
+    std::string problem;  // with Bad
+};
+bool readReplayLineQuickly(std::string_view line, ReplayEvent& event);
+ReplayLineReading readReplayLineFully(std::string_view line);
+
 }  // namespace vorlane

@@ -80,9 +80,9 @@ RunLimits RunLimits::from(const Options& o, bool endWhenIdle) {
     limits.stopAfterScenePasses = o.stopAfterScenePasses;
     if (endWhenIdle && !o.stopAtMs) {
         if (!o.stopAfterPasses && !o.stopAfterScenePasses)
-            limits.idleEndUs = 10'000'000;
+            limits.idleEndUs = idleRunEndsAfterUs;
         else
-            limits.unreachableAfterUs = 10'000'000;
+            limits.unreachableAfterUs = idleRunEndsAfterUs;
     }
     return limits;
 }

@@ -90,6 +90,10 @@ struct StopUnreachable : RunStopped {
     std::string message;
 };
 
+// How long a run with no player goes on after its input ran out (or, with a stop it can no longer reach,
+// after it last played a pass or took input) before it ends: 10 s of game time.
+constexpr std::int64_t idleRunEndsAfterUs = 10'000'000;
+
 struct RunLimits {
     std::optional<std::int64_t> stopAtMs;
     std::optional<std::int64_t> stopAfterPasses;

@@ -6,6 +6,7 @@
 
 #include "game/game.hpp"
 #include "replay/replay_file.hpp"
+#include "replay/replaying_host.hpp"
 
 namespace vorlane {
 
@@ -83,7 +84,7 @@ Watching::Then Watching::at(const Game& g, Moment moment) {
     }
     if (moment == Moment::PassBegin) lastPassUs_ = g.clockUs;
     // A search that outruns the recording found nothing: the run goes back to where the search began.
-    if (scout_ != Scout::None && g.clockUs > (inputEnd_.ms + 10'000) * 1000 &&
+    if (scout_ != Scout::None && g.clockUs > inputEnd_.ms * 1000 + idleRunEndsAfterUs &&
         g.passes > inputEnd_.pass + 333) {
         notFound_ = true;
         return restartTo(scoutFromUs_);

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/options.hpp"
 #include "cli/run_support.hpp"
 #include "replay/replay_file.hpp"
 
@@ -36,6 +38,61 @@ TEST(CommandLine, HelpAndVersionSucceed) {
     // The version on the first line alone (scripts read it so), then the licence.
     EXPECT_EQ(version.output.substr(0, version.output.find('\n')), "vorlane " VORLANE_VERSION);
     EXPECT_NE(version.output.find("GPL-3.0-or-later"), std::string::npos);
+}
+
+// Each bounded option takes its bounds and refuses one past either.
+TEST(CommandLine, BoundedOptionsTakeTheirBoundsAndNoMore) {
+    struct Case {
+        const char* option;
+        const char* value;
+        bool taken;
+    };
+    for (const Case& c :
+         {Case{"--speed", "24", false}, Case{"--speed", "25", true}, Case{"--speed", "400", true},
+          Case{"--speed", "401", false}, Case{"--scale", "0", false}, Case{"--scale", "1", true},
+          Case{"--scale", "16", true}, Case{"--scale", "17", false}}) {
+        std::string error;
+        const auto options = parseOptions({c.option, c.value}, error);
+        EXPECT_EQ(options.has_value(), c.taken) << c.option << " " << c.value << ": " << error;
+    }
+}
+
+// The options --help lists are the ones README's table and the man page describe: an option added to the
+// reader and its help is found missing from the documents here.
+TEST(CommandLine, HelpReadmeAndTheManPageListTheSameOptions) {
+    auto optionsIn = [](const std::string& text, const std::regex& line, const std::regex& option) {
+        std::set<std::string> found;
+        std::istringstream in(text);
+        for (std::string l, before; std::getline(in, l); before = l) {
+            if (!std::regex_search(l, line) || (l[0] == '.' && before != ".TP")) continue;
+            std::string first = l[0] == '|' ? l.substr(0, l.find('|', 1)) : l;
+            first = std::regex_replace(first, std::regex(R"(\\-)"), "-");
+            for (std::sregex_iterator m(first.begin(), first.end(), option), end; m != end; ++m)
+                found.insert((*m)[1]);
+        }
+        return found;
+    };
+    auto readFile = [](const char* name) {
+        std::ifstream in(std::filesystem::path(VORLANE_SOURCE_DIR) / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::regex option(R"((--[a-z][a-z-]*))");
+    const auto help = optionsIn(usageText(), std::regex("^  --"), option);
+    // README's table of the program's options is the one in its "Command line" section.
+    const std::string readmeText = readFile("README.md");
+    const std::size_t section = readmeText.find("\n## Command line\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string commandLine =
+        readmeText.substr(section, readmeText.find("\n## ", section + 1) - section);
+    const auto readme = optionsIn(commandLine, std::regex("^\\| `--"), option);
+    const auto man = optionsIn(readFile("dist/vorlane.6"), std::regex(R"(^\.B[IR]? .*\\-\\-)"), option);
+    ASSERT_GT(help.size(), 20u);
+    EXPECT_EQ(man, help);
+    std::set<std::string> readmeWithoutThePages = readme;
+    readmeWithoutThePages.erase("--fast");  // the browser page's own, not the program's
+    EXPECT_EQ(readmeWithoutThePages, help);
 }
 
 TEST(CommandLine, BadWordsGiveOneLineAndStatusTwo) {

@@ -66,6 +66,57 @@ TEST(ReplayReader, CursorsGiveEveryEventOfTheirKindInOrderAcrossPieces) {
     }
 }
 
+// Lines on both sides of each bound, read the quick way and the full way: the full reading refuses what it
+// must, and the quick one, where it reads a line at all, gives the very event the full one gives.
+TEST(ReplayReader, QuickAndFullReadingsAgreeOnBothSidesOfEachBound) {
+    struct Case {
+        const char* line;
+        const char* event;  // as readBack writes it, or nullptr: refused
+    };
+    for (const Case& c : {
+             Case{"-5 key x", nullptr},
+             Case{"-0 key x", "0 key x"},
+             Case{"p-3 key x", nullptr},
+             Case{"p0 key x", nullptr},
+             Case{"p1 key x", "p1 key x"},
+             Case{"p1099511627776 key x", "p1099511627776 key x"},
+             Case{"p1099511627777 key x", nullptr},
+             Case{"31536000000 quit", "31536000000 quit"},
+             Case{"31536000001 quit", nullptr},
+             Case{"10 stick 255 0 1", "10 stick 255 0 1"},
+             Case{"10 stick 256 0 1", nullptr},
+             Case{"10 stick 0 -1 0", nullptr},
+             Case{"10 stick 0 0 2", nullptr},
+             Case{"10 key PGDN", "10 key PgDn"},
+             Case{"10  key\tx ", "10 key x"},
+             Case{"10 key x y", nullptr},
+             Case{"10 quit now", nullptr},
+         }) {
+        const ReplayLineReading full = readReplayLineFully(c.line);
+        ReplayEvent quick;
+        const bool quickly = readReplayLineQuickly(c.line, quick);
+        if (!c.event) {
+            EXPECT_EQ(full.kind, ReplayLineReading::Kind::Bad) << c.line;
+            EXPECT_FALSE(quickly) << c.line;
+            continue;
+        }
+        ASSERT_EQ(full.kind, ReplayLineReading::Kind::Event) << c.line << ": " << full.problem;
+        std::string error;
+        const auto replay = parseReplay(std::string(c.line) + "\n", "r", error);
+        ASSERT_TRUE(replay) << error;
+        const auto events =
+            readBack(*replay, full.event.byPass ? ReplayCursor::Events::ByPass : ReplayCursor::Events::Timed);
+        EXPECT_EQ(events, std::vector<std::string>{c.event}) << c.line;
+        if (quickly) {
+            EXPECT_EQ(quick.when, full.event.when) << c.line;
+            EXPECT_EQ(quick.kind, full.event.kind) << c.line;
+            EXPECT_EQ(replayKeyName(quick.key()), replayKeyName(full.event.key())) << c.line;
+            EXPECT_EQ(quick.x, full.event.x) << c.line;
+            EXPECT_EQ(quick.button, full.event.button) << c.line;
+        }
+    }
+}
+
 TEST(ReplayReader, AFileChangedAfterItsCheckStopsTheRunAtTheLine) {
     const auto dir = scratchDir("changed");
     const auto path = dir / "r.replay";

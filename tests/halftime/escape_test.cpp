@@ -6,14 +6,10 @@
 
 #include "halftime/scene_recorder.hpp"
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane::test {
 namespace {
-
-struct RecordingSink : SoundSink {
-    std::vector<SoundEntry> entries;
-    void scheduled(const SoundEntry& e) override { entries.push_back(e); }
-};
 
 TEST(StartEscape, ClearsTheRoomAndPrintsTheCongratulationLine) {
     Harness h;
@@ -34,7 +30,7 @@ TEST(StartEscape, VictoryTuneSoundsUnderTheSceneEvenWithSoundOff) {
     std::vector<SoundEntry> heard[2];
     for (int soundOn : {0, 1}) {
         Harness h;
-        RecordingSink sink;
+        test::ToneLog sink;
         h.game.sound.sinks.push_back(&sink);
         h.state.soundOn = soundOn;
         startEscape(h.game);

@@ -23,7 +23,7 @@ struct Wait {
     std::int64_t us;
 };
 
-struct RecordingHost : Host {
+struct RecordingHost : QuietHost {
     std::vector<SceneFrame> frames;  // frames[n - 1]: after scene pass n
     std::vector<Wait> waits;
     std::int64_t lastClockUs = 0;
@@ -34,8 +34,6 @@ struct RecordingHost : Host {
         waits.push_back({kind, g.clockUs - lastClockUs});
         lastClockUs = g.clockUs;
     }
-    void poll(Game&) override {}
-    void passBegins(Game&, long) override {}
     void scenePassEnded(Game& g, long) override {
         const GameState& s = g.state;
         frames.push_back({s.playerX, s.playerY, s.robotX, s.robotY, s.moverX1, g.screen});

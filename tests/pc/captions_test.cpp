@@ -7,19 +7,15 @@
 
 #include "pc/pace.hpp"
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
-struct Heard : SoundSink {
-    std::vector<SoundEntry> entries;
-    void scheduled(const SoundEntry& e) override { entries.push_back(e); }
-};
-
 struct CaptionGame : testing::Test {
     test::TestHost host;
     Game g{host};
-    Heard speaker;
+    test::ToneLog speaker;
     Captions captions{&speaker};
     CaptionGame() { g.sound.sinks.push_back(&captions); }
 };
@@ -73,7 +69,7 @@ TEST_F(CaptionGame, TheOxygenWarningAndAKeyTakenAreCaptionedWhileTheySound) {
 TEST(Captions, TheOxygenWarningIsCaptionedWithTheGamesSoundOff) {
     for (const int soundOn : {0, 1}) {
         test::Harness h;
-        Heard speaker;
+        test::ToneLog speaker;
         Captions captions{&speaker};
         h.game.sound.sinks.push_back(&captions);
         h.showRoom(1);

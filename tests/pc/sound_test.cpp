@@ -11,6 +11,7 @@
 
 #include "pc/pace.hpp"
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
@@ -23,15 +24,10 @@ constexpr const char* titleTune[] = {
 };
 
 // Every entry queued, as a device would receive it.
-struct RecordingSink : SoundSink {
-    std::vector<SoundEntry> entries;
-    void scheduled(const SoundEntry& e) override { entries.push_back(e); }
-};
-
 struct SoundGame : testing::Test {
     test::TestHost host;
     Game g{host};
-    RecordingSink sink;
+    test::ToneLog sink;
     SoundGame() { g.sound.sinks.push_back(&sink); }
     int queued() { return settleQueue(g.sound, static_cast<double>(g.clockUs)); }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane::test {
 namespace {
@@ -31,13 +32,6 @@ int climbToTheEnd(Harness& h) {
 }
 
 // The tones the game queued, for hearing the bonus sweep.
-struct ToneLog : SoundSink {
-    std::vector<SoundEntry> tones;
-    void scheduled(const SoundEntry& e) override {
-        if (e.kind == SoundEntry::Kind::Tone) tones.push_back(e);
-    }
-};
-
 // Every spot of the table: standing on it and pressing its arrow climbs to the other end of an invisible
 // ladder, where the man stands on a platform again.
 TEST(HiddenLadders, EverySpotClimbsToItsLaddersOtherEnd) {
@@ -132,7 +126,7 @@ TEST(HiddenLadders, ExtraBonusPaidOnceThenOnlyFlashing) {
     for (int visit = 1; visit <= 2; ++visit) {
         const int turn = h.state.robotTurn;
         const std::array<float, 3> robotX = h.state.robotX;
-        log.tones.clear();
+        log.entries.clear();
         h.pressExtended(downArrow);
         ASSERT_EQ(h.pass(), std::nullopt);
         EXPECT_EQ(h.state.score, 10000) << "visit " << visit;
@@ -141,10 +135,11 @@ TEST(HiddenLadders, ExtraBonusPaidOnceThenOnlyFlashing) {
         EXPECT_EQ(h.state.robotX, robotX);
         EXPECT_EQ(h.screen.backgroundColour, 0);
         EXPECT_EQ(h.row(1).substr(0, 30), std::string(28, ' ') + "##");
-        ASSERT_GE(log.tones.size(), 320u);
+        const std::vector<SoundEntry> tones = log.tones();
+        ASSERT_GE(tones.size(), 320u);
         for (int i = 1, n = 0; i <= 20; ++i)
             for (int j = 0; j <= 15; ++j, ++n)
-                ASSERT_EQ(log.tones[static_cast<std::size_t>(n)].frequencyHz, 40 + i * j) << "sweep " << i;
+                ASSERT_EQ(tones[static_cast<std::size_t>(n)].frequencyHz, 40 + i * j) << "sweep " << i;
 
         climbToTheEnd(h);
         ASSERT_EQ(h.state.playerY, 97);
@@ -170,7 +165,7 @@ TEST(HiddenLadders, FlashingLastsTheSameSilentOrNot) {
         h.pass();
         EXPECT_EQ(h.game.clockUs - before, 320 * 5000 + 30000) << "sound " << soundOn;
         EXPECT_EQ(h.state.score, 10000) << "sound " << soundOn;
-        EXPECT_EQ(log.tones.size() >= 320, soundOn == 1) << "sound " << soundOn;
+        EXPECT_EQ(log.tones().size() >= 320, soundOn == 1) << "sound " << soundOn;
         h.game.sound.sinks.clear();
     }
 }

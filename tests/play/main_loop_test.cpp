@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
 using test::Harness;
+using test::ToneLog;
 
 bool samePlayField(const Screen& a, const Screen& b) {
     for (int y = 0; y < 192; ++y)
@@ -25,11 +27,6 @@ bool samePlayField(const Screen& a, const Screen& b) {
             }
     return true;
 }
-
-struct ToneLog : SoundSink {
-    std::vector<SoundEntry> entries;
-    void scheduled(const SoundEntry& e) override { entries.push_back(e); }
-};
 
 TEST(Pass, RobotContactIsStrictlyInsideTheBox) {
     struct Case {
@@ -172,14 +169,17 @@ TEST(RoomSequence, StartCodes) {
     }
 }
 
-TEST(RoomSequence, AfterRoom1ComesRoom2WithItsOwnLayout) {
-    NewGame g("   1");
-    g.state.oxygen = 2000;
-    g.runStages(Stage::ClearRoom, g.game.passes + 1);
-    EXPECT_EQ(g.state.room, 2);
-    EXPECT_EQ(g.state.oxygen, 0);
-    EXPECT_EQ(g.state.score, 1000);
-    EXPECT_TRUE(samePlayField(g.screen, roomAsShown(2)));
+TEST(RoomSequence, AfterEachRoomUpTo4ComesTheNextWithItsOwnLayout) {
+    for (const char* code : {"   1", "   2", "   3", "   4"}) {
+        NewGame g(code);
+        const int next = code[3] - '0' + 1;
+        g.state.oxygen = 2000;
+        g.runStages(Stage::ClearRoom, g.game.passes + 1);
+        EXPECT_EQ(g.state.room, next) << code;
+        EXPECT_EQ(g.state.oxygen, 0) << code;
+        EXPECT_EQ(g.state.score, 1000) << code;
+        EXPECT_TRUE(samePlayField(g.screen, roomAsShown(next))) << code;
+    }
 }
 
 TEST(RoomSequence, TheSpecialRoomLeadsOnToRoom2) {

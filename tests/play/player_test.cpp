@@ -5,22 +5,13 @@
 #include <vector>
 
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
 using test::Harness;
-
-struct ToneLog : SoundSink {
-    std::vector<SoundEntry> entries;
-    void scheduled(const SoundEntry& e) override { entries.push_back(e); }
-    int count(double frequencyHz) const {
-        int n = 0;
-        for (const SoundEntry& e : entries)
-            if (e.kind == SoundEntry::Kind::Tone && e.frequencyHz == frequencyHz) ++n;
-        return n;
-    }
-};
+using test::ToneLog;
 
 // A room on the screen with the man placed; joystick control unless asked otherwise.
 struct Play : Harness {
@@ -301,7 +292,7 @@ TEST(Walk, FootstepsSoundEveryThirdPassAndNeverWithSoundOff) {
         p.pressExtended('M');
         p.passes(30);
         EXPECT_EQ(p.state.playerX, 75);
-        EXPECT_EQ(log.count(40), soundOn == 1 ? 10 : 0);
+        EXPECT_EQ(log.count(SoundEntry::Kind::Tone, 40), soundOn == 1 ? 10 : 0);
     }
 }
 
@@ -322,8 +313,8 @@ TEST(Climb, UpToThePlatformTheLadderHangsFromAndDownToTheSurfaceBelow) {
         for (int i = 0; i < 60 && p.state.moveState == MoveState::Climbing; ++i) p.pass();
         EXPECT_EQ(p.state.playerY, ladderTopY) << (keyboard ? "keys" : "stick");
         EXPECT_EQ(p.state.moveState, MoveState::Walking);
-        EXPECT_GT(log.count(550), 10);
-        EXPECT_EQ(log.count(500), 0);
+        EXPECT_GT(log.count(SoundEntry::Kind::Tone, 550), 10);
+        EXPECT_EQ(log.count(SoundEntry::Kind::Tone, 500), 0);
 
         if (keyboard)
             p.pressExtended('P');
@@ -334,7 +325,7 @@ TEST(Climb, UpToThePlatformTheLadderHangsFromAndDownToTheSurfaceBelow) {
         for (int i = 0; i < 60 && p.state.moveState == MoveState::Climbing; ++i) p.pass();
         EXPECT_EQ(p.state.playerY, ladderFootY);
         EXPECT_EQ(p.state.moveState, MoveState::Walking);
-        EXPECT_GT(log.count(500), 10);
+        EXPECT_GT(log.count(SoundEntry::Kind::Tone, 500), 10);
         EXPECT_EQ(p.state.playerX, ladderX) << "climbing never moves him sideways";
     }
 }
@@ -362,7 +353,7 @@ TEST(Climb, ClimbingSoundsOnlyOnTheFirstRobotsPassesAndNeverWithSoundOff) {
             }
             ASSERT_EQ(climbingPasses, 30) << "still on the ladder";
             // The stick climbs its first row in the pass it takes the ladder, Up arrow only takes hold.
-            EXPECT_EQ(log.count(550), soundOn == 1 ? (keyboard ? 9 : 10) : 0)
+            EXPECT_EQ(log.count(SoundEntry::Kind::Tone, 550), soundOn == 1 ? (keyboard ? 9 : 10) : 0)
                 << (keyboard ? "keys" : "stick") << ", sound " << soundOn;
         }
     }
@@ -402,6 +393,25 @@ TEST(Climb, KeyboardClimbGoesOnByItselfAndStopsOnAnyOtherKey) {
     p.pressExtended('M');  // sideways keys do nothing on a ladder, they only stop him
     p.passes(5);
     EXPECT_EQ(p.state.playerX, ladderX);
+}
+
+// Mid-ladder the stick moves the man a row a pass only past its thresholds; at them he stays where he is.
+TEST(Climb, JoystickThresholdsMidLadder) {
+    struct Case {
+        int stickY;
+        int rows;  // his move in the pass
+    };
+    for (const Case c : {Case{19, -1}, Case{20, 0}, Case{120, 0}, Case{121, 1}}) {
+        Play p(1, ladderX, ladderFootY);
+        p.stick(70, 19);
+        p.passes(5);
+        ASSERT_EQ(p.state.moveState, MoveState::Climbing);
+        const float from = p.state.playerY;
+        p.stick(70, c.stickY);
+        p.pass();
+        EXPECT_EQ(p.state.playerY, from + static_cast<float>(c.rows)) << c.stickY;
+        EXPECT_EQ(p.state.moveState, MoveState::Climbing) << c.stickY;
+    }
 }
 
 // Down arrow in the middle of a keyboard climb up turns it back, and Up turns a climb down back up.

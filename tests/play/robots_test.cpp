@@ -48,6 +48,27 @@ TEST(Robots, TurnWhereTheirSurfaceEndsLookingOnePixelAhead) {
     }
 }
 
+// What counts as ground is colour 2 (slides) and 3; colours 0 and 1 (empty space, ladders, keys) do not.
+TEST(Robots, WalkOnOverASlideAndTurnAtALadderOrNothing) {
+    struct Case {
+        int colour;  // laid past the right end of robot 2's platform in room 1
+        bool walksOn;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, true}}) {
+        Robots p(1, 1);
+        for (int x = 281; x < 300; ++x) setPixel(p.game.screen, x, 85, c.colour);
+        float hi = -999;
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_EQ(p.pass(), std::nullopt);
+            hi = std::max(hi, p.state.robotX[1]);
+        }
+        if (c.walksOn)
+            EXPECT_GT(hi, 280) << "colour " << c.colour;
+        else
+            EXPECT_EQ(hi, 277) << "colour " << c.colour;
+    }
+}
+
 TEST(Robots, OnTheMansRowTheyTurnTowardsHimOnLevels2_4And5Only) {
     struct Case {
         int level;

@@ -81,7 +81,7 @@ struct WatchedDisk : Storage {
 
 // Keys typed one at a time while the game waits; before each key the text row 15 is noted, so a test sees
 // what the name entry showed. Runs dry into RunStopped rather than hanging a test.
-struct TypingHost : Host {
+struct TypingHost : QuietHost {
     std::deque<Key> typed;
     std::vector<std::string> row15BeforeKey;
     WatchedDisk files;
@@ -99,9 +99,6 @@ struct TypingHost : Host {
         g.input.keys.push(typed.front());
         typed.pop_front();
     }
-    void poll(Game&) override {}
-    void passBegins(Game&, long) override {}
-    void scenePassEnded(Game&, long) override {}
     Storage& storage() override { return files; }
     std::vector<std::string> notices;
     void notice(const std::string& text) override { notices.push_back(text); }

@@ -6,22 +6,13 @@
 #include <vector>
 
 #include "support/harness.hpp"
+#include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
 using test::Harness;
-
-struct ToneLog : SoundSink {
-    std::vector<SoundEntry> entries;
-    void scheduled(const SoundEntry& e) override { entries.push_back(e); }
-    int count(SoundEntry::Kind kind, double frequencyHz = -1) const {
-        int n = 0;
-        for (const SoundEntry& e : entries)
-            if (e.kind == kind && (frequencyHz < 0 || e.frequencyHz == frequencyHz)) ++n;
-        return n;
-    }
-};
+using test::ToneLog;
 
 // The play field above the status line (whose spare-men icons change with a lost man) is the same.
 bool samePlayField(const Screen& a, const Screen& b) {

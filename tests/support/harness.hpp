@@ -15,13 +15,12 @@
 namespace vorlane::test {
 
 // Input comes only from what the test puts into the game; time moves without waiting.
-struct TestHost : Host {
+struct TestHost : QuietHost {
     long stopBeforePass = -1;  // throw RunStopped just before this pass would begin
     long stopAfterScenePass = -1;
     long waits = 0;
     MemoryStorage files;
     void waited(Game&, WaitKind) override { ++waits; }
-    void poll(Game&) override {}
     void passBegins(Game&, long number) override {
         if (stopBeforePass >= 0 && number >= stopBeforePass) throw RunStopped{};
     }

@@ -196,7 +196,7 @@ std::vector<std::string> sectionNames() {
 // problem goes to `warn`, starting with `where`; in a list a bad name drops only itself.
 std::optional<std::string> check(const Info& info, const std::string& raw, const NameCheck& names,
                                  const std::string& where, const std::function<void(std::string)>& warn) {
-    const std::string v = raw;
+    const std::string& v = raw;
     const std::string defaultHolds = std::string("; the default ") + info.defaultText + " holds";
     switch (info.kind) {
         case Kind::Flag: {
@@ -413,7 +413,7 @@ bool readSettingsFile(const std::string& path, std::size_t most, std::string& te
 }  // namespace
 
 void Settings::read(const std::string& path, const NameCheck& names, std::vector<std::string>& warnings) {
-    auto warn = [&](std::string w) { warnings.push_back(printable(w)); };
+    auto warn = [&](const std::string& w) { warnings.push_back(printable(w)); };
     // A settings file is a few kilobytes; anything past a megabyte is not one and is not read on.
     constexpr std::size_t most = 1 << 20;
     std::string text, why;

@@ -124,7 +124,7 @@ std::string windowHighScores(const Environment& environment, const fs::path& pro
     if (!folders) throw GameFailure("there is no folder for the player's files: " + error);
     if (const std::string problem = readyFolder(folders->data, "data"); !problem.empty())
         throw GameFailure(problem);
-    const std::string table = utf8(folders->highScores());
+    std::string table = utf8(folders->highScores());
 
     DesktopStorage storage;
     std::string at = table;

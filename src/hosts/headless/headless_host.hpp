@@ -9,12 +9,8 @@
 
 namespace vorlane {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public QuietHost {
   public:
-    void waited(Game&, WaitKind) override {}
-    void poll(Game&) override {}
-    void passBegins(Game&, long) override {}
-    void scenePassEnded(Game&, long) override {}
     Storage& storage() override { return storage_; }
 
   private:

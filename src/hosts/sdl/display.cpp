@@ -48,7 +48,7 @@ FrameLayout layoutFrame(int outW, int outH, int srcW, int srcH) {
 
 int defaultWindowScale(int usableW, int usableH) {
     // Comfortably: nine tenths of the usable area, leaving room for the window's frame.
-    return std::max(1, std::min(usableW * 9 / 10 / 320, usableH * 9 / 10 / 240));
+    return std::max(1, std::min(usableW * 9 / 10 / monitorUnitWidth, usableH * 9 / 10 / monitorUnitHeight));
 }
 
 ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple) {
@@ -137,13 +137,13 @@ bool Display::open(const DisplaySettings& settings, std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("vorlane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale, flags);
+    window_ = SDL_CreateWindow("vorlane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               monitorUnitWidth * scale, monitorUnitHeight * scale, flags);
     if (!window_) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, monitorUnitWidth, monitorUnitHeight);
     Canvas c;
     if (!canvas(c)) {
         error = SDL_GetError();
@@ -421,7 +421,7 @@ std::string saveScreenshotIn(const std::string& folder, const std::string& bytes
     for (int n = 1; n < 100000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "vorlane-%03d.%s", n, screenshotExtension());
-        const std::string path = utf8(at / name);
+        std::string path = utf8(at / name);
         switch (writeNewFile(path, bytes, error)) {
             case NewFile::Written:
                 return path;

@@ -23,8 +23,6 @@ std::optional<Key> pressedKey(SDL_Scancode sc, bool numLock) {
     const char* name = nullptr;
     switch (sc) {
         case SDL_SCANCODE_RETURN:
-            name = "Enter";
-            break;
         case SDL_SCANCODE_KP_ENTER:
             name = "Enter";
             break;
@@ -367,7 +365,8 @@ std::vector<Key> mapTypedText(std::string_view utf8) {
             continue;
         }
         char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (int k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
         i += static_cast<std::size_t>(length);
         if (const auto b = toTypedCharacter(c)) keys.push_back(Key::character(*b));
     }

@@ -270,7 +270,7 @@ bool SdlHost::open(std::string& error) {
             setup.tablePath = utf8(folders->highScores());
     setup.keep = settings_.flag("keep-runs");
     transport_.start(setup);
-    clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400);
+    clock_.speedPercent = options_.speedPercent;
     clock_.anchor(0, now());
     speaker_.follow(clock_, false);
     return true;
@@ -446,7 +446,7 @@ bool SdlHost::transportKey(Game& g, const SDL_KeyboardEvent& key) {
             break;
         case Transport::Action::Speed: {
             const std::int64_t t = now();
-            clock_.speedPercent = std::clamp(options_.speedPercent, 25, 400) * transport_.speedFactor();
+            clock_.speedPercent = options_.speedPercent * transport_.speedFactor();
             clock_.anchor(g.clockUs, t);
             pauseStartUs_ = t;
             speaker_.follow(clock_, paused());
@@ -623,8 +623,8 @@ void SdlHost::applied(const std::vector<std::string>& changed) {
             display_.toggleFullscreen();
         if (name == "scale" && settings_.number("scale") > 0 &&
             (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_FULLSCREEN) == 0)
-            SDL_SetWindowSize(display_.window(), 320 * settings_.number("scale"),
-                              240 * settings_.number("scale"));
+            SDL_SetWindowSize(display_.window(), monitorUnitWidth * settings_.number("scale"),
+                              monitorUnitHeight * settings_.number("scale"));
         keep(name, settings_.text(name));
     }
 }
@@ -764,7 +764,7 @@ void SdlHost::addStripChanges() {
     }
     for (std::size_t i = 0; i < now.size(); ++i) {
         const std::size_t n = std::max(was[i].size(), now[i].size());
-        auto at = [n](const std::string& line, std::size_t k) { return k < line.size() ? line[k] : ' '; };
+        auto at = [](const std::string& line, std::size_t k) { return k < line.size() ? line[k] : ' '; };
         std::size_t first = n, last = 0;
         for (std::size_t k = 0; k < n; ++k)
             if (at(was[i], k) != at(now[i], k)) {

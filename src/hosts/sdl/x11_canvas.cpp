@@ -113,7 +113,8 @@ bool X11Canvas::attach(SDL_Window* window, int width, int height) {
     s->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (s->shm.shmid < 0) return false;
     void* memory = shmat(s->shm.shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
+    // shmat says it failed by returning (void*)-1, an integer made a pointer by its own definition.
+    if (memory == reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         shmctl(s->shm.shmid, IPC_RMID, nullptr);
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace vorlane {
@@ -51,12 +52,11 @@ TEST(Config, TheWrittenFileHoldsEverySettingAndReadsBackClean) {
     s.read(path, NameCheck{}, warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     const Settings defaults;
-    for (const char* name :
-         {"scale", "fullscreen", "sound", "speaker", "volume", "focus-pause", "control", "hold-to-walk",
-          "walk-left", "step-right", "menu", "pause", "fullscreen-toggle", "screenshot", "screenshot-scale",
-          "dead-zone", "jump-buttons", "captions", "settings"}) {
-        EXPECT_EQ(s.value(name).source, SettingSource::File) << name << " is missing from the file";
-        EXPECT_EQ(s.text(name), defaults.text(name)) << name;
+    ASSERT_FALSE(settingTable().empty());
+    for (const SettingInfo& info : settingTable()) {
+        EXPECT_EQ(s.value(info.name).source, SettingSource::File) << info.name << " is missing from the file";
+        EXPECT_EQ(s.text(info.name), defaults.text(info.name)) << info.name;
+        EXPECT_EQ(defaults.text(info.name), info.defaultText) << info.name;
     }
     EXPECT_EQ(s.text("control"), "auto");
     EXPECT_FALSE(s.flag("hold-to-walk"));
@@ -124,25 +124,50 @@ TEST(Config, ReadsTheFileAsEditorsLeaveIt) {
     // section line without its ']'.
     TempDir dir;
     const std::string path = dir.write("edited.ini",
-                                       "\xEF\xBB\xBF[window]\r\n"                 // 1
-                                       "  scale = 4   ; bigger\r\n"               // 2
-                                       "\tfullscreen: on\r\n"                     // 3
-                                       "; a comment\r\n"                          // 4
-                                       "[sound\r\n"                               // 5
-                                       "volume = 40;no space, so part of it\r\n"  // 6
-                                       "[keys]\r\n"                               // 7
-                                       "walk-left = Left, A ; two keys\r\n");     // 8
+                                       "\xEF\xBB\xBF[window]\r\n"                    // 1
+                                       "  scale = 4   ; bigger\r\n"                  // 2
+                                       "\tfullscreen: on\r\n"                        // 3
+                                       "; a comment\r\n"                             // 4
+                                       "[sound\r\n"                                  // 5
+                                       "screenshot-scale = 2;no blank, so kept\r\n"  // 6
+                                       "[keys]\r\n"                                  // 7
+                                       "walk-left = Left, A ; two keys\r\n"          // 8
+                                       "[board]\r\n"                                 // 9
+                                       "name = Ann;Bo ;the rest a comment\r\n");     // 10
     Settings s;
     std::vector<std::string> warnings;
     s.read(path, names, warnings);
     const std::string p = path + ":";
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             p + "5: not a section ([NAME]); the settings below it stay in [window]",
-                            p + "6: 'volume' belongs in [sound], not [window]; it is left out"}));
+                            p + "6: screenshot-scale takes a whole number from 1 to 8, not '2;no blank, so "
+                                "kept'; the default 1 holds"}));
     EXPECT_EQ(s.number("scale"), 4);
     EXPECT_EQ(s.value("scale").line, 2);
     EXPECT_TRUE(s.flag("fullscreen"));
     EXPECT_EQ(s.words("walk-left"), (std::vector<std::string>{"Left", "A"}));
+    EXPECT_EQ(s.text("name"), "Ann;Bo") << "a ';' starts a comment only after a blank";
+}
+
+TEST(Config, AFlagTakesEachOfItsSpellingsInAnyCase) {
+    TempDir dir;
+    struct Case {
+        const char* value;
+        std::optional<bool> on;  // nothing: refused, the default (off) holds
+    };
+    for (const Case& c : {Case{"on", true}, Case{"YES", true}, Case{"True", true}, Case{"1", true},
+                          Case{"off", false}, Case{"No", false}, Case{"false", false}, Case{"0", false},
+                          Case{"maybe", std::nullopt}, Case{"2", std::nullopt}, Case{"y", std::nullopt}}) {
+        const std::string path =
+            dir.write("flag.ini", std::string("[window]\nfullscreen = ") + c.value + "\n");
+        Settings s;
+        std::vector<std::string> warnings;
+        s.read(path, names, warnings);
+        EXPECT_EQ(s.flag("fullscreen"), c.on.value_or(false)) << c.value;
+        EXPECT_EQ(warnings.size(), c.on ? 0u : 1u) << c.value;
+        EXPECT_EQ(s.value("fullscreen").source, c.on ? SettingSource::File : SettingSource::Default)
+            << c.value;
+    }
 }
 
 TEST(Config, AnEarlierFilesSpeakerNameStillReads) {

@@ -94,6 +94,48 @@ TEST(Recorder, WritesAReplayOfWhatTheGameReadAndCutsItBackAtARewind) {
     EXPECT_EQ(resultsFromComments(cut).size(), 1u);
 }
 
+// A rewind that lands exactly on an event's moment keeps the event (the run played again read it); one a
+// microsecond earlier drops it.
+TEST(Recorder, ARewindCutKeepsWhatIsDueAtTheMomentItLandsOn) {
+    struct Case {
+        std::int64_t cutUs;
+        const char* tail;  // the file's end after the cut and the practice line
+    };
+    for (const Case& c :
+         {Case{41'000,
+               "41 key p\n41 stick 140 70 0\n# result game=1 pass=3 ms=41 score=250 level=1 "
+               "rooms=0 end=over rank=4 practice=no\n41 practice\n"},
+          Case{40'999, "then what the player did\n41 practice\n"},
+          Case{90'000, "practice=no\n90 key x\n90 practice\n"}, Case{89'999, "practice=no\n90 practice\n"}}) {
+        const auto file =
+            std::filesystem::temp_directory_path() / ("vorlane-cut-" + std::to_string(getpid()));
+        HeadlessHost host;
+        Game g(host);
+        g.start.keyboardControl = 1;
+        g.highScores = defaultHighScores();
+        Recorder r;
+        std::string error;
+        ASSERT_TRUE(r.open(file.string(), error)) << error;
+        r.begin(g, "2026-12-23 21:40:05");
+        g.clockUs = 40'400;
+        r.key(g, Key::character('p'));
+        r.stick(g, 140, 70, false);
+        if (c.cutUs >= 41'000) r.result(GameResult{1, 3, 41, 250, 1, 0, "over", 4, false}, 41'000);
+        g.clockUs = 90'000;
+        r.key(g, Key::character('x'));
+
+        r.restart();
+        g.clockUs = c.cutUs;
+        r.deliverDue(g);
+        r.cutAfter(g);
+        r.practice(g);
+        const std::string cut = readAll(file);
+        std::filesystem::remove(file);
+        EXPECT_TRUE(cut.ends_with(c.tail)) << c.cutUs << ":\n" << cut;
+        EXPECT_TRUE(parseReplay(cut, "recording", error)) << error;
+    }
+}
+
 std::filesystem::path scratch(const std::string& name) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("vorlane-recorder-" + name + "-" + std::to_string(getpid()));

@@ -136,11 +136,7 @@ struct WindowRun {
 };
 
 // No window, and the high-score file in memory.
-struct TableHost final : Host {
-    void waited(Game&, WaitKind) override {}
-    void poll(Game&) override {}
-    void passBegins(Game&, long) override {}
-    void scenePassEnded(Game&, long) override {}
+struct TableHost final : QuietHost {
     Storage& storage() override { return files; }
     MemoryStorage files;
 };
