@@ -128,7 +128,7 @@ class OrderedOutput {
   public:
     explicit OrderedOutput(std::size_t files) : held_(files), done_(files, false) {}
 
-    void write(std::size_t file, std::FILE* stream, std::string text) {
+    void write(std::size_t file, std::FILE* stream, const std::string& text) {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (file == head_)
             std::fputs(text.c_str(), stream);
@@ -215,7 +215,7 @@ class OrderedOutput {
 // Verifies one file, its lines handed to `output`; its exit status.
 int verifyFile(const std::string& path, std::size_t index, bool json, std::FILE* out, std::FILE* err,
                OrderedOutput& output) {
-    auto say = [&](std::FILE* stream, std::string text) { output.write(index, stream, std::move(text)); };
+    auto say = [&](std::FILE* stream, const std::string& text) { output.write(index, stream, text); };
     const std::string open = std::string(index ? ", " : "") + "{\"file\": " + jsonString(path);
 
     ClaimCheck claims;
