@@ -16,7 +16,7 @@
 #include "driver/run.hpp"
 #include "game/game.hpp"
 #include "replay/replay_file.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 #include "support/harness.hpp"
 
 namespace vorlane {
@@ -98,7 +98,7 @@ std::vector<Landing> watch(const std::string& text, std::vector<WatchingHost::Co
     // As the page plays a replay: it ends 10 s of game time after its input ran out, and a search still going
     // then found nothing.
     for (bool again = true; again;) {
-        ReplayingHost replaying(host, replay, RunLimits::unattended());
+        RunHost replaying(host, replay, RunLimits::unattended());
         const auto game = newRunGame(replaying);
         try {
             run(*game);
