@@ -79,7 +79,7 @@ Watching& watching();
 struct SeekBack {};
 
 struct WebSettings {
-    int speedPercent = 100;  // how fast game time runs against the wall clock
+    int speedPercent = 100;  // how fast game time runs against the wall clock, as --speed checked it
     bool fast = false;       // no waiting at all: a replay played through as fast as the browser allows
     bool silent = false;     // no sound (fast runs are always silent)
 };
