@@ -13,7 +13,7 @@
 #include "driver/run.hpp"
 #include "interface/storage.hpp"
 #include "replay/replay_file.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 namespace {
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.stopAtMs = 120'000;
 
     MemoryHost inner;
-    ReplayingHost host(inner, std::move(replay), limits);
+    RunHost host(inner, std::move(replay), limits);
     auto game = std::make_unique<Game>(host);
     if (const auto start = host.start()) game->start = *start;
     SoundLog sound;

@@ -20,7 +20,7 @@
 #include "hosts/desktop/folders.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "replay/recording.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 #include "replay/run_recording.hpp"
 #include "verify/verify.hpp"
 #ifdef VORLANE_HAVE_SDL
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         return usageError("this build has no window (SDL2 was not found when it was built); use --headless");
 #endif
     }
-    std::unique_ptr<ReplayingHost> host;
+    std::unique_ptr<RunHost> host;
     std::unique_ptr<Game> game;
     auto soundLog = std::make_unique<SoundLog>();
     // The program ended from outside the game (the window system went away): the recording is closed where
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
         again = false;
         bool watchedToEnd = false;
         game.reset();
-        host = std::make_unique<ReplayingHost>(recording ? *recording : *inner, replay, limits);
+        host = std::make_unique<RunHost>(recording ? *recording : *inner, replay, limits);
         host->watch(recording.get());
         soundLog = std::make_unique<SoundLog>();
         // A replay's run starts as the replay says; a new run in a window as its settings say.

@@ -9,12 +9,12 @@
 
 #include "interface/host.hpp"
 #include "replay/recording.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 namespace vorlane {
 
-// A host over another that writes the run's recording as it goes; the replaying host around it shows it each
-// event it hands the game (ReplayingHost::watch).
+// A host over another that writes the run's recording as it goes; the run host around it shows it each
+// event it hands the game (RunHost::watch).
 class RunRecording final : public Host {
   public:
     explicit RunRecording(Host& inner) : inner_(inner) {}

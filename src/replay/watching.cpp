@@ -6,7 +6,7 @@
 
 #include "game/game.hpp"
 #include "replay/replay_file.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 namespace vorlane {
 

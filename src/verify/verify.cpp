@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Playing recordings again to check them: the runner's replaying host over a host that keeps nothing but each
+// Playing recordings again to check them: the runner's run host over a host that keeps nothing but each
 // game's end, claims read from the recording as the games end, and files checked side by side on several
 // threads with their lines printed in the order the files were given.
 #include "verify/verify.hpp"
@@ -13,7 +13,7 @@
 #include "cli/dumps.hpp"
 #include "driver/run.hpp"
 #include "game/game.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 namespace vorlane {
 
@@ -297,7 +297,7 @@ void replayGames(const Replay& replay, const HighScoreTable& table, const Verify
                  const std::function<void(const GameResult&)>& each) {
     ResultHost results(limits, each);
     results.files.files["HS"] = formatHighScores(table);
-    ReplayingHost host(results, replay, RunLimits::unattended());
+    RunHost host(results, replay, RunLimits::unattended());
     const auto game = newRunGame(host);
     game->highScorePath = "HS";
     try {

@@ -378,6 +378,18 @@ TEST(CommandLine, IdleRunEndsTenSecondsAfterTheLastEventWasDelivered) {
     }
 }
 
+// A time stop is reached whatever the input: with --stop-at-ms there is no idle end, however long after the
+// last event the stop comes.
+TEST(CommandLine, ATimeStopPastTheIdleEndIsStillReached) {
+    const auto dir = scratchDir("stoppastidle");
+    const GameRun run = runGame(
+        dir, "--headless --replay replay.txt --stop-at-ms 15000 --dump-state state.json", "105 key Enter\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const double clockMs = std::stod(field(run.read("state.json"), "clockMs"));
+    EXPECT_GE(clockMs, 15000);
+    EXPECT_LT(clockMs, 15100);
+}
+
 TEST(CommandLine, SoundDumpHasOneRequestALine) {
     const auto dir = scratchDir("sounddump");
     const GameRun run =

@@ -16,7 +16,7 @@
 #include "driver/run.hpp"
 #include "game/game.hpp"
 #include "replay/replay_file.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 #include "support/harness.hpp"
 
 namespace vorlane {
@@ -98,7 +98,7 @@ std::vector<Landing> watch(const std::string& text, std::vector<WatchingHost::Co
     // As the page plays a replay: it ends 10 s of game time after its input ran out, and a search still going
     // then found nothing.
     for (bool again = true; again;) {
-        ReplayingHost replaying(host, replay, RunLimits::unattended());
+        RunHost replaying(host, replay, RunLimits::unattended());
         const auto game = newRunGame(replaying);
         try {
             run(*game);
@@ -147,6 +147,26 @@ TEST(Watching, EachCommandLandsWhereEveryHostShowsIt) {
     // No game after this one: the search runs past the recording's end and goes back where it began.
     EXPECT_TRUE(l[7].notFound);
     EXPECT_EQ(l[7].clockUs, l[6].clockUs);
+}
+
+// A man lost within 3.5 s of a search's start is the one just shown and is passed over; one lost later is
+// found. Each search starts a while before the first man's last pass.
+TEST(Watching, TheNextLostManIsOneLostMoreThanThreeAndAHalfSecondsOn) {
+    const WatchingHost::Command nextMan = [](Watching& w, const Game& g) { return w.nextMan(g), Then::GoOn; };
+    const std::vector<Landing> first = watch(standingStill, {nextMan}, 1'000'000);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first[0].men, 3);
+    const std::int64_t lastPassUs = first[0].clockUs + 3'000'000;  // landed 3 s before it
+    struct Case {
+        std::int64_t beforeUs;  // the search starts this long before his last pass
+        int men;                // the men left where it lands: 3 for him, 2 for the next man
+    };
+    for (const Case c : {Case{3'250'000, 2}, Case{3'750'000, 3}}) {
+        const std::vector<Landing> l = watch(standingStill, {nextMan}, lastPassUs - c.beforeUs);
+        ASSERT_EQ(l.size(), 1u) << c.beforeUs;
+        EXPECT_EQ(l[0].men, c.men) << c.beforeUs;
+        EXPECT_FALSE(l[0].notFound) << c.beforeUs;
+    }
 }
 
 // Back 5 s lands on the whole millisecond at or before, never before the start.

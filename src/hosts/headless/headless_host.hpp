@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The headless host: no window, no audio device, no waiting and no input of its own. Game time runs as fast
-// as the machine allows; wrapped in a ReplayingHost, a replay gives the input and the stop options end the
+// as the machine allows; wrapped in a RunHost, a replay gives the input and the stop options end the
 // run.
 #pragma once
 

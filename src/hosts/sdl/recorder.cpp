@@ -14,7 +14,7 @@
 
 #include "game/game.hpp"
 #include "hosts/desktop/folders.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 namespace vorlane {
 

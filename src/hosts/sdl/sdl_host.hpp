@@ -38,7 +38,7 @@ class WindowHost : public Host {
 };
 
 // Opens the window and the audio device, as the settings say. When `replaying`, input comes from a replay
-// (fed by a ReplayingHost around this one, played at normal speed): the player's own keys other than the
+// (fed by a RunHost around this one, played at normal speed): the player's own keys other than the
 // host's and the joystick are ignored, and nothing is recorded. Returns nothing, with `error` set, when no
 // window can be opened. A missing or failing audio device only warns: the game then runs silently.
 std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,

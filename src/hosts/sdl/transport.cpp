@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "game/game.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 namespace vorlane {
 

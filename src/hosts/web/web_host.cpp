@@ -119,8 +119,6 @@ Watching& watching() {
 WebHost::WebHost(WebSettings settings, bool replaying) : settings_(settings), replaying_(replaying) {
     rects_.reserve(4 * (DirtyRegion::capacity + 2));
     if (settings_.fast) settings_.silent = true;
-    if (settings_.speedPercent < 25) settings_.speedPercent = 25;
-    if (settings_.speedPercent > 400) settings_.speedPercent = 400;
 }
 
 namespace {

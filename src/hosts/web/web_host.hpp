@@ -79,15 +79,15 @@ Watching& watching();
 struct SeekBack {};
 
 struct WebSettings {
-    int speedPercent = 100;  // how fast game time runs against the wall clock
+    int speedPercent = 100;  // how fast game time runs against the wall clock, as --speed checked it
     bool fast = false;       // no waiting at all: a replay played through as fast as the browser allows
     bool silent = false;     // no sound (fast runs are always silent)
 };
 
-// Final, so that the replaying host around it calls it directly (see ReplayingHostOver).
+// Final, so that the run host around it calls it directly (see RunHostOver).
 class WebHost final : public Host, public SoundSink {
   public:
-    // When `replaying`, input comes from a replay (fed by a ReplayingHost around this one): the page's keys
+    // When `replaying`, input comes from a replay (fed by a RunHost around this one): the page's keys
     // and gamepad are ignored and the run's scores stay out of the browser's storage. After a seek back the
     // run runs unseen and silent up to the watching policy's target.
     WebHost(WebSettings settings, bool replaying);

@@ -16,7 +16,7 @@
 #include "hosts/web/web_host.hpp"
 #include "replay/recording.hpp"
 #include "replay/replay_file.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 // clang-format off
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });
@@ -41,7 +41,7 @@ using namespace vorlane;
 struct Run {
     std::unique_ptr<WebHost> host;
     // The page's host, fed from the replay when there is one; its calls into the page's host are direct.
-    std::unique_ptr<ReplayingHostOver<WebHost>> replaying;
+    std::unique_ptr<RunHostOver<WebHost>> replaying;
     std::unique_ptr<Game> game;
     std::string ending = "running";  // then "exit", "quit", "stopped", "unreachable" or "failure"
     std::string message;
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
         run_.game.reset();
         run_.replaying.reset();
         run_.host = std::make_unique<WebHost>(settings, replaying);
-        run_.replaying = std::make_unique<ReplayingHostOver<WebHost>>(*run_.host, replay, limits);
+        run_.replaying = std::make_unique<RunHostOver<WebHost>>(*run_.host, replay, limits);
         // A replay's run starts as the replay says, the player's own as the page's settings say.
         run_.game = newRunGame(*run_.replaying, pageStart_);
         // Each run of a replay starts as a fresh headless run does, without a high-score table: the host

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace vorlane {
@@ -62,6 +64,29 @@ TEST(Config, TheWrittenFileHoldsEverySettingAndReadsBackClean) {
     EXPECT_FALSE(s.flag("hold-to-walk"));
     EXPECT_EQ(s.words("fullscreen-toggle"),
               (std::vector<std::string>{"F11", "Alt+Enter", "Alt+Keypad Enter"}));
+}
+
+// The page's settings panel offers the game's keys with the window's defaults: each key action in
+// web/settings.js names a setting of the table and gives it the table's default keys.
+TEST(Config, ThePagesDefaultKeysAreTheTables) {
+    std::ifstream in(std::filesystem::path(VORLANE_SOURCE_DIR) / "web/settings.js");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string js = text.str();
+    const std::size_t from = js.find("const keyActions = [");
+    ASSERT_NE(from, std::string::npos);
+    const std::string actions = js.substr(from, js.find("];", from) - from);
+    const std::regex action(R"re(\["([a-z-]+)", "[^"]*", "([^"]*)"\])re");
+    int found = 0;
+    for (std::sregex_iterator m(actions.begin(), actions.end(), action), end; m != end; ++m, ++found) {
+        const std::string name = (*m)[1];
+        const auto info = std::find_if(settingTable().begin(), settingTable().end(),
+                                       [&](const SettingInfo& i) { return name == i.name; });
+        ASSERT_NE(info, settingTable().end()) << name << " is no setting";
+        EXPECT_EQ(info->kind, SettingKind::Keys) << name;
+        EXPECT_EQ((*m)[2].str(), info->defaultText) << name;
+    }
+    EXPECT_GE(found, 9);
 }
 
 TEST(Config, EachBadLineIsOneWarningAndItsSettingKeepsItsDefault) {

@@ -21,7 +21,7 @@
 
 #include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -69,7 +69,7 @@ struct WindowGame {
         std::string error;
         window = makeSdlHost(options, settings, replay.has_value(), error, time);
         if (!window) throw std::runtime_error("no window: " + error);
-        host = std::make_unique<ReplayingHost>(*window, std::move(replay), RunLimits{});
+        host = std::make_unique<RunHost>(*window, std::move(replay), RunLimits{});
         game = std::make_unique<Game>(*host);
         setGraphicsMode(game->screen);
     }

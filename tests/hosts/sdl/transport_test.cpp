@@ -19,7 +19,7 @@
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #include "replay/recording.hpp"
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 #include "verify/verify.hpp"
 
 namespace vorlane {
@@ -78,7 +78,7 @@ Picture pictureOf(const Game& g) {
 struct WindowRun {
     PlannedTime time;
     std::unique_ptr<Host> window;
-    std::unique_ptr<ReplayingHost> host;
+    std::unique_ptr<RunHost> host;
     std::unique_ptr<Game> game;
     std::string highScorePath = "HS";
 
@@ -93,7 +93,7 @@ struct WindowRun {
         for (bool again = true; again;) {
             again = false;
             game.reset();
-            host = std::make_unique<ReplayingHost>(*window, replay, RunLimits{});
+            host = std::make_unique<RunHost>(*window, replay, RunLimits{});
             game = std::make_unique<Game>(*host);
             game->highScorePath = highScorePath;
             try {
@@ -111,7 +111,7 @@ struct WindowRun {
         for (bool again = true; again;) {
             again = false;
             game.reset();
-            host = std::make_unique<ReplayingHost>(*window, replay, RunLimits::unattended());
+            host = std::make_unique<RunHost>(*window, replay, RunLimits::unattended());
             game = newRunGame(*host);
             game->highScorePath = highScorePath;
             bool ended = false;
@@ -147,7 +147,7 @@ Picture headlessAt(const Replay& replay, long passes) {
     inner.files.files["HS"] = formatHighScores(startingTable(""));
     RunLimits limits;
     limits.stopAfterPasses = passes;
-    ReplayingHost host(inner, replay, limits);
+    RunHost host(inner, replay, limits);
     Game g(host);
     try {
         run(g);
@@ -300,7 +300,7 @@ TEST(Transport, ARewoundRunReplaysToTheWindowsEndAndKeepsNoScore) {
     // Played again headless from its own comment lines' table: the same end, and the claim holds.
     TableHost inner;
     inner.files.files["HS"] = formatHighScores(startingTable(recording.str()));
-    ReplayingHost host(inner, replay, RunLimits{});
+    RunHost host(inner, replay, RunLimits{});
     Game g(host);
     try {
         run(g);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeding a replay into the game as its events come due, and the stop options that end a run, around any
 // host.
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 #include <algorithm>
 
@@ -119,14 +119,14 @@ void RunLimits::stop(const Game& g) const {
     throw stop;
 }
 
-ReplayRun::ReplayRun(std::optional<Replay> replay, RunLimits limits) : limits_(limits) {
+RunControl::RunControl(std::optional<Replay> replay, RunLimits limits) : limits_(limits) {
     if (!replay) return;
     start_ = StartSettings{soundOnValue(replay->start.soundOn.value_or(true)),
                            replay->start.keyboardControl.value_or(false) ? 1 : 0};
     feed_ = ReplayFeed(*replay);
 }
 
-void ReplayRun::look(Game& g) {
+void RunControl::look(Game& g) {
     limits_.atWait(g, feed_);
     feed_.deliverDue(g);
     nextLookUs_ = std::min(limits_.stopDueUs(feed_), feed_.timedDueUs());

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The replaying host: wraps any host (the bare headless one, the window, the browser page) and adds what a
-// run of the runner needs on top of it: input fed from a replay as its events come due, and the stop options
-// and the idle end that finish a run. The wrapped host still keeps time, shows the screen and plays the
-// sound; while a replay plays it takes no input from the player.
+// The run host: wraps any host (the bare headless one, the window, the browser page) for every run, played
+// live or from a replay, and adds what a run needs on top of it: the stop options and the idle end that
+// finish it, and, with a replay, input fed from it as its events come due. The wrapped host still keeps time,
+// shows the screen and plays the sound; while a replay plays it takes no input from the player.
 #pragma once
 
 #include <cstdint>
@@ -138,11 +138,11 @@ struct RunLimits {
 };
 
 // What a run of the runner adds to any host: the replay's input as its events come due, the stops, and how
-// the run starts. The replaying host calls it at each wait, read of the input and pass beginning.
-class ReplayRun {
+// the run starts. The run host calls it at each wait, read of the input and pass beginning.
+class RunControl {
   public:
     // Without a replay, input is the wrapped host's own and only the limits apply.
-    ReplayRun(std::optional<Replay> replay, RunLimits limits);
+    RunControl(std::optional<Replay> replay, RunLimits limits);
 
     // Most waits come before anything is due, and are only a comparison.
     void atWait(Game& g) {
@@ -173,14 +173,14 @@ class ReplayRun {
     std::int64_t nextLookUs_ = INT64_MIN;
 };
 
-// The replaying host around a host of type Inner. Around Host it wraps any host through its virtual calls;
+// The run host around a host of type Inner. Around Host it wraps any host through its virtual calls;
 // around a final host class (the browser page's) its calls into that host are direct, which in the page's
 // WebAssembly saves an indirect call at every wait, read of the input and pass beginning.
 template <class Inner>
-class ReplayingHostOver final : public Host {
+class RunHostOver final : public Host {
   public:
     // Without a replay, input is the wrapped host's own and only the limits apply.
-    ReplayingHostOver(Inner& inner, std::optional<Replay> replay, RunLimits limits)
+    RunHostOver(Inner& inner, std::optional<Replay> replay, RunLimits limits)
         : inner_(inner), run_(std::move(replay), limits) {}
 
     void waited(Game& g, WaitKind kind) override {
@@ -217,16 +217,16 @@ class ReplayingHostOver final : public Host {
 
   private:
     Inner& inner_;
-    ReplayRun run_;
+    RunControl run_;
 };
 
-using ReplayingHost = ReplayingHostOver<Host>;
+using RunHost = RunHostOver<Host>;
 
-// A fresh game on a replaying host, started as every host starts a run: as its replay says, or without a
+// A fresh game on a run host, started as every host starts a run: as its replay says, or without a
 // replay as `otherwise` says (a window's or the page's settings; start-up's defaults when nothing). The one
 // place a run's start is chosen, so that the runner, the window, the page and --verify cannot differ.
 template <class Inner>
-std::unique_ptr<Game> newRunGame(ReplayingHostOver<Inner>& host,
+std::unique_ptr<Game> newRunGame(RunHostOver<Inner>& host,
                                  const std::optional<StartSettings>& otherwise = std::nullopt) {
     auto game = std::make_unique<Game>(host);
     if (const auto start = host.start())

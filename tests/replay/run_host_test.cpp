@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The replaying host on a run driven a millisecond of game time a wait: each replay event reaches the game at
+// The run host on a run driven a millisecond of game time a wait: each replay event reaches the game at
 // the first wait or read of the input at or after its time (or as its pass begins), and each stop ends the
 // run at the very wait it comes due, however the passes, the scene passes and the input before it moved it.
-#include "replay/replaying_host.hpp"
+#include "replay/run_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ Ending play(
         EXPECT_TRUE(replay) << error;
     }
     TestHost inner;
-    ReplayingHost host(inner, replay, limits);
+    RunHost host(inner, replay, limits);
     auto g = std::make_unique<Game>(host);
     auto takeKeys = [&] {
         for (Key k; !(k = g->input.keys.pop()).empty();)
@@ -88,7 +88,7 @@ RunLimits stopAt(std::int64_t ms, std::int64_t passes = 0) {
     return limits;
 }
 
-TEST(ReplayingHost, EventsArriveOnTimeAndEveryStopEndsTheRunAtItsWait) {
+TEST(RunHost, EventsArriveOnTimeAndEveryStopEndsTheRunAtItsWait) {
     const auto never = [](std::int64_t) { return false; };
     const auto every40 = [](std::int64_t ms) { return ms % 40 == 0; };
     const auto every40Until = [](std::int64_t last) {
