@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
         } catch (const StopMet& stop) {
             if (recording) recording->stopped(*game, &stop);
         } catch (const RunStopped&) {
-            if (recording) recording->ended(*game);
+            if (recording) recording->idleEnded(*game, host->passEventDue());
             watchedToEnd = true;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vorlane: %s\n", e.what());

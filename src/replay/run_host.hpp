@@ -53,6 +53,8 @@ class ReplayFeed {
     // No time-stamped event is left to come (events stamped for a pass may still wait for it).
     bool timedDone() { return timedDueUs() == never; }
     bool done() { return timedDone() && passDue() == never; }
+    // The pass the next event stamped for a pass waits for; `never` once none is left.
+    std::int64_t passEventDue() { return passDue(); }
     std::int64_t lastDeliveryUs() const { return lastDeliveryUs_; }
     void watch(RunRecording* recording) { recording_ = recording; }
 
@@ -159,6 +161,7 @@ class RunControl {
     bool replaying() const { return start_.has_value(); }
     std::optional<StartSettings> start() const { return start_; }
     void watch(RunRecording* recording) { feed_.watch(recording); }
+    std::int64_t passEventDue() { return feed_.passEventDue(); }
 
   private:
     // A wait that has reached nextLookUs_: the stops, the events due and when to look again. Out of line so
@@ -214,6 +217,8 @@ class RunHostOver final : public Host {
     std::optional<StartSettings> start() const { return run_.start(); }
     // Each event handed to the game is written to `recording` first (nothing: none is).
     void watch(RunRecording* recording) { run_.watch(recording); }
+    // The pass the replay's next event stamped for a pass waits for (ReplayFeed::never: none is left).
+    std::int64_t passEventDue() { return run_.passEventDue(); }
 
   private:
     Inner& inner_;

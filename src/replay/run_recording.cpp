@@ -93,6 +93,12 @@ void RunRecording::ended(const Game& g) {
     file_.sync();
 }
 
+void RunRecording::idleEnded(const Game& g, std::int64_t passEventDue) {
+    begin(g);
+    if (passEventDue != ReplayFeed::never) write("p" + std::to_string(passEventDue) + " quit\n");
+    ended(g);
+}
+
 void RunRecording::stopped(const Game& g, const StopMet* stop) {
     begin(g);
     if (stop && stop->where == StopMet::Where::Pass) {

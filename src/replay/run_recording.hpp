@@ -35,6 +35,12 @@ class RunRecording final : public Host {
 
     // The run ended where it stands: a game in play is claimed unfinished.
     void ended(const Game& g);
+    // The run came to its idle end, 10 s of game time after its input ran out or, while an event waited for
+    // a pass, after the last pass. `passEventDue` is the pass the replay's next such event waited for
+    // (ReplayFeed::never: none). The recording holds only the events the game took, so such an event is
+    // held in it by a quit for the same pass: never reached either, it keeps the recording's idle end where
+    // the run's came.
+    void idleEnded(const Game& g, std::int64_t passEventDue);
     // The run was ended by a stop option: a quit where it stopped, so that the recording plays to the same
     // end, then the claim of a game in play.
     void stopped(const Game& g, const StopMet* stop);

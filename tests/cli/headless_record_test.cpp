@@ -34,11 +34,14 @@ TEST(HeadlessRecord, TheRecordingPlaysToTheEndTheRunCameTo) {
     const auto dir = scratchDir("headless-record");
     const std::string halftime = fileText(goldenDir / "halftime_level3.replay");
     const std::string gameOver = fileText(goldenDir / "game_over.replay");
+    // Starts a game, sends the man down, and waits for a pass the game, over by then, never reaches.
+    const std::string neverReached = "100 key Enter\n300 key p\n400 key 1\np20 key Down\np20000 key v\n";
     const struct {
         std::string replay;
         const char* stop;
-        const char* lastEvent;  // the recording's last event line, when the stop wrote a quit
+        const char* lastEvent;  // the recording's last event line, when the end wrote one of its own
         bool played = true;     // a game was begun
+        int status = 0;
     } cases[] = {
         {walk, "", "p200 key Space"},
         {walk, "--stop-at-ms 5000", "4991 quit"},
@@ -48,6 +51,11 @@ TEST(HeadlessRecord, TheRecordingPlaysToTheEndTheRunCameTo) {
         {halftime, "--stop-at-ms 3000", "2976 quit"},
         {gameOver, "", nullptr},
         {walk + std::string("5000 quit\n"), "", "5000 quit"},
+        // The idle end came 10 s after the last pass, not after the last event taken: the event still
+        // waiting is held by a quit for its pass, which the recording never reaches either.
+        {neverReached, "", "p20000 quit"},
+        // A pass stop the run could no longer reach, met at a poll of the menu after game over.
+        {neverReached, "--stop-after-passes 99999", "283361 quit", true, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stop) + "\n" + c.replay);
@@ -55,7 +63,7 @@ TEST(HeadlessRecord, TheRecordingPlaysToTheEndTheRunCameTo) {
         GameRun run =
             runGame(dir, std::string("--headless --replay replay.txt --record run.replay ") + c.stop + dumps,
                     c.replay);
-        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(run.status, c.status) << run.output;
         const std::string state = run.read("state.json"), screen = run.read("screen.pgm"),
                           sound = run.read("sound.txt"), recording = run.read("run.replay");
         EXPECT_EQ(recording.rfind("# vorlane recording\n# version ", 0), 0u) << recording;
@@ -65,8 +73,11 @@ TEST(HeadlessRecord, TheRecordingPlaysToTheEndTheRunCameTo) {
             std::string::npos)
             << recording;
         if (c.lastEvent) {
-            const std::string events = recording.substr(0, recording.find("# result"));
-            EXPECT_TRUE(events.ends_with(std::string("\n") + c.lastEvent + "\n")) << recording;
+            std::istringstream lines(recording);
+            std::string line, last;
+            while (std::getline(lines, line))
+                if (!line.empty() && line[0] != '#') last = line;
+            EXPECT_EQ(last, c.lastEvent) << recording;
         }
         EXPECT_EQ(recording.find("\n# result game=1 ") != std::string::npos, c.played) << recording;
 
