@@ -39,9 +39,9 @@ const char* usage =
     "  --allow-origin ORIGIN      the game page's origin (https://example.org), allowed to call the API\n"
     "  --game-page URL            the game's page: each entry of the board links to it watching the run\n"
     "  --public-url URL           the board's address as players reach it, for those links\n"
-    "  --client-timeout SECONDS   a client silent this long is cut off; a body must arrive within 6 times "
-    "it\n"
-    "                             (default 5)\n"
+    "  --client-timeout SECONDS   a client silent this long is cut off; a request head must be whole "
+    "within\n"
+    "                             2 times it, a body within 6 times it (default 5)\n"
     "  --lease SECONDS            how long a worker holds a run before another may take it (default 60)\n"
     "  --trust-forwarded-for      behind a reverse proxy: the client's address is X-Forwarded-For's last\n"
     "  --help, --version\n";
@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
             if (!number(1, 3600, n)) return 2;
             config.readTimeoutSeconds = static_cast<int>(n);
             config.bodyTimeoutSeconds = static_cast<int>(6 * n);
+            config.headTimeoutSeconds = static_cast<int>(2 * n);
         } else if (word == "--lease") {
             if (!number(1, 86400, n)) return 2;
             config.lease = std::chrono::seconds(n);

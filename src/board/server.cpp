@@ -254,7 +254,8 @@ BoardServer::BoardServer(ServerConfig config, Storage& storage)
       storage_(storage),
       http_(std::make_unique<httplib::Server>()),
       submits_(config_.submitsPerMinute, config_.submitBurst),
-      requests_(config_.requestsPerMinute, config_.requestBurst) {
+      requests_(config_.requestsPerMinute, config_.requestBurst),
+      watch_(std::chrono::seconds(config_.headTimeoutSeconds)) {
     routes();
 }
 
@@ -295,6 +296,7 @@ void BoardServer::routes() {
 
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         requestBegan = std::chrono::steady_clock::now();
+        watch_.headRead(req.remote_addr, req.remote_port);
         if (!config_.allowOrigin.empty()) {
             res.set_header("Access-Control-Allow-Origin", config_.allowOrigin);
             res.set_header("Vary", "Origin");
@@ -346,6 +348,8 @@ void BoardServer::routes() {
                       .count()
                 : 0.0;
         requestBegan.reset();
+        // A refusal that closes the connection closes it now, not when the client's next bytes time out.
+        watch_.answered(req.remote_addr, req.remote_port, res.get_header_value("Connection") == "close");
         const std::string method = methodName(req.method);
         metrics_.request(method, res.status);
         // One line a request, never its headers or query: the token rides in one, the name in the other.
@@ -509,7 +513,9 @@ void BoardServer::serve() {
     if (config_.publicUrl.empty())
         config_.publicUrl = "http://" + config_.host + ":" + std::to_string(config_.port);
     for (int i = 0; i < config_.workers; ++i) workers_.emplace_back([this, i] { work(i); });
+    watch_.start(listening_);
     if (!stopping_) http_->listen_after_bind();
+    watch_.stop();
     stopping_ = true;
     woken_.notify_all();
     for (std::thread& t : workers_) t.join();

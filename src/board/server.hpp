@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/connections.hpp"
 #include "board/limits.hpp"
 #include "board/metrics.hpp"
 #include "board/storage.hpp"
@@ -32,6 +33,7 @@ struct ServerConfig {
     double requestsPerMinute = 1200, requestBurst = 200;
     int readTimeoutSeconds = 5;   // a client silent this long is cut off
     int bodyTimeoutSeconds = 30;  // a body not all there by then is cut off
+    int headTimeoutSeconds = 10;  // a request head not whole by then (however it trickles) is cut off
     std::uint64_t maxPasses = 2'000'000;
     std::chrono::seconds lease{60};
     std::string allowOrigin;  // the page's origin, allowed by CORS
@@ -69,6 +71,7 @@ class BoardServer {
     int listening_ = -1;  // the listening socket, once made
     std::mutex wake_;
     std::condition_variable woken_;
+    ConnectionWatch watch_;
 };
 
 // "sha256 hex digest" of bytes.

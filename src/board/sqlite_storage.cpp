@@ -2,6 +2,10 @@
 // The board's storage in one SQLite file. The file is in write-ahead-log mode, so that the board is read
 // while a worker writes; every change that writes takes the file's write lock at its start (BEGIN IMMEDIATE),
 // so that two connections, in one process or in several, never interleave a read and a write of the queue.
+// The threads of one server take the write lock in turn, in the order they asked (WriteTurns), before they
+// ask SQLite for it: SQLite's own wait for a lock polls, and a writer that has just committed takes the lock
+// again before a polling one wakes, so under a steady load a waiting thread could be starved of the lock
+// until its wait ran out ("database is locked"). Only other processes on the same file meet the poll.
 // Each commit reaches the disk before it returns (synchronous FULL): an answer the server gave survives a
 // crash of the process or of the machine.
 #include "board/sqlite_storage.hpp"
@@ -9,8 +13,12 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "board/schema.hpp"
@@ -22,9 +30,6 @@ namespace {
 
 using schema::Dialect;
 
-// How long a connection waits for another's write lock before the call fails.
-constexpr int busyTimeoutMs = 10000;
-
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -33,7 +38,7 @@ std::int64_t nowMs() {
 
 class SqliteConnection {
   public:
-    SqliteConnection(const std::string& path, bool readOnly) {
+    SqliteConnection(const std::string& path, bool readOnly, std::chrono::milliseconds busyWait) {
         int flags = SQLITE_OPEN_NOMUTEX |
                     (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -44,7 +49,8 @@ class SqliteConnection {
             throw std::runtime_error(path + ": cannot be opened: " + why);
         }
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        busyWait_ = busyWait;
+        sqlite3_busy_handler(db_, &SqliteConnection::waitForLock, this);
         try {
             exec("PRAGMA foreign_keys = ON");
             if (!readOnly) exec("PRAGMA synchronous = FULL");
@@ -87,7 +93,21 @@ class SqliteConnection {
     }
 
   private:
+    // Called by SQLite while another process holds the lock: polls every millisecond (rather than at the
+    // growing steps of sqlite3_busy_timeout, up to a tenth of a second, that lose the lock to any writer
+    // that asks in between) until `busyWait_` has passed since the wait began.
+    static int waitForLock(void* self, int count) {
+        auto* c = static_cast<SqliteConnection*>(self);
+        auto now = std::chrono::steady_clock::now();
+        if (count == 0) c->waitBegan_ = now;
+        if (now - c->waitBegan_ >= c->busyWait_) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+
     sqlite3* db_ = nullptr;
+    std::chrono::milliseconds busyWait_{0};
+    std::chrono::steady_clock::time_point waitBegan_;
     // Keyed by the statement text's address: every text is one of the constants of the schema.
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };
@@ -145,14 +165,46 @@ class Query {
     int bound_ = 0;
 };
 
-// A transaction that rolls back unless committed. `write` takes the write lock at once.
+// The turns of one process's writers: a ticket each, served in the order taken.
+class WriteTurns {
+  public:
+    void take() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = next_++;
+        served_.wait(lock, [&] { return serving_ == ticket; });
+    }
+    void giveUp() {
+        {
+            std::lock_guard lock(mutex_);
+            ++serving_;
+        }
+        served_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable served_;
+    std::uint64_t next_ = 0, serving_ = 0;
+};
+
+// A transaction that rolls back unless committed. With `turns`, a transaction that writes: it waits for its
+// turn among the process's writers, then takes the file's write lock at once; the turn ends with it.
 class Transaction {
   public:
-    Transaction(SqliteConnection& c, bool write) : c_(c) { c_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    Transaction(SqliteConnection& c, WriteTurns* turns) : c_(c), turns_(turns) {
+        if (turns_) turns_->take();
+        try {
+            c_.exec(turns_ ? "BEGIN IMMEDIATE" : "BEGIN");
+        } catch (...) {
+            if (turns_) turns_->giveUp();
+            throw;
+        }
+    }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction() {
         if (!done_) sqlite3_exec(c_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (turns_) turns_->giveUp();
     }
     void commit() {
         c_.exec("COMMIT");
@@ -161,6 +213,7 @@ class Transaction {
 
   private:
     SqliteConnection& c_;
+    WriteTurns* turns_;
     bool done_ = false;
 };
 
@@ -190,7 +243,8 @@ void migrate(SqliteConnection& c, const std::string& path) {
     }
     if (mode != "wal")
         throw std::runtime_error(path + ": cannot keep a write-ahead log (journal mode " + mode + ")");
-    Transaction tx(c, true);
+    WriteTurns alone;  // the storage is not shared yet
+    Transaction tx(c, &alone);
     int version = schemaVersion(c);
     if (version < 0) {
         c.exec("INSERT INTO schema_version (version) VALUES (0)");
@@ -209,17 +263,18 @@ void migrate(SqliteConnection& c, const std::string& path) {
 
 class SqliteStorage final : public Storage {
   public:
-    SqliteStorage(const std::string& path, const std::string& readPath)
-        : pool_([path] { return std::make_unique<SqliteConnection>(path, false); }) {
+    SqliteStorage(const std::string& path, const std::string& readPath, std::chrono::milliseconds busyWait)
+        : pool_([path, busyWait] { return std::make_unique<SqliteConnection>(path, false, busyWait); }) {
         {
             auto c = pool_.take();
             migrate(*c, path);
         }
         if (!readPath.empty()) {
-            readPool_ = std::make_unique<ConnectionPool<SqliteConnection>>(
-                [readPath] { return std::make_unique<SqliteConnection>(readPath, true); });
+            readPool_ = std::make_unique<ConnectionPool<SqliteConnection>>([readPath, busyWait] {
+                return std::make_unique<SqliteConnection>(readPath, true, busyWait);
+            });
             auto c = readPool_->take();
-            Transaction tx(*c, false);
+            Transaction tx(*c, nullptr);
             sqlite3_stmt* stmt = nullptr;
             int version = -1;
             if (sqlite3_prepare_v2(c->db(), "SELECT version FROM schema_version", -1, &stmt, nullptr) ==
@@ -239,7 +294,7 @@ class SqliteStorage final : public Storage {
     SubmitOutcome submit(std::string_view name, std::string_view tokenHash, std::string_view recording,
                          std::string_view sha256) override {
         auto c = pool_.take();
-        Transaction tx(*c, true);
+        Transaction tx(*c, &turns_);
         {
             Query q(*c, schema::nameTokenQuery);
             q.text(name);
@@ -271,7 +326,7 @@ class SqliteStorage final : public Storage {
     std::optional<ClaimedRun> claimNext(std::string_view worker, std::chrono::milliseconds lease) override {
         auto c = pool_.take();
         for (;;) {
-            Transaction tx(*c, true);
+            Transaction tx(*c, &turns_);
             std::int64_t now = nowMs();
             ClaimedRun claimed;
             std::int64_t attempts = 0;
@@ -302,7 +357,7 @@ class SqliteStorage final : public Storage {
                 const std::vector<StoredGame>& games) override {
         schema::checkAnswer(status, games);
         auto c = pool_.take();
-        Transaction tx(*c, true);
+        Transaction tx(*c, &turns_);
         std::string name, submittedAt;
         {
             Query q(*c, schema::finishRunStatement);
@@ -348,7 +403,7 @@ class SqliteStorage final : public Storage {
 
     std::optional<StoredRun> run(std::int64_t id) override {
         auto c = pool_.take();
-        Transaction tx(*c, false);
+        Transaction tx(*c, nullptr);
         StoredRun r;
         r.id = id;
         {
@@ -430,11 +485,13 @@ class SqliteStorage final : public Storage {
 
     ConnectionPool<SqliteConnection> pool_;
     std::unique_ptr<ConnectionPool<SqliteConnection>> readPool_;
+    WriteTurns turns_;
 };
 
 }  // namespace
 
-std::unique_ptr<Storage> openSqliteStorage(const std::string& path, const std::string& readPath) {
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path, const std::string& readPath,
+                                           std::chrono::milliseconds busyWait) {
     if (path.empty()) throw std::runtime_error("sqlite: names no file");
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) {
@@ -442,7 +499,7 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, const std::s
         std::filesystem::create_directories(folder, error);
         if (error) throw std::runtime_error(folder.string() + ": cannot be made: " + error.message());
     }
-    return std::make_unique<SqliteStorage>(path, readPath);
+    return std::make_unique<SqliteStorage>(path, readPath, busyWait);
 }
 
 }  // namespace vorlane::board

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "board/schema.hpp"
+#include "board/sqlite_storage.hpp"
 
 namespace vorlane::board {
 namespace {
@@ -634,6 +635,46 @@ TEST(OpenStorage, SaysWhyItCannotOpenADatabase) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.url << ": " << e.what();
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// Threads of one server that keep writing one SQLite file (submitting, taking and finishing runs, as a
+// board being filled does) wait for each other in turn: none is starved of the file's write lock until its
+// wait runs out. The wait is cut to a quarter of a second so that a starved writer shows within the test.
+TEST(SqliteStorage, WritersOfOneServerNeverStarveEachOther) {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("vorlane_storage_writers_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    auto store = openSqliteStorage((folder / "board.sqlite").string(), {}, 250ms);
+    constexpr int threadCount = 4;
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    std::atomic<int> finished{0};
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string worker = "worker-" + std::to_string(t);
+            try {
+                for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+                    const std::string bytes = "run " + std::to_string(t) + "/" + std::to_string(i);
+                    store->submit("P" + std::to_string(t), "tok", bytes, digestOf(bytes));
+                    if (auto claimed = store->claimNext(worker, 60s)) {
+                        store->finish(claimed->id, worker, RunStatus::Accepted, "",
+                                      {game(1, static_cast<double>(i % 50), 1)});
+                        ++finished;
+                    }
+                }
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex);
+                failures.push_back(worker + ": " + e.what());
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    EXPECT_GT(finished.load(), 0);
+    store.reset();
     std::filesystem::remove_all(folder);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -247,6 +248,32 @@ std::string rawExchange(int port, const std::string& bytes, int seconds) {
     return got;
 }
 
+// Sends a request head to the server a byte every 200 ms, endlessly, until the server cuts the connection or
+// `most` passes; how long it held.
+std::chrono::steady_clock::duration trickledFor(int port, std::chrono::seconds most) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto began = std::chrono::steady_clock::now();
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string head = "GET /api/health HTTP/1.1\r\nHost: x\r\n";
+        for (std::size_t i = 0; std::chrono::steady_clock::now() - began < most; ++i) {
+            const char c = i < head.size() ? head[i] : 'x';
+            if (send(s, &c, 1, MSG_NOSIGNAL) != 1) break;
+            pollfd p{s, POLLIN, 0};
+            // The server closing shows as the end of the connection (or its reset) while waiting.
+            if (poll(&p, 1, 200) > 0) {
+                char buf[256];
+                if (recv(s, buf, sizeof buf, 0) <= 0) break;
+            }
+        }
+    }
+    close(s);
+    return std::chrono::steady_clock::now() - began;
+}
+
 TEST_F(Board, RefusesHostileRequests) {
     BoardProcess board(dir, with({"--client-timeout", "1"}));
     ASSERT_TRUE(board.started()) << board.log();
@@ -260,7 +287,12 @@ TEST_F(Board, RefusesHostileRequests) {
                         "\r\nContent-Length: 2097152\r\n\r\n",
                     5);
     EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused;
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+    // ... and the connection is closed with the answer, not held until the client's silence times out (1 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(600));
+
+    // A head trickled in a byte at a time, each well within the read timeout, is cut off when it is not
+    // whole within twice the client timeout.
+    EXPECT_LT(trickledFor(board.port(), std::chrono::seconds(8)), std::chrono::seconds(4));
 
     // A client that says nothing is cut off.
     const auto idle = std::chrono::steady_clock::now();
