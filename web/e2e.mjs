@@ -1047,6 +1047,108 @@ if (moduleWanted === "jspi") test("a lost game on the phone takes a name typed t
   }
 });
 
+test("the page's speaker has the window's response, and a note after silence starts the same way each time", async () => {
+  const { page, context, errors } = await openPage("");
+  try {
+    const measured = await page.evaluate(async () => {
+      const rate = 48000;
+      // A sine through the page's filter chain, its level over the second half of a second against the model's.
+      const response = [];
+      for (const hz of [40, 80, 10000, 20000]) {
+        const audio = new OfflineAudioContext(1, rate, rate);
+        const sine = audio.createBufferSource();
+        sine.buffer = audio.createBuffer(1, rate, rate);
+        sine.buffer.getChannelData(0).forEach((_, i, a) => (a[i] = Math.sin((2 * Math.PI * hz * i) / rate)));
+        window.vorlaneSpeaker.chain(audio, sine, audio.destination, window.vorlaneSpeakerFilter(1, rate));
+        sine.start(0);
+        const out = (await audio.startRendering()).getChannelData(0);
+        let power = 0;
+        for (let i = rate / 2; i < rate; i++) power += out[i] * out[i];
+        response.push({ hz, page: Math.sqrt((2 * power) / (rate / 2)), model: window.vorlaneSpeakerGain(1, hz, rate) });
+      }
+      // Three runs of notes after silence through the page's speaker, the first two running on into a second
+      // note; each start compared with the first's over 20 ms, and the samples just before and after it.
+      const starts = {};
+      for (const kind of ["small", "raw"]) {
+        const audio = new OfflineAudioContext(1, rate, rate);
+        const speaker = window.vorlaneSpeaker.create(audio, audio.destination, window.vorlaneSpeakerFilter, kind);
+        const at = [0.1, 0.4, 0.7];
+        speaker.tone(at[0], at[0] + 0.1, 440, 0.5);
+        speaker.tone(at[0] + 0.1, at[0] + 0.15, 660, 0.5);
+        speaker.tone(at[1], at[1] + 0.1, 440, 0.5);
+        speaker.tone(at[1] + 0.1, at[1] + 0.2, 330, 0.5);
+        speaker.tone(at[2], at[2] + 0.2, 440, 0.5);
+        speaker.rest(at[2] + 0.1);
+        const out = (await audio.startRendering()).getChannelData(0);
+        const first = Math.round(at[0] * rate);
+        let apart = 0, peak = 0;
+        for (const t of at.slice(1))
+          for (let i = 0; i < rate / 50; i++) {
+            apart = Math.max(apart, Math.abs(out[Math.round(t * rate) + i] - out[first + i]));
+            peak = Math.max(peak, Math.abs(out[first + i]));
+          }
+        const onset = at.map((t) => [out[Math.round(t * rate) - 1], out[Math.round(t * rate) + 2]]);
+        let after = 0;  // what sounds once the last note's rest has begun
+        for (let i = Math.round((at[2] + 0.15) * rate); i < Math.round((at[2] + 0.2) * rate); i++)
+          after = Math.max(after, Math.abs(out[i]));
+        starts[kind] = { apart, peak, onset, after, nodes: speaker.nodes() };
+      }
+      return { response, starts };
+    });
+    if (process.env.VORLANE_WEB_FIGURES) console.log(JSON.stringify(measured));
+    for (const r of measured.response) {
+      const db = 20 * Math.log10(r.page / r.model);
+      check(Math.abs(db) < 0.5, `at ${r.hz} Hz the page's speaker is ${db.toFixed(2)} dB off the window's ` +
+            `(${(20 * Math.log10(r.page)).toFixed(1)} against ${(20 * Math.log10(r.model)).toFixed(1)} dB)`);
+    }
+    const [at40, at80, at10k, at20k] = measured.response.map((r) => 20 * Math.log10(r.model));
+    check(at40 < at80 && at80 < -3 && at10k < -10 && at20k < at10k, "the model cuts the bass and the treble: " +
+          [at40, at80, at10k, at20k].map((d) => d.toFixed(1)).join(" / "));
+    check(measured.starts.small.nodes === 3 && measured.starts.raw.nodes === 0,
+          "the small speaker plays through three filter sections, raw through none");
+    for (const [kind, s] of Object.entries(measured.starts)) {
+      check(s.apart < 1e-3 * s.peak, `${kind}: notes after silence start alike (${s.apart} apart of ${s.peak})`);
+      for (const [before, rise] of s.onset)
+        check(Math.abs(before) < 1e-4 && rise > 0.05, `${kind}: a note starts from silence on a rising edge ` +
+              `(${before} before, ${rise} just after)`);
+      check(s.after < 1e-3, `${kind}: a rest silences the note under it (${s.after})`);
+    }
+    check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  } finally {
+    await context.close();
+  }
+});
+
+test("by touch alone the settings panel sets the speaker the page plays through and every key", async () => {
+  const { page, context, errors } = await openPhone("");
+  try {
+    const box = await page.locator("#screen").boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);  // the page's audio starts
+    await page.waitForFunction(() => window.vorlaneSpeakerNow() === "small", null, { timeout: 5000 });
+    await page.locator("#settings-button").tap();
+    const panel = page.locator("#settings");
+    await panel.locator("select").filter({ has: page.locator("option[value=raw]") }).selectOption("raw");
+    // Right goes to jump, and so leaves walk-right; walk-left is cleared; jump keeps Space.
+    await panel.getByRole("combobox", { name: "Add a key to jump", exact: true }).selectOption("Right");
+    await panel.getByRole("button", { name: "Clear walk-left", exact: true }).tap();
+    const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("vorlane.settings")));
+    check(kept.speaker === "raw", "the speaker setting is kept: " + kept.speaker);
+    check(kept.keys.jump.join() === "Space,Right" && kept.keys["walk-right"].length === 0 &&
+          kept.keys["walk-left"].length === 0, "the keys set by touch are kept: " + JSON.stringify(kept.keys));
+    const fields = await panel.locator("input[readonly]").evaluateAll((inputs) =>
+      Object.fromEntries(inputs.map((i) => [i.dataset.action, i.value])));
+    check(fields.jump === "Space, Right" && fields["walk-left"] === "", "the fields show them: " + JSON.stringify(fields));
+    check(await page.evaluate(() => window.vorlaneSpeakerNow()) === "raw", "the page's speaker turns raw at once");
+    // The keyboard way stays: a key pressed in a field adds it.
+    await panel.locator("input[data-action=walk-left]").focus();
+    await page.keyboard.press("KeyA");
+    check(await panel.locator("input[data-action=walk-left]").inputValue() === "A", "a key pressed in the field is added");
+    check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  } finally {
+    await context.close();
+  }
+});
+
 let passed = 0, failed = 0;
 // VORLANE_WEB_ONLY=REGEX runs only the cases whose names match it.
 const only = process.env.VORLANE_WEB_ONLY ? new RegExp(process.env.VORLANE_WEB_ONLY) : null;

@@ -35,14 +35,21 @@
     play.focus();
   }
 
-  // --- Sound: one square-wave voice, its schedule laid on the audio clock. Game time and the audio clock are
+  // --- Sound: the speaker (speaker.js), its schedule laid on the audio clock. Game time and the audio clock are
   // tied at an anchor and re-tied only when they drift apart, so the notes of a tune keep their even lengths.
   const { settings, actionOf, keysOf, typed, moving } = window.vorlaneSettings;
   const fullVolume = 0.08;
   const volume = () => (fullVolume * settings.volume) / 100;
   const leadS = 0.05;
-  let audio = null, voice = null, level = null, anchor = null;
+  let audio = null, speaker = null, anchor = null;
   const soundLog = [];  // the first entries laid on the audio clock, for a look from outside
+
+  // The speaker's filters as the game's own model gives them at a sample rate: each section's five numbers.
+  function speakerFilter(small, sampleRate) {
+    if (!ready) return null;
+    const at = game._vorlane_speaker_filter(small, sampleRate) >> 3;
+    return Array.from(game.HEAPF64.subarray(at, at + 15));
+  }
 
   function startAudio() {
     if (audio) {
@@ -53,12 +60,7 @@
     if (!AudioContextClass) return;
     try {
       audio = new AudioContextClass();
-      voice = audio.createOscillator();
-      voice.type = "square";
-      level = audio.createGain();
-      level.gain.value = 0;
-      voice.connect(level).connect(audio.destination);
-      voice.start();
+      speaker = window.vorlaneSpeaker.create(audio, audio.destination, speakerFilter, settings.speaker);
     } catch (e) {
       audio = null;
     }
@@ -75,10 +77,7 @@
   function sound(kind, startUs, durationUs, frequencyHz, nowUs, speed) {
     if (!audio) return;  // no sound until the first key lets the page start its audio
     if (kind === 2) {  // stop: silence at once, drop everything queued
-      const t = Math.max(audio.currentTime, audioTime(nowUs, nowUs, speed));
-      level.gain.cancelScheduledValues(t);
-      voice.frequency.cancelScheduledValues(t);
-      level.gain.setValueAtTime(0, t);
+      speaker.silence(Math.max(audio.currentTime, audioTime(nowUs, nowUs, speed)));
       return;
     }
     const t = audioTime(startUs, nowUs, speed);
@@ -86,13 +85,8 @@
     if (soundLog.length < 256) soundLog.push({ kind, startUs, t, end, frequencyHz });
     if (end <= audio.currentTime) return;
     const from = Math.max(t, audio.currentTime);
-    if (kind === 0) {
-      voice.frequency.setValueAtTime(frequencyHz, from);
-      level.gain.setValueAtTime(volume(), from);
-      level.gain.setValueAtTime(0, end);
-    } else {
-      level.gain.setValueAtTime(0, from);
-    }
+    if (kind === 0) speaker.tone(from, end, frequencyHz, volume());
+    else speaker.rest(from);
   }
 
   // --- The joystick: the first gamepad's left stick (or its pad), centred at 70, pushed half way at 20 and
@@ -336,7 +330,10 @@
 
   // --- The panels.
   const settingsPanel = document.getElementById("settings");
-  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, tellGame);
+  const showSettings = window.vorlaneSettings.buildPanel(settingsPanel, () => {
+    tellGame();
+    if (speaker) speaker.setKind(settings.speaker);
+  });
   document.getElementById("settings-button").addEventListener("click", () => {
     showSettings();
     openPanel(settingsPanel);
@@ -615,6 +612,11 @@
   window.vorlaneFinished = finished;
   window.vorlaneKeyLog = keyLog;
   window.vorlaneSoundLog = soundLog;
+  // The speaker: the kind it plays now ("small", "raw", or null before any sound), and its model's filters and
+  // gain (small 1 or 0, a sample rate) for a look from outside.
+  window.vorlaneSpeakerNow = () => (speaker ? speaker.kind() : null);
+  window.vorlaneSpeakerFilter = speakerFilter;
+  window.vorlaneSpeakerGain = (small, hz, sampleRate) => (ready ? game._vorlane_speaker_gain(small, hz, sampleRate) : null);
   window.vorlaneShareLink = shareLink;
   window.vorlaneTiming = timing;
   window.vorlaneRecording = () => (recorder ? recorder.run : null);

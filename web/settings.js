@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The player's settings, kept in the browser's local storage, and the small panel that changes them: how a run
-// is steered at start, hold-to-walk, keeping the runs' recordings, the loudness, captions and the keys. The
+// is steered at start, hold-to-walk, keeping the runs' recordings, the speaker, the loudness, captions and the
+// keys (each set by a key pressed in its field, or by touch from a list of keys). The
 // same settings as the desktop's config file, each labelled with its name there, with the same defaults.
 (function (root) {
   "use strict";
@@ -25,13 +26,20 @@
   };
   // The keys whose release ends a walk or a climb with hold-to-walk.
   const moving = ["walk-left", "walk-right", "climb-up", "climb-down"];
+  // The keys a key field offers to touch, by the names keyNameOf gives (Tab and Backspace stay the field's own).
+  const keyChoices = [
+    "Left", "Right", "Up", "Down", "Space", "Enter", "Esc", "Home", "End", "PgUp", "PgDn", "Ins", "Del", "Pause",
+    ..."ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789".split(""),
+    ...Array.from({ length: 10 }, (_, i) => "F" + (i + 1)),
+    ...Array.from({ length: 10 }, (_, i) => "Keypad " + i),
+  ];
 
   function defaults() {
     const keys = {};
     for (const [name, , key] of keyActions) keys[name] = key.split(", ");
     // The touch pad has no key to let go of that the man could walk on after: letting go stops him there.
-    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, volume: 100, keepRuns: true, captions: false,
-             board: "", keys };
+    return { control: "auto", holdToWalk: false, touchHoldToWalk: true, speaker: "small", volume: 100, keepRuns: true,
+             captions: false, board: "", keys };
   }
 
   function load() {
@@ -44,6 +52,7 @@
       if (typeof stored.keepRuns === "boolean") s.keepRuns = stored.keepRuns;
       if (typeof stored.board === "string") s.board = stored.board.slice(0, 256);
       if (typeof stored.captions === "boolean") s.captions = stored.captions;
+      if (["small", "raw"].includes(stored.speaker)) s.speaker = stored.speaker;
       // Keys kept under the names the page once gave them are read in today's.
       const renamed = { PageDown: "PgDn", PageUp: "PgUp", Escape: "Esc", Return: "Enter", Insert: "Ins", Delete: "Del" };
       if (Number.isFinite(stored.volume)) s.volume = Math.max(0, Math.min(100, Math.round(stored.volume)));
@@ -77,7 +86,15 @@
     return settings.keys[action].join(" or ");
   }
 
-  // --- The panel: a form over the page; a key field takes the next key pressed in it.
+  // Gives `key` to `action` alone: a key gives one action only.
+  function bindKey(action, key) {
+    if (!key || settings.keys[action].includes(key)) return;
+    for (const [other] of keyActions) settings.keys[other] = settings.keys[other].filter((k) => k !== key);
+    settings.keys[action].push(key);
+  }
+
+  // --- The panel: a form over the page; a key field takes the next key pressed in it, and beside it a list of
+  // keys and a Clear button do the same by touch.
   function buildPanel(panel, onChange) {
     const form = document.createElement("form");
     form.method = "dialog";
@@ -109,6 +126,14 @@
                       document.createElement("input"));
     board.type = "url";
     board.placeholder = "no board";
+    const speaker = row("speaker: what the square wave plays through", document.createElement("select"));
+    for (const [value, text] of [["small", "small (a small speaker: no deep bass, softened treble)"],
+                                 ["raw", "raw (the bare square wave)"]]) {
+      const o = document.createElement("option");
+      o.value = value;
+      o.textContent = text;
+      speaker.appendChild(o);
+    }
     const volume = row("volume", document.createElement("input"));
     volume.type = "range";
     volume.min = 0;
@@ -123,16 +148,39 @@
         event.preventDefault();
         event.stopPropagation();
         if (event.key === "Tab") return;
-        const key = root.keyNameOf(event);
         if (event.key === "Backspace") settings.keys[name] = [];
-        else if (key && !settings.keys[name].includes(key)) {
-          // A key gives one action only.
-          for (const [other] of keyActions) settings.keys[other] = settings.keys[other].filter((k) => k !== key);
-          settings.keys[name].push(key);
-        }
+        else bindKey(name, root.keyNameOf(event));
         changed();
       });
       keyFields[name] = field;
+      // By touch: a key chosen from the list is added, Clear empties the field.
+      const choose = document.createElement("select");
+      choose.dataset.action = name;
+      choose.setAttribute("aria-label", "Add a key to " + name);
+      for (const key of ["Add a key...", ...keyChoices]) {
+        const o = document.createElement("option");
+        o.textContent = key;
+        o.value = key === "Add a key..." ? "" : key;
+        choose.appendChild(o);
+      }
+      choose.addEventListener("change", () => {
+        bindKey(name, choose.value);
+        choose.value = "";
+        changed();
+      });
+      const clear = document.createElement("button");
+      clear.type = "button";
+      clear.textContent = "Clear";
+      clear.dataset.action = name;
+      clear.setAttribute("aria-label", "Clear " + name);
+      clear.addEventListener("click", () => {
+        settings.keys[name] = [];
+        changed();
+      });
+      const touchWays = document.createElement("span");
+      touchWays.className = "key-touch";
+      touchWays.append(choose, clear);
+      field.parentElement.after(touchWays);
     }
     const buttons = document.createElement("div");
     const reset = document.createElement("button");
@@ -151,6 +199,7 @@
       keep.checked = settings.keepRuns;
       board.value = settings.board;
       captions.checked = settings.captions;
+      speaker.value = settings.speaker;
       volume.value = settings.volume;
       for (const [name] of keyActions) keyFields[name].value = settings.keys[name].join(", ");
     }
@@ -161,6 +210,7 @@
       settings.keepRuns = keep.checked;
       settings.board = board.value.trim().slice(0, 256);
       settings.captions = captions.checked;
+      settings.speaker = speaker.value;
       settings.volume = Number(volume.value);
       save(settings);
       show();
@@ -172,6 +222,7 @@
     keep.addEventListener("change", changed);
     board.addEventListener("change", changed);
     captions.addEventListener("change", changed);
+    speaker.addEventListener("change", changed);
     volume.addEventListener("input", changed);
     reset.addEventListener("click", () => {
       Object.assign(settings, defaults());

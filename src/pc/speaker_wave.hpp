@@ -67,6 +67,10 @@ class SpeakerModel {
     bool atRest();
     // The gain at a frequency, as a ratio: what the filters do to a sine, without the wave.
     double gainAt(double hz, double sampleRate) const;
+    // The filters' sections in the order the wave meets them (all three pass the wave through for Raw), for a
+    // host that runs them in its own audio graph.
+    static constexpr int sectionCount = 3;
+    const Biquad& section(int i) const { return sections_[i]; }
 
   private:
     SpeakerKind kind_ = SpeakerKind::Raw;

@@ -14,6 +14,7 @@
 #include "cli/options.hpp"
 #include "driver/run.hpp"
 #include "hosts/web/web_host.hpp"
+#include "pc/speaker_wave.hpp"
 #include "replay/recording.hpp"
 #include "replay/replay_file.hpp"
 #include "replay/run_host.hpp"
@@ -176,6 +177,24 @@ EMSCRIPTEN_KEEPALIVE const char* vorlane_input_text() {
                   std::to_string(g.input.stick.x) + " " + std::to_string(g.input.stick.y) +
                   (g.input.stick.button ? " fire" : "");
     return run_.answer.c_str();
+}
+
+// The speaker's filters at the audio graph's sample rate, the same the window plays through, so that the page
+// sounds like it: `small` 1 for the small speaker, 0 for the bare wave. Each section's b0, b1, b2, a1, a2
+// (a0 being 1), in the order the wave meets them.
+EMSCRIPTEN_KEEPALIVE const double* vorlane_speaker_filter(int small, double sampleRate) {
+    static double coefficients[SpeakerModel::sectionCount * 5];
+    const SpeakerModel model(small ? SpeakerKind::Small : SpeakerKind::Raw, sampleRate);
+    for (int i = 0; i < SpeakerModel::sectionCount; ++i) {
+        const Biquad& s = model.section(i);
+        const double c[5] = {s.b0, s.b1, s.b2, s.a1, s.a2};
+        std::copy(c, c + 5, coefficients + 5 * i);
+    }
+    return coefficients;
+}
+// The same filters' gain at a frequency, for a look from outside at what the page's graph does.
+EMSCRIPTEN_KEEPALIVE double vorlane_speaker_gain(int small, double hz, double sampleRate) {
+    return SpeakerModel(small ? SpeakerKind::Small : SpeakerKind::Raw, sampleRate).gainAt(hz, sampleRate);
 }
 
 // The player let go of the last walking or climbing key, with hold-to-walk on.
