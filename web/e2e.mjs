@@ -561,6 +561,50 @@ test("a replay watched in the page seeks back and on to the next lost man, showi
   await context.close();
 });
 
+test("a replay watched to its end says so in the strip as the window does, until a seek takes it back", async () => {
+  const { page, context, errors } = await openPage("?replay=replays/walk.replay");
+  const strip = () => page.locator("#clock").textContent();
+  for (const f of ["f", "f", "f"]) await page.keyboard.press(f);  // x16
+  await page.waitForFunction(() => /end of the recording/.test(document.getElementById("clock").textContent),
+                             null, { timeout: 20000 });
+  check(!/pass \d/.test(await strip()), "at the end the words stand in place of the pass: " + await strip());
+  await page.keyboard.press("Home");  // back to the start: playing again
+  await page.waitForFunction(() => /pass \d/.test(document.getElementById("clock").textContent), null,
+                             { timeout: 5000 });
+  check(!/end of the recording/.test(await strip()), "after a seek back the strip shows the pass again");
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
+test("the page's database keeps the game's own count of the newest runs, and every run that scored", async () => {
+  // 52 runs that scored nothing and one old run that scored, put in the database before the page opens again.
+  const { page, context, errors } = await openPage("");
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open("vorlane", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("runs", { keyPath: "name" });
+    request.onsuccess = () => {
+      const t = request.result.transaction("runs", "readwrite");
+      const store = t.objectStore("runs");
+      for (let i = 0; i < 52; i++) store.put({ name: `vorlane-2020-01-01-${100000 + i}.replay`, text: "", scored: false });
+      store.put({ name: "vorlane-2019-01-01-000000.replay", text: "", scored: true });
+      t.oncomplete = () => { request.result.close(); resolve(); };
+      t.onerror = () => reject(t.error);
+    };
+  }));
+  await page.reload();
+  let names = [];
+  for (const until = Date.now() + 10000; Date.now() < until; await sleep(200)) {
+    names = await page.evaluate(() => window.vorlaneRuns ? window.vorlaneRuns.all() : []).then(
+      (runs) => runs.map((r) => r.name).sort());
+    if (names.length > 0 && names.length <= 51) break;
+  }
+  check(names.length === 51 && names[0] === "vorlane-2019-01-01-000000.replay" &&
+        names[1] === "vorlane-2020-01-01-100002.replay",
+        `the newest 50 and the run that scored are kept: ${names.length} runs, from ${names.slice(0, 2)}`);
+  check(errors.length === 0, "the page reported errors: " + errors.join("; "));
+  await context.close();
+});
+
 // --- a phone: touch alone, the page kept offline, and a page that never strands a player.
 
 // A phone's page: 390 x 844 CSS pixels with touch, portrait (or landscape), and a session to put fingers on it.

@@ -441,7 +441,9 @@
     // Ten times a second is enough for the eye, and keeps the page from drawing the strip at every frame.
     setInterval(() => {
       if (!ready) return;
-      const text = `${time(game._vorlane_clock_ms())}  pass ${game._vorlane_passes()}  ` +
+      // At the end of the recording the policy's words stand in place of the pass, as in the window.
+      const end = game.UTF8ToString(game._vorlane_watch_end_text());
+      const text = `${time(game._vorlane_clock_ms())}  ${end || "pass " + game._vorlane_passes()}  ` +
                    game.UTF8ToString(game._vorlane_input_text());
       if (clock.textContent !== text) clock.textContent = text;
     }, 100);
@@ -557,7 +559,6 @@
     } else if (settings.keepRuns) {
       // A run is kept once it has begun a game: a page only opened and left keeps nothing.
       recorder = window.vorlaneRuns.recorder(gameStarted);
-      recorder.start();
       window.addEventListener("pagehide", () => recorder.flush());
       document.addEventListener("visibilitychange", () => document.hidden && recorder.flush());
     }
@@ -583,6 +584,8 @@
         gamepadSeen = gamepadSeen || gamepad() >= 0;
         tellGame();
         if (!replaying) config._vorlane_start_settings(startControl(), -1);
+        // The runs beyond those the game keeps go once the module can say how many that is.
+        if (recorder) recorder.start(config._vorlane_runs_kept());
         if (window.vorlaneOffline) window.vorlaneOffline.keepModule([suspends ? "vorlane-jspi.wasm" : "vorlane.wasm"]);
         timing.started = performance.now();
       },

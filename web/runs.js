@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every run played in the page is kept as its recording (a plain replay file) in the browser's database,
-// named by the date and time it started; the last 50 runs are kept, and every run that put a score in the
-// table. The runs panel lists them to watch, share as a link, download or delete. A recording stops growing at
-// the bound every replay the page reads is held to (bounded.js), so what is kept can always be watched.
+// named by the date and time it started; the newest runs are kept (as many as the game's module says), and
+// every run that put a score in the table. The runs panel lists them to watch, share as a link, download or
+// delete. A recording stops growing at the bound every replay the page reads is held to (bounded.js), so what
+// is kept can always be watched.
 (function (root) {
   "use strict";
-  const keepLast = 50;
   let opened = null;
 
   function database() {
@@ -36,8 +36,8 @@
   const put = (run) => transact("readwrite", (store) => store.put(run));
   const remove = (name) => transact("readwrite", (store) => store.delete(name));
 
-  // Drops the oldest runs beyond the last 50, except those that put a score in the table.
-  async function prune() {
+  // Drops the oldest runs beyond the newest `keepLast`, except those that put a score in the table.
+  async function prune(keepLast) {
     const runs = (await all()).sort((a, b) => (a.name < b.name ? 1 : -1));
     let kept = 0;
     for (const run of runs) {
@@ -92,7 +92,7 @@
         flush();
       },
       flush,
-      start: () => prune().catch((e) => console.warn("vorlane: the runs cannot be kept", e)),
+      start: (keepLast) => prune(keepLast).catch((e) => console.warn("vorlane: the runs cannot be kept", e)),
     };
   }
 

@@ -24,6 +24,7 @@ std::int64_t Watching::backTarget(const Game& g) {
 }
 
 Watching::Then Watching::restartTo(std::int64_t us) {
+    atEnd_ = false;
     target_ = std::max<std::int64_t>(0, us);
     scout_ = Scout::None;
     stepping_ = false;
@@ -104,6 +105,7 @@ Watching::Then Watching::runEnded() {
         return restartTo(scoutFromUs_);
     }
     target_.reset();
+    atEnd_ = true;
     return Then::GoOn;
 }
 

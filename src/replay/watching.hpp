@@ -41,6 +41,9 @@ inline const Key holdToWalkStopKey = Key::extended('R');
 // the table: the newest ones.
 constexpr std::size_t runsKept = 50;
 
+// What a watcher's strip shows in place of the pass once the recording has played to its end.
+inline constexpr const char* endOfRecordingText = "end of the recording";
+
 class Watching {
   public:
     // A jump back goes back this much game time (the watcher's Left, the player's rewind).
@@ -77,6 +80,9 @@ class Watching {
     // The run came to its end (the recording's quit, the game left, its input run out): a search still going
     // found nothing and goes back where it began (Restart); anything else rests on the last picture (GoOn).
     Then runEnded();
+    // The recording has played to its end and the host rests on its last picture, until a command takes the
+    // run back (a restart) or the watcher leaves.
+    bool atEnd() const { return atEnd_; }
     // A step asked for has come to its resting moment here: the host holds the game.
     bool stepDone(const Game& g, Moment moment);
     void gameEnded();
@@ -111,6 +117,7 @@ class Watching {
     std::int64_t scoutFromUs_ = 0;
     bool notFound_ = false;
     std::int64_t landedUs_ = 0;
+    bool atEnd_ = false;
 };
 
 }  // namespace vorlane

@@ -186,5 +186,26 @@ TEST(Watching, BackFiveSecondsOnBothSidesOfItsBounds) {
     }
 }
 
+// The end of the recording is decided here once, for the window's strip and the page's: the run rests there
+// until a command takes it back; a search that was still going when it ended is no end but a way back.
+TEST(Watching, TheEndOfTheRecordingHoldsUntilACommandTakesTheRunBack) {
+    test::TestHost host;
+    Game g(host);
+    g.clockUs = 20'000'000;
+    Watching w;
+    EXPECT_FALSE(w.atEnd());
+    EXPECT_EQ(w.runEnded(), Then::GoOn);
+    EXPECT_TRUE(w.atEnd());
+    EXPECT_EQ(w.seekTo(g, g.clockUs + 1000), Then::GoOn);
+    EXPECT_TRUE(w.atEnd()) << "nothing is left to play forward";
+    EXPECT_EQ(w.back(g), Then::Restart);
+    EXPECT_FALSE(w.atEnd());
+    EXPECT_EQ(w.runEnded(), Then::GoOn);
+    w.nextGame(g);
+    EXPECT_EQ(w.runEnded(), Then::Restart);
+    EXPECT_FALSE(w.atEnd());
+    EXPECT_TRUE(w.notFound());
+}
+
 }  // namespace
 }  // namespace vorlane

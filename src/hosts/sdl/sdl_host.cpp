@@ -366,7 +366,6 @@ void SdlHost::quit(Game& g) {
 void SdlHost::watchedToEnd(Game& g) {
     if (!replaying_ || watcherLeft_) return;
     try {
-        transport_.atEnd(true);
         redraw_ = true;
         for (;;) {
             // A search still going when the recording ended found nothing: back to where it began.
@@ -376,9 +375,7 @@ void SdlHost::watchedToEnd(Game& g) {
             drainEvents(g);
         }
     } catch (const QuitRequested&) {
-        transport_.atEnd(false);
     } catch (const RunRestart&) {
-        transport_.atEnd(false);
         restarting();
         throw;
     }

@@ -134,7 +134,6 @@ void Transport::endedWhileSearching() {
 }
 
 void Transport::restartRun() {
-    atEnd_ = false;
     gamesEnded_ = 0;
     runStorage_.reset();
     if (!setup_.watching) {
@@ -222,7 +221,7 @@ std::vector<std::string> Transport::strip(const Game& g, bool held, std::int64_t
     const std::string more = watching_.notFound() ? "  (no more)" : "";
     const char* keys = "Spc . F  <- Home  N game  M man  Esc";
     // At the end the pass gives way, so that the line still fits the picture.
-    if (atEnd_) return {clockText(g.clockUs) + "  end of the recording" + more, keys};
+    if (watching_.atEnd()) return {clockText(g.clockUs) + "  " + endOfRecordingText + more, keys};
     const std::string state = held ? "paused" : speed_ == 1 ? "playing" : "x" + std::to_string(speed_);
     return {clockText(g.clockUs) + "  pass " + std::to_string(g.passes) + "  " + state + more, keys};
 }

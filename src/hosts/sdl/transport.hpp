@@ -81,9 +81,6 @@ class Transport {
     // The program ends here without the game going on to the recorded close: the close and the claim of a
     // game in play are written at once.
     void endedAbruptly(const Game& g);
-    // Watching: the recording has come to its end, and the window holds on its last picture (the strip says
-    // so).
-    void atEnd(bool at) { atEnd_ = at; }
     // Held at the end: a search asked for there, or still going when the recording ended, found nothing; the
     // run goes back to where it began (RunRestart).
     void endedWhileSearching();
@@ -108,7 +105,6 @@ class Transport {
     int speed_ = 1;
     int gamesEnded_ = 0;  // counted through the run, again from the start after each jump back
     bool quitRecorded_ = false;
-    bool atEnd_ = false;
     std::int64_t noticeUntilWallUs_ = 0;  // playing: the strip tells of a rewind until then
     bool noticeStarted_ = false;
 };

@@ -197,6 +197,17 @@ EMSCRIPTEN_KEEPALIVE double vorlane_speaker_gain(int small, double hz, double sa
     return SpeakerModel(small ? SpeakerKind::Small : SpeakerKind::Raw, sampleRate).gainAt(hz, sampleRate);
 }
 
+// What the watcher's strip shows in place of the pass: the end of the recording once it has played to it
+// (as the watching policy decides), else nothing.
+EMSCRIPTEN_KEEPALIVE const char* vorlane_watch_end_text() {
+    return watching().atEnd() ? endOfRecordingText : "";
+}
+
+// How many runs the page's database keeps besides those that put a score in the table.
+EMSCRIPTEN_KEEPALIVE int vorlane_runs_kept() {
+    return static_cast<int>(runsKept);
+}
+
 // The player let go of the last walking or climbing key, with hold-to-walk on.
 EMSCRIPTEN_KEEPALIVE void vorlane_walk_released() {
     if (run_.host) run_.host->walkReleased();
