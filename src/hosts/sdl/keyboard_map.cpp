@@ -364,7 +364,7 @@ std::vector<Key> mapTypedText(std::string_view utf8) {
             ++i;  // a broken sequence: skip the byte
             continue;
         }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
         for (int k = 1; k < length; ++k)
             c = (c << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
         i += static_cast<std::size_t>(length);
