@@ -57,7 +57,7 @@ TEST(CommandLine, BoundedOptionsTakeTheirBoundsAndNoMore) {
     }
 }
 
-// The options --help lists are the ones README's table and the man page describe: an option added to the
+// The options --help lists are the ones docs/command-line.md's table and the man page describe: an option added to the
 // reader and its help is found missing from the documents here.
 TEST(CommandLine, HelpReadmeAndTheManPageListTheSameOptions) {
     auto optionsIn = [](const std::string& text, const std::regex& line, const std::regex& option) {
@@ -80,12 +80,11 @@ TEST(CommandLine, HelpReadmeAndTheManPageListTheSameOptions) {
     };
     const std::regex option(R"((--[a-z][a-z-]*))");
     const auto help = optionsIn(usageText(), std::regex("^  --"), option);
-    // README's table of the program's options is the one in its "Command line" section.
-    const std::string readmeText = readFile("README.md");
-    const std::size_t section = readmeText.find("\n## Command line\n");
+    // The table of the program's options is the one in the "Options" section of docs/command-line.md.
+    const std::string docText = readFile("docs/command-line.md");
+    const std::size_t section = docText.find("\n## Options\n");
     ASSERT_NE(section, std::string::npos);
-    const std::string commandLine =
-        readmeText.substr(section, readmeText.find("\n## ", section + 1) - section);
+    const std::string commandLine = docText.substr(section, docText.find("\n## ", section + 1) - section);
     const auto readme = optionsIn(commandLine, std::regex("^\\| `--"), option);
     const auto man = optionsIn(readFile("dist/vorlane.6"), std::regex(R"(^\.B[IR]? .*\\-\\-)"), option);
     ASSERT_GT(help.size(), 20u);
