@@ -108,7 +108,8 @@ void ConnectionWatch::watch() {
             if (endOf(fd, true) == peer) shutdown(fd, SHUT_RDWR);
             peers_.erase(it);
         }
-        for (auto it = peers_.begin(); it != peers_.end();) it = seen.count(it->first) ? std::next(it) : peers_.erase(it);
+        for (auto it = peers_.begin(); it != peers_.end();)
+            it = seen.count(it->first) ? std::next(it) : peers_.erase(it);
     }
 }
 
