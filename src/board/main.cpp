@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-board: the server that ranks only what it has played again. Reads its command line, opens the
 // storage, listens, and on SIGTERM or SIGINT stops taking requests, finishes the runs in hand and exits 0.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -57,9 +58,24 @@ bool whole(const std::string& text, long long low, long long high, long long& ou
     return ec == std::errc() && ptr == end && !text.empty() && out >= low && out <= high;
 }
 
+// The allocator's settings for a server of many threads, each left as the environment's MALLOC_*_ sets it.
+// By default every thread gets an arena of its own (up to 8 a core) and gives its free memory back to the
+// system (madvise) as soon as 128 KiB lie free at an arena's top: a worker playing a run after another
+// frees and takes back the same memory each time, and the kernel's page faults and its interrupts to the
+// other cores cost more than the play. A few arenas, kept while 4 MiB lie free in each, and blocks of up
+// to 4 MiB (a recording's body, the board's page) taken from them rather than mapped afresh, bound memory
+// and keep the workers out of the kernel.
+void tuneAllocator() {
+    constexpr int keptFree = 4 << 20;
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 8);
+    if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, keptFree);
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) mallopt(M_MMAP_THRESHOLD, keptFree);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneAllocator();
     ServerConfig config;
     config.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string database, readDatabase;

@@ -2,12 +2,12 @@
 // The board's storage in one SQLite file. The file is in write-ahead-log mode, so that the board is read
 // while a worker writes; every change that writes takes the file's write lock at its start (BEGIN IMMEDIATE),
 // so that two connections, in one process or in several, never interleave a read and a write of the queue.
-// The threads of one server take the write lock in turn, in the order they asked (WriteTurns), before they
-// ask SQLite for it: SQLite's own wait for a lock polls, and a writer that has just committed takes the lock
-// again before a polling one wakes, so under a steady load a waiting thread could be starved of the lock
-// until its wait ran out ("database is locked"). Only other processes on the same file meet the poll.
-// Each commit reaches the disk before it returns (synchronous FULL): an answer the server gave survives a
-// crash of the process or of the machine.
+// The threads of one server take the write lock in turn (WriteTurns) before they ask SQLite for it: SQLite's
+// own wait for a lock polls, and a writer that has just committed takes the lock again before a polling one
+// wakes, so under a steady load a waiting thread could be starved of the lock until its wait ran out
+// ("database is locked"). Only other processes on the same file meet the poll. Each commit reaches the disk
+// before it returns (synchronous FULL): an answer the server gave survives a crash of the process or of the
+// machine.
 #include "board/sqlite_storage.hpp"
 
 #include <sqlite3.h>
@@ -165,26 +165,16 @@ class Query {
     int bound_ = 0;
 };
 
-// The turns of one process's writers: a ticket each, served in the order taken.
+// The turns of one process's writers. A plain mutex: a waiting thread sleeps until the lock is given up and
+// never gives up waiting; the writer that gives it up may take it again first, which keeps a busy writer's
+// transactions together (a fair queue of tickets, tried first, filled the board half as fast again slower).
 class WriteTurns {
   public:
-    void take() {
-        std::unique_lock lock(mutex_);
-        const std::uint64_t ticket = next_++;
-        served_.wait(lock, [&] { return serving_ == ticket; });
-    }
-    void giveUp() {
-        {
-            std::lock_guard lock(mutex_);
-            ++serving_;
-        }
-        served_.notify_all();
-    }
+    void take() { mutex_.lock(); }
+    void giveUp() { mutex_.unlock(); }
 
   private:
     std::mutex mutex_;
-    std::condition_variable served_;
-    std::uint64_t next_ = 0, serving_ = 0;
 };
 
 // A transaction that rolls back unless committed. With `turns`, a transaction that writes: it waits for its
