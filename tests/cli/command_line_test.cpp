@@ -57,8 +57,8 @@ TEST(CommandLine, BoundedOptionsTakeTheirBoundsAndNoMore) {
     }
 }
 
-// The options --help lists are the ones docs/command-line.md's table and the man page describe: an option added to the
-// reader and its help is found missing from the documents here.
+// The options --help lists are the ones docs/command-line.md's table and the man page describe: an option
+// added to the reader and its help is found missing from the documents here.
 TEST(CommandLine, HelpReadmeAndTheManPageListTheSameOptions) {
     auto optionsIn = [](const std::string& text, const std::regex& line, const std::regex& option) {
         std::set<std::string> found;
