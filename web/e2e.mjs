@@ -1032,9 +1032,15 @@ test("the served page installs, plays with the network gone after one visit, and
           manifest.sizes.includes("192x192") && manifest.sizes.includes("512x512"),
           "the manifest names the game, its icons and a standalone display: " + JSON.stringify(manifest));
     const wasm = moduleWanted === "jspi" ? "vorlane-jspi.wasm" : "vorlane.wasm";
-    await page.waitForFunction(async (file) => navigator.serviceWorker.controller !== null &&
-                                 (await caches.keys()).length === 1 && (await caches.match(file)) !== undefined,
-                               wasm, { timeout: 15000, polling: 200 });
+    // Every file the worker keeps is in its cache before the network goes, not only the module: the page
+    // itself may be the last one put there.
+    await page.waitForFunction(async (file) => {
+      if (navigator.serviceWorker.controller === null || (await caches.keys()).length !== 1) return false;
+      const worker = await (await fetch("sw.js", { cache: "no-store" })).text();
+      const shell = JSON.parse(worker.match(/^const shell = (\[.*?\]);/m)[1]);
+      for (const name of [...shell, file]) if ((await caches.match(name)) === undefined) return false;
+      return true;
+    }, wasm, { timeout: 15000, polling: 200 });
     await server.stop();
     await page.reload();
     await page.waitForFunction(() => window.vorlaneState && window.vorlaneState() !== null, null, { timeout: 20000 });
