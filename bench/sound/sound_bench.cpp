@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "hosts/sdl/speaker.hpp"
+#include "support/spectrum.hpp"
 
 namespace {
 
@@ -61,35 +62,11 @@ std::vector<double> readStream(const std::string& path) {
     return s;
 }
 
-double window(std::size_t i, std::size_t n) {  // four-term Blackman-Harris
-    const double t = 2 * pi * static_cast<double>(i) / static_cast<double>(n);
-    return 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+// The four-term Blackman-Harris window and the power spectrum the speaker's tests use too.
+double window(std::size_t i, std::size_t n) {
+    return vorlane::test::blackmanHarris(i, n);
 }
-
-std::vector<double> powerSpectrum(const double* x, std::size_t n) {
-    std::vector<std::complex<double>> a(n);
-    for (std::size_t i = 0; i < n; ++i) a[i] = x[i] * window(i, n);
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const auto w = std::polar(1.0, -2 * pi / static_cast<double>(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1;
-            for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const auto u = a[i + k], v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-    std::vector<double> p(n / 2);
-    for (std::size_t i = 0; i < n / 2; ++i) p[i] = std::norm(a[i]);
-    return p;
-}
+using vorlane::test::powerSpectrum;
 
 // The amplitude of the sine at `hz` in n samples, under the window.
 double amplitudeAt(const double* x, std::size_t n, double hz, double rate) {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/spectrum.hpp"
+
 namespace vorlane {
 namespace {
 
@@ -122,37 +124,9 @@ std::vector<double> steadyTone(double hz, SpeakerKind kind, int rate, std::size_
     return {out.begin() + static_cast<std::ptrdiff_t>(settle), out.end()};
 }
 
-// The power spectrum of n (a power of two) samples under a four-term Blackman-Harris window, whose leakage
-// stays 92 dB down.
+// The power spectrum of n (a power of two) samples under a four-term Blackman-Harris window.
 std::vector<double> powerSpectrum(const std::vector<double>& x) {
-    const std::size_t n = x.size();
-    std::vector<std::complex<double>> a(n);
-    const double pi = 3.14159265358979323846;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = 2 * pi * static_cast<double>(i) / static_cast<double>(n);
-        a[i] =
-            x[i] * (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t));
-    }
-    for (std::size_t i = 1, j = 0; i < n; ++i) {  // bit-reversed order, then the butterflies
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const auto w = std::polar(1.0, -2 * pi / static_cast<double>(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1;
-            for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const auto u = a[i + k], v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-    std::vector<double> p(n / 2);
-    for (std::size_t i = 0; i < n / 2; ++i) p[i] = std::norm(a[i]);
-    return p;
+    return test::powerSpectrum(x.data(), x.size());
 }
 
 TEST(SpeakerSynth, NoHarmonicFoldsBackAsAnotherPitch) {
