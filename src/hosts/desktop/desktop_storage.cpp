@@ -52,6 +52,21 @@ std::string writeWhole(const WriteCall& write, std::string_view bytes) {
 
 namespace {
 
+// All of `bytes` written to the open file `fd`; the reason when they could not be.
+std::string writeAllTo(int fd, std::string_view bytes) {
+    return writeWhole(
+        [fd](const char* p, std::size_t count, std::string& why) -> long {
+            for (;;) {
+                const ssize_t n = ::write(fd, p, count);
+                if (n >= 0) return static_cast<long>(n);
+                if (errno == EINTR) continue;
+                why = std::generic_category().message(errno);
+                return -1;
+            }
+        },
+        bytes);
+}
+
 [[noreturn]] void fail(Step step, int error) {
     throw StorageFailure(step, std::generic_category().message(error));
 }
@@ -189,17 +204,7 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
         ::unlink(temporary.c_str());
         throw StorageFailure(step, reason);
     };
-    const std::string reason = writeWhole(
-        [fd](const char* p, std::size_t count, std::string& why) -> long {
-            for (;;) {
-                const ssize_t n = ::write(fd, p, count);
-                if (n >= 0) return static_cast<long>(n);
-                if (errno == EINTR) continue;
-                why = std::generic_category().message(errno);
-                return -1;
-            }
-        },
-        bytes);
+    const std::string reason = writeAllTo(fd, bytes);
     if (!reason.empty()) abandon(Step::Write, reason);
     if (::fsync(fd) != 0) abandon(Step::Write, std::generic_category().message(errno));
     const int closed = ::close(fd);
@@ -255,17 +260,7 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
         reason = std::generic_category().message(errno);
         return NewFile::Failed;
     }
-    reason = writeWhole(
-        [fd](const char* p, std::size_t count, std::string& why) -> long {
-            for (;;) {
-                const ssize_t n = ::write(fd, p, count);
-                if (n >= 0) return static_cast<long>(n);
-                if (errno == EINTR) continue;
-                why = std::generic_category().message(errno);
-                return -1;
-            }
-        },
-        bytes);
+    reason = writeAllTo(fd, bytes);
     // A disk that takes the bytes may still fail them at the flush or the close.
     if (reason.empty() && ::fsync(fd) != 0 && errno != EINVAL)
         reason = std::generic_category().message(errno);
@@ -298,6 +293,21 @@ std::string systemMessage(DWORD error) {
            (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' '))
         out.pop_back();
     return out;
+}
+
+// All of `bytes` written to the open file `h`; the reason when they could not be.
+std::string writeAllTo(HANDLE h, std::string_view bytes) {
+    return writeWhole(
+        [h](const char* p, std::size_t count, std::string& why) -> long {
+            DWORD n = 0;
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+            if (!::WriteFile(h, p, want, &n, nullptr)) {
+                why = systemMessage(::GetLastError());
+                return -1;
+            }
+            return static_cast<long>(n);
+        },
+        bytes);
 }
 
 [[noreturn]] void fail(Step step, DWORD error) {
@@ -402,17 +412,7 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
         ::DeleteFileW(temporary.c_str());
         throw StorageFailure(step, reason);
     };
-    const std::string reason = writeWhole(
-        [h](const char* p, std::size_t count, std::string& why) -> long {
-            DWORD n = 0;
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-            if (!::WriteFile(h, p, want, &n, nullptr)) {
-                why = systemMessage(::GetLastError());
-                return -1;
-            }
-            return static_cast<long>(n);
-        },
-        bytes);
+    const std::string reason = writeAllTo(h, bytes);
     if (!reason.empty()) abandon(Step::Write, reason);
     if (!::FlushFileBuffers(h)) abandon(Step::Write, systemMessage(::GetLastError()));
     const BOOL closed = ::CloseHandle(h);
@@ -468,17 +468,7 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
         reason = systemMessage(error);
         return NewFile::Failed;
     }
-    reason = writeWhole(
-        [h](const char* p, std::size_t count, std::string& why) -> long {
-            DWORD n = 0;
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-            if (!::WriteFile(h, p, want, &n, nullptr)) {
-                why = systemMessage(::GetLastError());
-                return -1;
-            }
-            return static_cast<long>(n);
-        },
-        bytes);
+    reason = writeAllTo(h, bytes);
     if (reason.empty() && !::FlushFileBuffers(h)) reason = systemMessage(::GetLastError());
     if (!::CloseHandle(h) && reason.empty()) reason = systemMessage(::GetLastError());
     if (reason.empty()) return NewFile::Written;
