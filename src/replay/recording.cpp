@@ -2,6 +2,7 @@
 // The comment lines of run recordings, and the recording file written as the run goes.
 #include "replay/recording.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -400,7 +401,13 @@ void RecordingFile::write(std::string_view text) {
     if (!active()) return;
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+#ifdef _WIN32
+        // The C runtime's write takes an unsigned int count.
+        const auto want = static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 30));
+#else
+        const std::size_t want = text.size() - done;
+#endif
+        const ssize_t n = ::write(fd_, text.data() + done, want);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A write that takes nothing would otherwise be tried for ever. What part of these lines went is
