@@ -159,7 +159,12 @@ int throughput(int runs, int workers, bool whole) {
                     ("/api/runs?name=player" + std::to_string(i % 200)).c_str(),
                     {{"Authorization", "Bearer benchtoken" + std::string(24, 'x') + std::to_string(i % 200)}},
                     recordings[static_cast<std::size_t>(i)], "text/plain");
-                if (!r || r->status != 202) ++refused;
+                if (!r || r->status != 202) {
+                    ++refused;
+                    std::fprintf(stderr, "  run %d refused: %s\n", i,
+                                 r ? (std::to_string(r->status) + " " + r->body).c_str()
+                                   : httplib::to_string(r.error()).c_str());
+                }
             }
         });
     for (auto& t : clients) t.join();

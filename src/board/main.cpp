@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +35,10 @@ const char* usage =
     "  --workers N                threads that play runs again (default: one a core; 0: none here)\n"
     "  --queue-limit N            runs waiting beyond which a submission is refused with 503 (default "
     "10000)\n"
-    "  --submit-rate N            submissions a minute from one address (default 30, 10 at once)\n"
-    "  --request-rate N           requests a minute from one address (default 1200, 200 at once)\n"
+    "  --submit-rate N            submissions a minute from one address (default 30, 10 at once, or a\n"
+    "                             second's worth when that is more)\n"
+    "  --request-rate N           requests a minute from one address (default 1200, 200 at once, or a\n"
+    "                             second's worth when that is more)\n"
     "  --max-passes N             main-loop passes a run may take when played again (default 2000000)\n"
     "  --allow-origin ORIGIN      the game page's origin (https://example.org), allowed to call the API\n"
     "  --game-page URL            the game's page: each entry of the board links to it watching the run\n"
@@ -46,6 +49,13 @@ const char* usage =
     "  --lease SECONDS            how long a worker holds a run before another may take it (default 60)\n"
     "  --trust-forwarded-for      behind a reverse proxy: the client's address is X-Forwarded-For's last\n"
     "  --help, --version\n";
+
+// How many requests an address may make at once under a rate of `perMinute`: `usual` (or the whole rate when
+// it is less), and never less than a second's worth, so that a rate raised for a busy site or a benchmark is
+// not cut back to the usual burst.
+double burstFor(double perMinute, double usual) {
+    return std::max({1.0, std::min(usual, perMinute), perMinute / 60});
+}
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "vorlane-board: %s (try --help)\n", what.c_str());
@@ -135,11 +145,11 @@ int main(int argc, char** argv) {
         } else if (word == "--submit-rate") {
             if (!number(1, 1'000'000, n)) return 2;
             config.submitsPerMinute = static_cast<double>(n);
-            config.submitBurst = std::max(1.0, std::min(10.0, config.submitsPerMinute));
+            config.submitBurst = burstFor(config.submitsPerMinute, 10);
         } else if (word == "--request-rate") {
             if (!number(1, 100'000'000, n)) return 2;
             config.requestsPerMinute = static_cast<double>(n);
-            config.requestBurst = std::max(1.0, std::min(200.0, config.requestsPerMinute));
+            config.requestBurst = burstFor(config.requestsPerMinute, 200);
         } else if (word == "--max-passes") {
             if (!number(1, 1LL << 40, n)) return 2;
             config.maxPasses = static_cast<std::uint64_t>(n);
