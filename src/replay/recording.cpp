@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -336,6 +337,19 @@ std::string ClaimCheck::finish() const {
 HighScoreTable ClaimCheck::table() const {
     if (firstTableLine_ == 0) return startingTable("");
     return table_;
+}
+
+std::string localTimeText(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
 }
 
 std::string recordingHeader(const std::string& started, const std::string& settings,

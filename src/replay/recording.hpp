@@ -93,6 +93,10 @@ class ClaimCheck {
 // A "# result" or "# table" line: its first word after "# " is result or table.
 bool isClaimLine(std::string_view line, std::string_view word);
 
+// The local date and time now, in strftime's `format`: a recording's "# started" line and a kept run's file
+// name both take it.
+std::string localTimeText(const char* format);
+
 // The leading comment lines of a run's recording.
 std::string recordingHeader(const std::string& started, const std::string& settings,
                             const HighScoreTable& table);

@@ -2,29 +2,9 @@
 // A headless run's recording, written line by line as the run goes.
 #include "replay/run_recording.hpp"
 
-#include <ctime>
-
 #include "game/game.hpp"
 
 namespace vorlane {
-
-namespace {
-
-// The local date and time now, as the recording's "# started" line gives it.
-std::string startedText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-}  // namespace
 
 void RunRecording::begin(const Game& g) {
     if (begun_) return;
@@ -34,7 +14,8 @@ void RunRecording::begin(const Game& g) {
     const bool keyboard = g.start.keyboardControl.value_or(0) == 1;
     const std::string control = keyboard ? "keyboard" : "joystick";
     const std::string sound = soundOn ? "on" : "off";
-    write(recordingHeader(startedText(), "sound=" + sound + " control=" + control, g.highScores));
+    write(recordingHeader(localTimeText("%Y-%m-%d %H:%M:%S"), "sound=" + sound + " control=" + control,
+                          g.highScores));
     write("0 control " + control + "\n0 sound " + sound +
           "\n# the replay's events as the game took them: game time in ms (or pN, a pass), then the event\n");
 }

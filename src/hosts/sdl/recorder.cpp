@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -149,19 +148,6 @@ std::string replaysFolder(std::string& why) {
     const std::filesystem::path folder = folders->replays();
     why = readyFolder(folder, "recordings");
     return why.empty() ? utf8(folder) : "";
-}
-
-std::string localTimeText(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[64];
-    std::strftime(text, sizeof text, format, &local);
-    return text;
 }
 
 std::string runFileName(const std::string& stamp, int n) {

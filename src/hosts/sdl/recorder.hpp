@@ -81,9 +81,6 @@ std::string replaysFolder(std::string& why);
 // `n`th of that second "2026-12-23_21-40-05-2.replay", ... from n = 2.
 std::string runFileName(const std::string& stamp, int n);
 
-// The local date and time now, in strftime's `format`.
-std::string localTimeText(const char* format);
-
 // Removes the oldest recordings beyond the newest `kept`, except those of runs that put a score in the table
 // and the one being written (`writing`). Only the game's own recordings count: a name as runFileName makes it
 // whose first lines say it is a recording started at that name's time. Each is read no further than its
