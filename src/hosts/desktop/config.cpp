@@ -413,7 +413,16 @@ bool readSettingsFile(const std::string& path, std::size_t most, std::string& te
 }  // namespace
 
 void Settings::read(const std::string& path, const NameCheck& names, std::vector<std::string>& warnings) {
-    auto warn = [&](const std::string& w) { warnings.push_back(printable(w)); };
+    // A file of junk would otherwise be a warning for each of its lines: the first few name what is wrong,
+    // the rest are counted in one line.
+    constexpr std::size_t mostWarnings = 20;
+    std::size_t unlisted = 0;
+    auto warn = [&](const std::string& w) {
+        if (warnings.size() < mostWarnings)
+            warnings.push_back(printable(w));
+        else
+            ++unlisted;
+    };
     // A settings file is a few kilobytes; anything past a megabyte is not one and is not read on.
     constexpr std::size_t most = 1 << 20;
     std::string text, why;
@@ -476,6 +485,9 @@ void Settings::read(const std::string& path, const NameCheck& names, std::vector
         else
             values_[i] = {info.defaultText, SettingSource::Default, 0};
     }
+    if (unlisted > 0)
+        warnings.push_back(path + ": " + std::to_string(unlisted) +
+                           " more problems like these are not listed");
     checkBindings(names, path, warnings);
 }
 

@@ -358,6 +358,17 @@ TEST(Config, WhatIsNotARegularFileIsOneWarningAndNeverHoldsTheGameUp) {
               std::vector<std::string>{path + ": is over 1 MB, more than a settings file holds; only "
                                               "its first 1 MB is read"});
     EXPECT_EQ(s.number("scale"), 2);
+    // A file of junk names its first problems and counts the rest, however many lines it has.
+    std::string junk = "[window]\nscale = 3\n";
+    for (int i = 0; i < 5000; ++i) junk += "junk\n";
+    const std::string junkPath = dir.write("junk.ini", junk);
+    Settings j;
+    warnings.clear();
+    j.read(junkPath, names, warnings);
+    ASSERT_EQ(warnings.size(), 21U);
+    EXPECT_EQ(warnings[19], junkPath + ":22: not a setting (NAME = VALUE); it is left out");
+    EXPECT_EQ(warnings[20], junkPath + ": 4980 more problems like these are not listed");
+    EXPECT_EQ(j.number("scale"), 3);
     // Control bytes quoted from the file are written out, never sent to the terminal as they are.
     const ReadResult r = readText(dir, "[window]\nfullscreen = \x1b[2J\xc2\x9b\n");
     EXPECT_EQ(r.warnings,
