@@ -15,13 +15,14 @@ void MemoryStorage::replace(const std::string& name, std::string_view bytes) {
     files[name] = std::string(bytes);
 }
 
-bool MemoryStorage::moveAside(const std::string& name, const std::string& suffix) {
+std::optional<std::string> MemoryStorage::moveAside(const std::string& name, const std::string& suffix) {
+    const std::string kept = name + suffix;
     const auto it = files.find(name);
-    if (it == files.end()) return true;
-    if (files.count(name + suffix)) return false;
-    files[name + suffix] = std::move(it->second);
+    if (it == files.end()) return kept;
+    if (files.count(kept)) return std::nullopt;
+    files[kept] = std::move(it->second);
     files.erase(name);
-    return true;
+    return kept;
 }
 
 void MemoryStorage::update(const std::string& name, std::size_t maxBytes, const Change& change) {

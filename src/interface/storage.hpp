@@ -48,10 +48,11 @@ class Storage {
     // its old bytes or all of `bytes`. Throws StorageFailure (Write or Replace), the old file left whole.
     virtual void replace(const std::string& name, std::string_view bytes) = 0;
 
-    // The file moves, whole, to its name + `suffix`, unless that name is taken already: false then, nothing
-    // moved (a missing file moves nowhere and counts as moved). Used under an update, so that no other copy
-    // of the game takes the new name meanwhile. Throws StorageFailure (Replace).
-    virtual bool moveAside(const std::string& name, const std::string& suffix) = 0;
+    // The file moves, whole, to its name + `suffix`, unless that name is taken already: nothing then, nothing
+    // moved; else the name it is kept under now, which is beside the file the name leads to (a link's target
+    // on a desktop). A missing file moves nowhere and counts as moved. Used under an update, so that no other
+    // copy of the game takes the new name meanwhile. Throws StorageFailure (Replace).
+    virtual std::optional<std::string> moveAside(const std::string& name, const std::string& suffix) = 0;
 
     // What `change` makes of the file as it is now: nothing when it leaves the file as it is, else its new
     // bytes.
@@ -70,7 +71,7 @@ class MemoryStorage : public Storage {
 
     std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) override;
     void replace(const std::string& name, std::string_view bytes) override;
-    bool moveAside(const std::string& name, const std::string& suffix) override;
+    std::optional<std::string> moveAside(const std::string& name, const std::string& suffix) override;
     void update(const std::string& name, std::size_t maxBytes, const Change& change) override;
 };
 

@@ -151,11 +151,11 @@ void keepDamaged(Game& g, const std::string& path, const std::optional<StoredFil
     try {
         for (int n = 1; n <= 1000; ++n) {
             const std::string suffix = n == 1 ? ".bak" : ".bak." + std::to_string(n);
-            if (g.host.storage().moveAside(path, suffix)) {
+            if (const std::optional<std::string> kept = g.host.storage().moveAside(path, suffix)) {
                 g.host.notice(
                     "the high-score table was damaged and is replaced by a new one; the old one is "
                     "kept as " +
-                    path + suffix);
+                    *kept);
                 return;
             }
         }

@@ -65,7 +65,7 @@ struct WatchedDisk : Storage {
         disk.replace(name, bytes);
         replaced.push_back(name);
     }
-    bool moveAside(const std::string& name, const std::string& suffix) override {
+    std::optional<std::string> moveAside(const std::string& name, const std::string& suffix) override {
         if (failing) throw StorageFailure(*failing, "Read-only file system");
         return disk.moveAside(name, suffix);
     }
@@ -537,6 +537,18 @@ TEST_F(HighScoreFile, AnHSThatIsALinkIsReadAndSavedThroughAndTheLinkStays) {
     load();
     EXPECT_TRUE(fs::is_symlink(hs));
     EXPECT_EQ(readAll(dir / "tables" / "new"), defaultFile);
+
+    // A damaged table behind the link is kept beside the table, and the player is told that place.
+    writeAll(table, "damaged");
+    fs::remove(hs);
+    fs::create_symlink(table, hs);
+    host.notices.clear();
+    load();
+    EXPECT_TRUE(fs::is_symlink(hs));
+    EXPECT_EQ(readAll(dir / "tables" / "mine.bak"), "damaged");
+    EXPECT_EQ(host.notices, std::vector<std::string>{"the high-score table was damaged and is replaced by a "
+                                                     "new one; the old one is kept as " +
+                                                     (dir / "tables" / "mine.bak").string()});
 }
 
 TEST_F(HighScoreFile, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {

@@ -215,18 +215,18 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
     flushFolder(target);
 }
 
-bool DesktopStorage::moveAside(const std::string& name, const std::string& suffix) {
+std::optional<std::string> DesktopStorage::moveAside(const std::string& name, const std::string& suffix) {
     const std::string from = writtenPath(name);
     refuseNotRegular(from, Step::Replace);
     const std::string to = from + suffix;
     struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return false;
+    if (::lstat(to.c_str(), &st) == 0) return std::nullopt;
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        if (errno == ENOENT) return true;
+        if (errno == ENOENT) return to;
         fail(Step::Replace, errno);
     }
     flushFolder(to);
-    return true;
+    return to;
 }
 
 void DesktopStorage::update(const std::string& name, std::size_t maxBytes, const Change& change) {
@@ -424,12 +424,13 @@ void DesktopStorage::replace(const std::string& name, std::string_view bytes) {
         abandon(Step::Replace, systemMessage(::GetLastError()));
 }
 
-bool DesktopStorage::moveAside(const std::string& name, const std::string& suffix) {
+std::optional<std::string> DesktopStorage::moveAside(const std::string& name, const std::string& suffix) {
     refuseNotRegular(name, Step::Replace);
-    if (::MoveFileExW(wide(name).c_str(), wide(name + suffix).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const std::string to = name + suffix;
+    if (::MoveFileExW(wide(name).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return to;
     const DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
-    if (missing(error)) return true;
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return std::nullopt;
+    if (missing(error)) return to;
     fail(Step::Replace, error);
 }
 

@@ -55,7 +55,7 @@ std::optional<StoredFile> RunStorage::load(const std::string& name, std::size_t 
     return files_.load(name, maxBytes);
 }
 
-bool RunStorage::moveAside(const std::string& name, const std::string& suffix) {
+std::optional<std::string> RunStorage::moveAside(const std::string& name, const std::string& suffix) {
     seedName(name);
     return files_.moveAside(name, suffix);
 }

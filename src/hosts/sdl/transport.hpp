@@ -30,7 +30,7 @@ class RunStorage final : public Storage {
     void reset() { files_.files.clear(); }
     std::optional<StoredFile> load(const std::string& name, std::size_t maxBytes) override;
     void replace(const std::string& name, std::string_view bytes) override { files_.replace(name, bytes); }
-    bool moveAside(const std::string& name, const std::string& suffix) override;
+    std::optional<std::string> moveAside(const std::string& name, const std::string& suffix) override;
     void update(const std::string& name, std::size_t maxBytes, const Change& change) override;
 
   private:

@@ -48,20 +48,21 @@ void WebStorage::replace(const std::string& name, std::string_view bytes) {
         throw StorageFailure(StorageFailure::Step::Write, "the browser keeps no more in its local storage");
 }
 
-bool WebStorage::moveAside(const std::string& name, const std::string& suffix) {
+std::optional<std::string> WebStorage::moveAside(const std::string& name, const std::string& suffix) {
+    const std::string kept = name + suffix;
     int length = 0;
-    if (std::uint8_t* taken = js_storage_load((name + suffix).c_str(), &length)) {
+    if (std::uint8_t* taken = js_storage_load(kept.c_str(), &length)) {
         std::free(taken);
-        return false;
+        return std::nullopt;
     }
     std::uint8_t* bytes = js_storage_load(name.c_str(), &length);
-    if (!bytes) return true;
-    const int saved = js_storage_save((name + suffix).c_str(), bytes, length);
+    if (!bytes) return kept;
+    const int saved = js_storage_save(kept.c_str(), bytes, length);
     std::free(bytes);
     if (!saved)
         throw StorageFailure(StorageFailure::Step::Replace, "the browser keeps no more in its local storage");
     js_storage_remove(name.c_str());
-    return true;
+    return kept;
 }
 
 void WebStorage::update(const std::string& name, std::size_t maxBytes, const Change& change) {
