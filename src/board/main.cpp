@@ -215,8 +215,9 @@ int main(int argc, char** argv) {
     std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", config.host.c_str(), v6 ? "]" : "", port);
     std::fflush(stdout);
     server.serve();
-    // The server ended by itself (its socket failed): the watcher is woken as a signal would.
-    pthread_kill(watcher.native_handle(), SIGTERM);
+    // The server ended by itself (its socket failed): the watcher is woken as a signal would wake it. Every
+    // thread blocks SIGTERM, so the process's own SIGTERM goes to the one thread waiting for it.
+    kill(getpid(), SIGTERM);
     watcher.join();
     return 0;
 }

@@ -372,7 +372,7 @@ void BoardServer::routes() {
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
         std::string why = "the board cannot answer now";
         try {
-            std::rethrow_exception(e);
+            std::rethrow_exception(std::move(e));
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "vorlane-board: %s\n", ex.what());
         } catch (...) {
