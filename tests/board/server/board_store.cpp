@@ -46,7 +46,8 @@ BoardStore::BoardStore(const std::string& form, const std::filesystem::path& dir
     if (!server || !*server) return;
     // Unique among the test processes running at once on the same server.
     static std::atomic<int> made{0};
-    const std::string schema = "vorlane_board_test_" + std::to_string(getpid()) + "_" + std::to_string(made++);
+    const std::string schema =
+        "vorlane_board_test_" + std::to_string(getpid()) + "_" + std::to_string(made++);
     error_ = runSql(server, "CREATE SCHEMA " + schema);
     if (!error_.empty()) return;
     server_ = server;
