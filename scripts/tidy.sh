@@ -8,12 +8,11 @@ build="${1:-build/dev}"
 [ -f "$build/compile_commands.json" ] || { echo "tidy.sh: no $build/compile_commands.json (configure the dev preset first)" >&2; exit 2; }
 command -v clang-tidy >/dev/null || scripts/deps.sh clang-tidy
 # Only the files the build compiles: a host whose library is missing here (the page's) is not in the list.
-# The board's server (src/board/) is left out while it is being rewritten; it has 2 findings today.
 mapfile -t files < <(python3 -c '
 import json, os, sys
 root = os.getcwd() + "/src/"
 seen = sorted({e["file"] for e in json.load(open(sys.argv[1]))
-               if e["file"].startswith(root) and not e["file"].startswith(root + "board/")})
+               if e["file"].startswith(root)})
 print("\n".join(seen))' "$build/compile_commands.json")
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT

@@ -49,6 +49,7 @@ std::vector<std::pair<int, std::pair<std::string, int>>> accepted(int listening)
     while (dirent* e = readdir(dir)) {
         char* end = nullptr;
         const long fd = std::strtol(e->d_name, &end, 10);
+        // A descriptor's name is an int's digits: the casts below keep its value.
         if (end == e->d_name || *end || fd == listening || fd == dirfd(dir)) continue;
         if (endOf(static_cast<int>(fd), false).second != port) continue;
         auto peer = endOf(static_cast<int>(fd), true);

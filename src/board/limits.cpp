@@ -27,8 +27,9 @@ int RateLimiter::take(const std::string& address, Clock::time_point now) {
         b.tokens -= 1;
         return 0;
     }
+    // The wait until a token is whole again, at most an hour (as for no rate at all), so within an int.
     if (perSecond_ <= 0) return 3600;
-    return std::max(1, static_cast<int>(std::ceil((1 - b.tokens) / perSecond_)));
+    return std::max(1, static_cast<int>(std::min(3600.0, std::ceil((1 - b.tokens) / perSecond_))));
 }
 
 }  // namespace vorlane::board

@@ -87,7 +87,7 @@ void tuneAllocator() {
 int main(int argc, char** argv) {
     tuneAllocator();
     ServerConfig config;
-    config.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    config.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));  // a core count
     std::string database, readDatabase;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             config.host = value.substr(0, colon);
             if (config.host.size() > 2 && config.host.front() == '[' && config.host.back() == ']')
                 config.host = config.host.substr(1, config.host.size() - 2);
-            config.port = static_cast<int>(port);
+            config.port = static_cast<int>(port);  // 0 to 65535, checked above
         } else if (word == "--database") {
             if (!take()) return usageError("--database needs a URL");
             database = value;
@@ -138,21 +138,21 @@ int main(int argc, char** argv) {
             readDatabase = value;
         } else if (word == "--workers") {
             if (!number(0, 1024, n)) return 2;
-            config.workers = static_cast<int>(n);
+            config.workers = static_cast<int>(n);  // at most 1024
         } else if (word == "--queue-limit") {
             if (!number(0, 100'000'000, n)) return 2;
             config.queueLimit = n;
         } else if (word == "--submit-rate") {
             if (!number(1, 1'000'000, n)) return 2;
-            config.submitsPerMinute = static_cast<double>(n);
+            config.submitsPerMinute = static_cast<double>(n);  // at most 10^6: exact in a double
             config.submitBurst = burstFor(config.submitsPerMinute, 10);
         } else if (word == "--request-rate") {
             if (!number(1, 100'000'000, n)) return 2;
-            config.requestsPerMinute = static_cast<double>(n);
+            config.requestsPerMinute = static_cast<double>(n);  // at most 10^8: exact in a double
             config.requestBurst = burstFor(config.requestsPerMinute, 200);
         } else if (word == "--max-passes") {
             if (!number(1, 1LL << 40, n)) return 2;
-            config.maxPasses = static_cast<std::uint64_t>(n);
+            config.maxPasses = static_cast<std::uint64_t>(n);  // at least 1
         } else if (word == "--allow-origin") {
             if (!take()) return usageError("--allow-origin needs an origin");
             config.allowOrigin = value;
@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
             while (!config.publicUrl.empty() && config.publicUrl.back() == '/') config.publicUrl.pop_back();
         } else if (word == "--client-timeout") {
             if (!number(1, 3600, n)) return 2;
+            // At most 3600 s, so six times it is far inside an int.
             config.readTimeoutSeconds = static_cast<int>(n);
             config.bodyTimeoutSeconds = static_cast<int>(6 * n);
             config.headTimeoutSeconds = static_cast<int>(2 * n);
@@ -214,8 +215,9 @@ int main(int argc, char** argv) {
     std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", config.host.c_str(), v6 ? "]" : "", port);
     std::fflush(stdout);
     server.serve();
-    // The server ended by itself (its socket failed): the watcher is woken as a signal would.
-    pthread_kill(watcher.native_handle(), SIGTERM);
+    // The server ended by itself (its socket failed): the watcher is woken as a signal would wake it. Every
+    // thread blocks SIGTERM, so the process's own SIGTERM goes to the one thread waiting for it.
+    kill(getpid(), SIGTERM);
     watcher.join();
     return 0;
 }

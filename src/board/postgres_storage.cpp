@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <limits>
 #include <stdexcept>
 
 #include "board/schema.hpp"
@@ -37,7 +38,7 @@ class Params {
     }
     Params& bytes(std::string_view v) { return add(std::string(v), 1); }
 
-    int count() const { return static_cast<int>(values_.size()); }
+    int count() const { return static_cast<int>(values_.size()); }  // a statement's few parameters
     const char* const* values() {
         pointers_.clear();
         for (const std::string& v : values_) pointers_.push_back(v.c_str());
@@ -47,8 +48,13 @@ class Params {
     const int* formats() const { return formats_.data(); }
 
   private:
+    // libpq takes each value's length as an int: a longer value is refused here rather than sent with its
+    // length wrapped.
     Params& add(std::string v, int format) {
-        lengths_.push_back(static_cast<int>(v.size()));
+        if (v.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            throw std::length_error("the board's database: a value of " + std::to_string(v.size()) +
+                                    " bytes is more than a statement takes");
+        lengths_.push_back(static_cast<int>(v.size()));  // within an int, checked above
         formats_.push_back(format);
         values_.push_back(std::move(v));
         return *this;
@@ -151,6 +157,7 @@ class Session {
 };
 
 std::string textAt(const Result& r, int row, int col) {
+    // A value's length is never negative (0 for NULL).
     return std::string(PQgetvalue(r.get(), row, col),
                        static_cast<std::size_t>(PQgetlength(r.get(), row, col)));
 }
@@ -175,7 +182,7 @@ std::string bytesAt(const Result& r, int row, int col) {
 
 int schemaVersionOf(Session& s) {
     Result r = s.exec("SELECT version FROM schema_version");
-    return PQntuples(r.get()) ? static_cast<int>(integerAt(r, 0, 0)) : -1;
+    return PQntuples(r.get()) ? schema::intFromRow(integerAt(r, 0, 0), "schema version") : -1;
 }
 
 // Brings the database's schema to the current version in one transaction. Servers starting at once take
@@ -339,11 +346,11 @@ class PostgresStorage final : public Storage {
             Result g = s.exec(schema::gamesQuery, Params().integer(id));
             for (int i = 0; i < PQntuples(g.get()); ++i) {
                 StoredGame game;
-                game.game = static_cast<int>(integerAt(g, i, 0));
+                game.game = schema::intFromRow(integerAt(g, i, 0), "game number");
                 game.score = realAt(g, i, 1);
-                game.level = static_cast<int>(integerAt(g, i, 2));
-                game.startLevel = static_cast<int>(integerAt(g, i, 3));
-                game.rooms = static_cast<int>(integerAt(g, i, 4));
+                game.level = schema::intFromRow(integerAt(g, i, 2), "level");
+                game.startLevel = schema::intFromRow(integerAt(g, i, 3), "start level");
+                game.rooms = schema::intFromRow(integerAt(g, i, 4), "count of rooms");
                 game.end = textAt(g, i, 5);
                 game.practice = integerAt(g, i, 6) != 0;
                 run.games.push_back(std::move(game));
@@ -373,10 +380,10 @@ class PostgresStorage final : public Storage {
                 e.rank = i + 1;
                 e.name = textAt(r, i, 0);
                 e.score = realAt(r, i, 1);
-                e.level = static_cast<int>(integerAt(r, i, 2));
-                e.rooms = static_cast<int>(integerAt(r, i, 3));
+                e.level = schema::intFromRow(integerAt(r, i, 2), "level");
+                e.rooms = schema::intFromRow(integerAt(r, i, 3), "count of rooms");
                 e.run = integerAt(r, i, 4);
-                e.game = static_cast<int>(integerAt(r, i, 5));
+                e.game = schema::intFromRow(integerAt(r, i, 5), "game number");
                 e.date = textAt(r, i, 6);
                 entries.push_back(std::move(e));
             }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -86,6 +87,13 @@ RunStatus statusFromCode(std::int64_t code) {
     if (code == statusRejected) return RunStatus::Rejected;
     if (code == statusQueued) return RunStatus::Queued;
     throw std::runtime_error("the database holds a run of unknown status " + std::to_string(code));
+}
+
+int intFromRow(std::int64_t value, const char* what) {
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw std::runtime_error(std::string("the database holds a ") + what +
+                                 " out of range: " + std::to_string(value));
+    return static_cast<int>(value);  // within an int's range, checked above
 }
 
 std::string forSqlite(std::string_view sql) {

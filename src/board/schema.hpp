@@ -29,6 +29,11 @@ inline constexpr int statusRejected = 2;
 int statusCode(RunStatus status);
 RunStatus statusFromCode(std::int64_t code);
 
+// A number of a stored row (a game's number, its level, its rooms) as the int the board's records hold. A
+// row written by something other than this board may hold any 64-bit number: one outside an int's range is
+// refused with std::runtime_error naming `what`, never wrapped into another number.
+int intFromRow(std::int64_t value, const char* what);
+
 // The board_best table holds one row for each name and scope: a scope is the level the games were started
 // at, or allLevels for the board of every level. It is what the board is read from, through its index
 // board_order, so that the board never reads the runs.

@@ -41,6 +41,7 @@ const char* statusName(RunStatus s) {
 
 // A score as JSON: a whole number as one, since the game's scores are whole.
 json scoreJson(double score) {
+    // Whole and under 10^15, so exact as a 64-bit integer.
     if (std::floor(score) == score && std::fabs(score) < 1e15) return static_cast<std::int64_t>(score);
     return score;
 }
@@ -206,10 +207,14 @@ bool validName(std::string_view name) {
     int characters = 0;
     for (std::size_t i = 0; i < name.size(); ++characters) {
         const auto c = static_cast<unsigned char>(name[i]);
-        int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const std::size_t length = c < 0x80         ? 1
+                                   : (c >> 5) == 6  ? 2
+                                   : (c >> 4) == 14 ? 3
+                                   : (c >> 3) == 30 ? 4
+                                                    : 0;
         if (length == 0 || i + length > name.size()) return false;
-        std::uint32_t point = length == 1 ? c : c & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
+        std::uint32_t point = length == 1 ? c : c & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
             const auto d = static_cast<unsigned char>(name[i + k]);
             if ((d >> 6) != 2) return false;
             point = point << 6 | (d & 0x3F);
@@ -291,6 +296,7 @@ void BoardServer::routes() {
         listening_ = fd;
     });
     // Each connection holds a thread while it is open; a few slow clients must not hold them all.
+    // A core count, then at least 32.
     const int threads = std::max(32, 4 * static_cast<int>(std::thread::hardware_concurrency()));
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 
@@ -330,6 +336,7 @@ void BoardServer::routes() {
                 sendError(res, 411, "a run is sent with its length (Content-Length)");
                 return httplib::Server::HandlerResponse::Handled;
             }
+            // Never negative: wholeIn refuses a length below 0.
             const auto length = wholeIn(req.get_header_value("Content-Length"), 0, 1LL << 50);
             if (!length || static_cast<unsigned long long>(*length) > config_.maxBodyBytes) {
                 res.set_header("Connection", "close");
@@ -365,7 +372,7 @@ void BoardServer::routes() {
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
         std::string why = "the board cannot answer now";
         try {
-            std::rethrow_exception(e);
+            std::rethrow_exception(std::move(e));
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "vorlane-board: %s\n", ex.what());
         } catch (...) {
@@ -427,13 +434,13 @@ void BoardServer::routes() {
     });
 
     s.Get(R"(/api/runs/(\d{1,18}))", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto run = storage_.run(std::stoll(req.matches[1]));
+        const auto run = storage_.run(std::stoll(req.matches[1]));  // 18 digits at most: within 64 bits
         if (!run) return sendError(res, 404, "no such run");
         sendJson(res, 200, runJson(*run));
     });
 
     s.Get(R"(/api/runs/(\d{1,18})/recording)", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto bytes = storage_.recording(std::stoll(req.matches[1]));
+        const auto bytes = storage_.recording(std::stoll(req.matches[1]));  // 18 digits at most
         if (!bytes) return sendError(res, 404, "no such run");
         res.set_header("Cache-Control", "public, max-age=31536000, immutable");
         res.set_content(*bytes, "text/plain; charset=utf-8");
@@ -445,12 +452,12 @@ void BoardServer::routes() {
         if (req.has_param("limit")) {
             const auto n = wholeIn(req.get_param_value("limit"), 1, 1000);
             if (!n) return sendError(res, 400, "limit is a whole number from 1 to 1000"), false;
-            limit = static_cast<int>(*n);
+            limit = static_cast<int>(*n);  // 1 to 1000
         }
         if (req.has_param("level")) {
             const auto n = wholeIn(req.get_param_value("level"), 1, 5);
             if (!n) return sendError(res, 400, "level is a whole number from 1 to 5"), false;
-            level = static_cast<int>(*n);
+            level = static_cast<int>(*n);  // 1 to 5
         }
         return true;
     };

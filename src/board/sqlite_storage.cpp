@@ -149,7 +149,7 @@ class Query {
     double realAt(int col) { return sqlite3_column_double(stmt_, col); }
     std::string textAt(int col) {
         const void* p = sqlite3_column_blob(stmt_, col);
-        int n = sqlite3_column_bytes(stmt_, col);
+        int n = sqlite3_column_bytes(stmt_, col);  // never negative
         return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
     }
 
@@ -409,11 +409,11 @@ class SqliteStorage final : public Storage {
         q.integer(id);
         while (q.step()) {
             StoredGame g;
-            g.game = static_cast<int>(q.integerAt(0));
+            g.game = schema::intFromRow(q.integerAt(0), "game number");
             g.score = q.realAt(1);
-            g.level = static_cast<int>(q.integerAt(2));
-            g.startLevel = static_cast<int>(q.integerAt(3));
-            g.rooms = static_cast<int>(q.integerAt(4));
+            g.level = schema::intFromRow(q.integerAt(2), "level");
+            g.startLevel = schema::intFromRow(q.integerAt(3), "start level");
+            g.rooms = schema::intFromRow(q.integerAt(4), "count of rooms");
             g.end = q.textAt(5);
             g.practice = q.integerAt(6) != 0;
             r.games.push_back(std::move(g));
@@ -437,13 +437,13 @@ class SqliteStorage final : public Storage {
         q.integer(startLevel ? *startLevel : schema::allLevels).integer(limit);
         while (q.step()) {
             BoardEntry e;
-            e.rank = static_cast<int>(entries.size()) + 1;
+            e.rank = static_cast<int>(entries.size()) + 1;  // at most `limit`, an int
             e.name = q.textAt(0);
             e.score = q.realAt(1);
-            e.level = static_cast<int>(q.integerAt(2));
-            e.rooms = static_cast<int>(q.integerAt(3));
+            e.level = schema::intFromRow(q.integerAt(2), "level");
+            e.rooms = schema::intFromRow(q.integerAt(3), "count of rooms");
             e.run = q.integerAt(4);
-            e.game = static_cast<int>(q.integerAt(5));
+            e.game = schema::intFromRow(q.integerAt(5), "game number");
             e.date = q.textAt(6);
             entries.push_back(std::move(e));
         }

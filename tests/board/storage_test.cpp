@@ -569,6 +569,44 @@ TEST_P(StorageTest, TheBoardIsReadFromTheReadDatabaseAndOnlyOneThatHoldsTheBoard
     if (postgres()) rawSql(postgresUrl(), "DROP SCHEMA " + schemaName_ + "_other CASCADE");
 }
 
+TEST_P(StorageTest, AStoredNumberBeyondAnIntIsRefusedNotReadAsAnother) {
+    if (postgres()) GTEST_SKIP() << "PostgreSQL's INTEGER columns hold an int's range only";
+    auto store = open();
+    const std::int64_t id = submitted(*store, "ANNA", "a run");
+    ASSERT_EQ(store->claimNext("w", 60s)->id, id);
+    ASSERT_TRUE(store->finish(id, "w", RunStatus::Accepted, "", {game(1, 750, 2)}));
+    // Rows changed by something other than the board: cut to an int, 2^32 + 1 would read as game 1 and
+    // -2^32 + 3 as 3 rooms.
+    const struct {
+        const char* change;
+        const char* undo;
+        bool board;  // read through the board, else through the run
+        const char* reason;
+    } cases[] = {
+        {"UPDATE games SET game = 4294967297", "UPDATE games SET game = 1", false,
+         "game number out of range"},
+        {"UPDATE board_best SET rooms = -4294967293", "UPDATE board_best SET rooms = 3", true,
+         "count of rooms out of range"},
+    };
+    for (const auto& c : cases) {
+        sql(c.change);
+        try {
+            if (c.board) {
+                store->board(10, std::nullopt);
+            } else {
+                store->run(id);
+            }
+            ADD_FAILURE() << c.change << ": read as if it were another number";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+                << c.change << ": " << e.what();
+        }
+        sql(c.undo);
+    }
+    EXPECT_EQ(store->run(id)->games.at(0).game, 1);
+    EXPECT_EQ(store->board(10, std::nullopt).at(0).rooms, 3);
+}
+
 TEST_P(StorageTest, EveryCallGoesOnAfterTheDatabaseDropsItsConnections) {
     if (!postgres()) GTEST_SKIP() << "an SQLite file has no connection to lose";
     // The storage's connections carry a name of their own, so that only they are dropped, not those of tests

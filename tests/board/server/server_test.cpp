@@ -9,13 +9,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "board/server/board_process.hpp"
+#include "board/server/board_store.hpp"
 #include "replay/recording.hpp"
 
 namespace vorlane::test {
@@ -94,24 +97,42 @@ json answerOf(const BoardProcess& board, std::int64_t id) {
     return run;
 }
 
-class Board : public ::testing::Test {
+// A test of the server's face, on an SQLite file.
+class BoardHttp : public ::testing::Test {
   protected:
+    virtual std::string form() const { return "sqlite"; }
     void SetUp() override {
-        dir = boardScratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = boardScratch(name);
+        store = std::make_unique<BoardStore>(form(), dir);
+        if (!store->error().empty()) FAIL() << "no database for the test: " << store->error();
+        if (!store->available())
+            GTEST_SKIP() << "no PostgreSQL: set VORLANE_TEST_POSTGRES=postgresql://... to run these cases "
+                            "(scripts/with-postgres.sh starts one)";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::vector<std::string> database() const {
-        return {"--database", "sqlite:" + (dir / "board.sqlite").string()};
+    void TearDown() override {
+        store.reset();
+        std::filesystem::remove_all(dir);
     }
+    std::vector<std::string> database() const { return {"--database", store->url()}; }
     std::vector<std::string> with(std::vector<std::string> more) const {
         auto args = database();
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
     std::filesystem::path dir;
+    std::unique_ptr<BoardStore> store;
 };
 
-TEST_F(Board, AcceptsRealRecordingsAndRanksTheirGames) {
+// A test of what the server keeps and reads back (runs, names, the queue, the board, a restart), once on
+// each store.
+class Board : public BoardHttp, public ::testing::WithParamInterface<std::string> {
+  protected:
+    std::string form() const override { return GetParam(); }
+};
+
+TEST_P(Board, AcceptsRealRecordingsAndRanksTheirGames) {
     BoardProcess board(dir, with({"--workers", "2"}));
     ASSERT_TRUE(board.started()) << board.log();
     // Recordings made by the window and by the page on keyboard control, in which the man walks and takes a
@@ -168,7 +189,7 @@ TEST_F(Board, AcceptsRealRecordingsAndRanksTheirGames) {
     EXPECT_EQ(board.terminate(), 0);
 }
 
-TEST_F(Board, RejectsARecordingWhoseClaimIsEditedOrThatIsNoRecording) {
+TEST_P(Board, RejectsARecordingWhoseClaimIsEditedOrThatIsNoRecording) {
     BoardProcess board(dir, database());
     ASSERT_TRUE(board.started()) << board.log();
     // The window's recording of 250 points, its claim made 2,500.
@@ -201,7 +222,7 @@ TEST_F(Board, RejectsARecordingWhoseClaimIsEditedOrThatIsNoRecording) {
     EXPECT_EQ(board.terminate(), 0);
 }
 
-TEST_F(Board, ANameIsBoundToItsFirstTokenAndTheSameBytesAreOneRun) {
+TEST_P(Board, ANameIsBoundToItsFirstTokenAndTheSameBytesAreOneRun) {
     BoardProcess board(dir, database());
     ASSERT_TRUE(board.started()) << board.log();
     const std::string recording = recordingOf("tests/cli/golden/game_over.replay");
@@ -274,7 +295,7 @@ std::chrono::steady_clock::duration trickledFor(int port, std::chrono::seconds m
     return std::chrono::steady_clock::now() - began;
 }
 
-TEST_F(Board, RefusesHostileRequests) {
+TEST_F(BoardHttp, RefusesHostileRequests) {
     BoardProcess board(dir, with({"--client-timeout", "1"}));
     ASSERT_TRUE(board.started()) << board.log();
     const std::string recording = recordingOf("tests/cli/golden/game_over.replay");
@@ -334,7 +355,7 @@ TEST_F(Board, RefusesHostileRequests) {
     EXPECT_EQ(board.terminate(), 0);
 }
 
-TEST_F(Board, LimitsEachAddressAndTheQueue) {
+TEST_P(Board, LimitsEachAddressAndTheQueue) {
     // No workers here, so the runs stay queued.
     BoardProcess board(dir, with({"--workers", "0", "--queue-limit", "2", "--submit-rate", "3"}));
     ASSERT_TRUE(board.started()) << board.log();
@@ -353,7 +374,7 @@ TEST_F(Board, LimitsEachAddressAndTheQueue) {
     EXPECT_EQ(board.terminate(), 0);
 }
 
-TEST_F(Board, ThePageShowsNamesAsTextAndLinksToWatchingTheRun) {
+TEST_P(Board, ThePageShowsNamesAsTextAndLinksToWatchingTheRun) {
     BoardProcess board(dir, with({"--game-page", "https://play.example/vorlane.html", "--public-url",
                                   "https://board.example"}));
     ASSERT_TRUE(board.started()) << board.log();
@@ -380,7 +401,7 @@ TEST_F(Board, ThePageShowsNamesAsTextAndLinksToWatchingTheRun) {
     EXPECT_EQ(board.terminate(), 0);
 }
 
-TEST_F(Board, KeepsEveryAcceptedRunAndTheBoardWhenKilled) {
+TEST_P(Board, KeepsEveryAcceptedRunAndTheBoardWhenKilled) {
     const char* sources[] = {"tests/cli/golden/game_over.replay", "web/stick.replay", "web/walk.replay"};
     json before;
     std::vector<std::int64_t> ids;
@@ -405,7 +426,7 @@ TEST_F(Board, KeepsEveryAcceptedRunAndTheBoardWhenKilled) {
     EXPECT_EQ(again.terminate(), 0);
 }
 
-TEST_F(Board, FinishesTheRunInHandWhenTerminated) {
+TEST_P(Board, FinishesTheRunInHandWhenTerminated) {
     // A run of 800 games in which nobody moves: long enough to play that SIGTERM comes in the middle of it.
     std::string many = "0 control keyboard\n100 key Enter\n";
     const int games = 800;
@@ -435,7 +456,7 @@ TEST_F(Board, FinishesTheRunInHandWhenTerminated) {
     EXPECT_EQ(again.terminate(), 0);
 }
 
-TEST_F(Board, SaysHowItIsAndLogsEachRequestOnALine) {
+TEST_P(Board, SaysHowItIsAndLogsEachRequestOnALine) {
     BoardProcess board(dir, with({"--allow-origin", "https://play.example"}));
     ASSERT_TRUE(board.started()) << board.log();
     const Answer posted = submit(board, "jo", tokenA, recordingOf("web/stick.replay"));
@@ -474,6 +495,12 @@ TEST_F(Board, SaysHowItIsAndLogsEachRequestOnALine) {
     }
     EXPECT_GE(lines, 4) << board.log();
 }
+
+std::string storeName(const ::testing::TestParamInfo<std::string>& form) {
+    return form.param;
+}
+// The PostgreSQL cases run where a server is named (CI's PostgreSQL step picks them by their name).
+INSTANTIATE_TEST_SUITE_P(Stores, Board, ::testing::Values("sqlite", "postgresql"), storeName);
 
 }  // namespace
 }  // namespace vorlane::test
