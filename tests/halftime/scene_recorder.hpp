@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/harness.hpp"
+#include "game/game.hpp"
+#include "shell/shell.hpp"
 
 namespace vorlane::test {
 
