@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/tunes.hpp"
+#include "interface/host.hpp"
 #include "level/room_drawing.hpp"
 #include "pc/pace.hpp"
 #include "shell/shell.hpp"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "interface/host.hpp"
 #include "shell/shell.hpp"
 
 namespace vorlane::test {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/game.hpp"
+#include "interface/host.hpp"
 
 namespace vorlane::test {
 
