@@ -10,7 +10,8 @@
 #include <memory>
 #include <new>
 
-#include "support/harness.hpp"
+#include "play/stages.hpp"
+#include "support/play_harness.hpp"
 
 namespace {
 
@@ -34,13 +35,13 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace vorlane {
 namespace {
 
-void setLevel(test::Harness& h, int level) {
+void setLevel(test::PlayHarness& h, int level) {
     h.state.level = level;
     applyLevelSettings(h.state);
 }
 
 // Passes with the oxygen held well below its warning, so the man never runs out of it.
-void runPasses(benchmark::State& bench, test::Harness& h) {
+void runPasses(benchmark::State& bench, test::PlayHarness& h) {
     long passes = 0;
     long passAllocations = 0;
     long aiming = 0;  // passes that end with some robot taking aim: the shooting really happens
@@ -65,7 +66,7 @@ void runPasses(benchmark::State& bench, test::Harness& h) {
 }
 
 void room1Walking(benchmark::State& bench) {
-    auto h = std::make_unique<test::Harness>();
+    auto h = std::make_unique<test::PlayHarness>();
     setLevel(*h, 1);
     h->state.keyboardControl = 1;
     h->showRoom(1);
@@ -75,7 +76,7 @@ void room1Walking(benchmark::State& bench) {
 BENCHMARK(room1Walking);
 
 void room2Level5Shooting(benchmark::State& bench) {
-    auto h = std::make_unique<test::Harness>();
+    auto h = std::make_unique<test::PlayHarness>();
     setLevel(*h, 5);
     h->state.keyboardControl = 1;
     h->showRoom(2);

@@ -2,10 +2,11 @@
 // The driver loop over the stages of every folder: it alone enters them, one after another.
 #pragma once
 
-#include "game/game.hpp"
 #include "game/stage.hpp"
 
 namespace vorlane {
+
+struct Game;
 
 // Enters stages from `first` until the program ends.
 void run(Game& g, Stage first = Stage::StartUp);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "interface/host.hpp"
 #include "pc/pace.hpp"
 
 namespace vorlane {

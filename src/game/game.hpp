@@ -11,7 +11,6 @@
 #include "game/game_state.hpp"
 #include "game/high_score_table.hpp"
 #include "game/stage.hpp"
-#include "interface/host.hpp"
 #include "level/level_data.hpp"
 #include "pc/input.hpp"
 #include "pc/random.hpp"
@@ -19,6 +18,9 @@
 #include "pc/sound.hpp"
 
 namespace vorlane {
+
+class Host;
+enum class WaitKind;
 
 struct Sprites {
     SpriteBlock manSprite, robotSprite, keySprite, flatManSprite, inverseManSprite, moverSprite, dimManSprite;

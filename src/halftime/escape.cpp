@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The escape after the fifth room: the congratulation line and the victory tune, then the halftime scene of
 // the current level. Also the steps that every scene draws with.
+#include "game/tunes.hpp"
 #include "halftime/halftime.hpp"
-#include "shell/tunes.hpp"
 
 namespace vorlane {
 

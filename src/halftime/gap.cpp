@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gap halftime: the man hops over a gap in the floor and goes on hopping on the far side, while three
 // robots walk in from the left edge of the screen and drop into the gap one after another.
+#include "game/game.hpp"
 #include "halftime/halftime.hpp"
 
 namespace vorlane {

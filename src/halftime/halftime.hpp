@@ -5,11 +5,12 @@
 // platform): nothing reads them after the scene, and the next room start sets them all again.
 #pragma once
 
-#include "game/game.hpp"
 #include "game/stage.hpp"
-#include "level/room_drawing.hpp"
+#include "pc/screen.hpp"
 
 namespace vorlane {
+
+struct Game;
 
 // The escape after the fifth room, and the halftime scene of the level.
 Stage startEscape(Game& g);

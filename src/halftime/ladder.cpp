@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ladder halftime: the man walks to a ladder and climbs to an upper ledge, while two robots come at each
 // other along the lower ledge, meet under the ladder, flash in inverted colours and vanish.
+#include "game/game.hpp"
 #include "halftime/halftime.hpp"
+#include "level/room_drawing.hpp"
 
 namespace vorlane {
 

@@ -2,7 +2,9 @@
 // The moving-platform halftime: the man walks off a left ledge onto a small platform that carries him across
 // to a right ledge, climbs down a ladder and walks on; two robots follow him slowly and stop at the end of
 // the ledge.
+#include "game/game.hpp"
 #include "halftime/halftime.hpp"
+#include "level/room_drawing.hpp"
 
 namespace vorlane {
 

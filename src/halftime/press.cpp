@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The press halftime: the man climbs onto a platform and walks to the spot above a press; a robot walks in
 // from the left edge of the screen into the press's frame, and the plunger comes down and wipes it out.
+#include "game/game.hpp"
 #include "halftime/halftime.hpp"
+#include "level/room_drawing.hpp"
 
 namespace vorlane {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The slide halftime: the man walks along an upper ledge, slides down to a lower ledge and walks on; two
 // robots follow him along the upper ledge past the head of the slide and stop at the end of the ledge.
+#include "game/game.hpp"
 #include "halftime/halftime.hpp"
 
 namespace vorlane {

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "level/level_data.hpp"
+#include "pc/screen.hpp"
+
 namespace vorlane {
 
 namespace {

@@ -3,10 +3,11 @@
 // block, and the special room's picture. Only the screen and the level data are touched here.
 #pragma once
 
-#include "level/level_data.hpp"
-#include "pc/screen.hpp"
-
 namespace vorlane {
+
+struct LevelCursor;
+struct Screen;
+struct SpriteBlock;
 
 // A ladder of `cells` rungs 3 rows apart, rails at x and x + 6, from row y to y + 3 * cells, in colour 1
 // or 2. The pen starts at (x, y) and ends on the left rail at the bottom.

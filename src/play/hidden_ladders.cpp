@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "interface/host.hpp"
 #include "play/play.hpp"
 
 namespace vorlane {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of
 // the main loop in its fixed order.
+#include "interface/host.hpp"
 #include "play/play.hpp"
 
 namespace vorlane {

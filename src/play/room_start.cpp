@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Putting a room on the screen: its drawing, the status line, and the keys, robots, player and spare-men
 // icons that every (re)start places.
+#include "game/game.hpp"
 #include "level/room_drawing.hpp"
 #include "play/stages.hpp"
 

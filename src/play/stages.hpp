@@ -2,10 +2,12 @@
 // The stages of play: a new game, the room sequence, putting a room on the screen and the main loop.
 #pragma once
 
-#include "game/game.hpp"
 #include "game/stage.hpp"
 
 namespace vorlane {
+
+struct Game;
+struct GameState;
 
 // play/main_loop.cpp
 Stage startGame(Game& g);

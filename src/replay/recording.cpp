@@ -18,8 +18,10 @@
 #include <system_error>
 
 #include "game/game.hpp"
+#include "interface/host.hpp"
 #include "replay/posix_io.hpp"
 #include "replay/replay_file.hpp"
+#include "scoring/high_scores.hpp"
 
 namespace vorlane {
 

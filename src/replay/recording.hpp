@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "interface/host.hpp"
-#include "scoring/high_scores.hpp"
+#include "game/high_score_table.hpp"
 
 namespace vorlane {
 
 struct Game;
+enum class GameEnd;
 
 // VORLANE_VERSION comes from the build: the project version in CMakeLists.txt.
 inline constexpr const char* versionText = "vorlane " VORLANE_VERSION;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "interface/host.hpp"
 #include "scoring/scoring.hpp"
 
 namespace vorlane {

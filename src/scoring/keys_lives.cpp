@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rewards and penalties of play: taking a key, the oxygen bonus of a cleared room, the four ways of losing a
 // man with the clean-up after each, and the end of the game.
+#include "interface/host.hpp"
 #include "scoring/scoring.hpp"
 
 namespace vorlane {

@@ -2,6 +2,7 @@
 // The story screen the program opens with.
 #include <string>
 
+#include "game/game.hpp"
 #include "shell/shell.hpp"
 
 namespace vorlane {

@@ -3,10 +3,11 @@
 // story screen and sprites that start-up makes.
 #pragma once
 
-#include "game/game.hpp"
 #include "game/stage.hpp"
 
 namespace vorlane {
+
+struct Game;
 
 // shell/startup.cpp
 Stage startUp(Game& g);

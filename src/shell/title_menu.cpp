@@ -4,10 +4,11 @@
 // waits.
 #include <string>
 
+#include "game/tunes.hpp"
+#include "interface/host.hpp"
 #include "level/room_drawing.hpp"
 #include "pc/pace.hpp"
 #include "shell/shell.hpp"
-#include "shell/tunes.hpp"
 
 namespace vorlane {
 

@@ -14,6 +14,7 @@
 #include "driver/run.hpp"
 #include "game/game.hpp"
 #include "replay/run_host.hpp"
+#include "scoring/high_scores.hpp"
 
 namespace vorlane {
 

@@ -4,15 +4,17 @@
 
 #include <vector>
 
+#include "halftime/halftime.hpp"
 #include "halftime/scene_recorder.hpp"
-#include "support/harness.hpp"
+#include "play/stages.hpp"
+#include "support/play_harness.hpp"
 #include "support/tone_log.hpp"
 
 namespace vorlane::test {
 namespace {
 
 TEST(StartEscape, ClearsTheRoomAndPrintsTheCongratulationLine) {
-    Harness h;
+    PlayHarness h;
     h.showRoom(5);
     EXPECT_EQ(startEscape(h.game), Stage::Halftime);
     EXPECT_EQ(h.row(5), "  Congradulations!! You have escaped!!  ");
@@ -29,7 +31,7 @@ TEST(StartEscape, ClearsTheRoomAndPrintsTheCongratulationLine) {
 TEST(StartEscape, VictoryTuneSoundsUnderTheSceneEvenWithSoundOff) {
     std::vector<SoundEntry> heard[2];
     for (int soundOn : {0, 1}) {
-        Harness h;
+        PlayHarness h;
         test::ToneLog sink;
         h.game.sound.sinks.push_back(&sink);
         h.state.soundOn = soundOn;
@@ -61,7 +63,7 @@ TEST(Halftime, EachLevelPlaysItsSceneAndLaterLevelsTheGap) {
 }
 
 TEST(Halftime, EscapeAtLevelFivePlaysThePressAndResumesInRoomOneOfLevelSix) {
-    Harness h;
+    PlayHarness h;
     h.state.level = 5;
     applyLevelSettings(h.state);
     h.state.men = 5;
@@ -86,7 +88,7 @@ TEST(Halftime, AGameFromLevelThreeMeetsTheScenesInLevelOrderThenTheGap) {
     const Escape escapes[] = {
         {150, 4, 0, 2, 0}, {200, 5, 1, 2, 80}, {168, 6, 1, 2, 80}, {140, 7, 1, 2, 80}, {140, 8, 1, 2, 80},
     };
-    Harness h;
+    PlayHarness h;
     h.state.level = 3;
     applyLevelSettings(h.state);
     h.state.men = 3;

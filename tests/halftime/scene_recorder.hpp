@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/harness.hpp"
+#include "game/game.hpp"
+#include "interface/host.hpp"
+#include "shell/shell.hpp"
 
 namespace vorlane::test {
 

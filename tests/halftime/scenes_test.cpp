@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "game/game.hpp"
+#include "halftime/halftime.hpp"
 #include "halftime/scene_recorder.hpp"
 #include "pc/pace.hpp"
 

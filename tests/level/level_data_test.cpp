@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "support/harness.hpp"
+#include "play/stages.hpp"
+#include "support/game_harness.hpp"
 
 namespace vorlane {
 namespace {
@@ -37,7 +38,7 @@ TEST(LevelData, OneHundredSixtyThreeItemsComeBeforeTheFirstLayoutBlock) {
 }
 
 TEST(LevelData, TablesHoldEveryRoomsStartsNamesAndKeys) {
-    test::Harness h;
+    test::GameHarness h;
     const LevelTables& t = h.game.tables;
     EXPECT_EQ(h.game.cursor.index, firstLayoutIndex);
 
@@ -71,7 +72,7 @@ TEST(LevelData, TablesHoldEveryRoomsStartsNamesAndKeys) {
 
 TEST(LevelData, EachPositionStandsOnSomething) {
     // Every start and key position has its feet on a surface of its room: the row below the feet is colour 3.
-    test::Harness h;
+    test::GameHarness h;
     const LevelTables& t = h.game.tables;
     for (int room = 1; room <= 6; ++room) {
         clearScreen(h.screen);

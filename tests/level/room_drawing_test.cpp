@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "support/harness.hpp"
+#include "play/stages.hpp"
+#include "support/play_harness.hpp"
 
 namespace vorlane {
 namespace {
 
 // The bare room with its status line, as showRoom leaves it before anything is stamped.
 struct BareRoom : ::testing::Test {
-    test::Harness h;
+    test::PlayHarness h;
     void draw(int room) {
         h.state.room = room;
         rewindLayouts(h.game.cursor);
@@ -137,7 +138,7 @@ struct IconCase {
 class SpareMen : public ::testing::TestWithParam<IconCase> {};
 
 TEST_P(SpareMen, OneIconForEachManBeyondTheOneInPlayUpToThree) {
-    test::Harness h;
+    test::PlayHarness h;
     h.state.men = GetParam().men;
     h.showRoom(1);
     // The icon area, text columns 22 to 25 of row 25: icons stand at x 182, 188 and 194, each spanning two
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Room, SpareMen,
                          [](const auto& c) { return "men" + std::to_string(c.param.men); });
 
 TEST(Room, StatusLineShowsNameAndScore) {
-    test::Harness h;
+    test::PlayHarness h;
     h.state.score = 1250;
     h.showRoom(4);
     EXPECT_EQ(h.row(25), "The Invisible Ladders    Score- 1250    ");
@@ -171,13 +172,13 @@ TEST(Room, StatusLineShowsNameAndScore) {
 }
 
 TEST(Room, RestartAfterALostManPutsEverythingBackOnTheStandingRoom) {
-    test::Harness fresh;
+    test::PlayHarness fresh;
     fresh.state.men = 2;
     fresh.showRoom(3);
 
     // A game in room 3 with three men: the keys are taken, the robots and player have moved, then a man is
     // lost and the clean-up removes what still shows.
-    test::Harness h;
+    test::PlayHarness h;
     h.state.men = 3;
     h.showRoom(3);
     const LevelTables& t = h.game.tables;
@@ -220,7 +221,7 @@ TEST(Room, RestartAfterALostManPutsEverythingBackOnTheStandingRoom) {
 TEST(Room, EverySpriteIsStampedExactlyOnce) {
     // Stamping keys, robots and player once more at their places leaves the bare room.
     for (int room = 1; room <= 6; ++room) {
-        test::Harness h;
+        test::PlayHarness h;
         h.state.men = 1;
         h.showRoom(room);
         const LevelTables& t = h.game.tables;
@@ -232,7 +233,7 @@ TEST(Room, EverySpriteIsStampedExactlyOnce) {
             stampBlock(h.screen, h.state.robotX[k], h.state.robotY[k], h.game.sprites.robotSprite);
         stampBlock(h.screen, h.state.playerX, h.state.playerY, h.game.sprites.manSprite);
 
-        test::Harness bare;
+        test::PlayHarness bare;
         bare.state.room = room;
         rewindLayouts(bare.game.cursor);
         if (room >= 2 && room <= 5) skipLayoutBlocks(bare.game.cursor, room - 1);
@@ -243,7 +244,7 @@ TEST(Room, EverySpriteIsStampedExactlyOnce) {
 }
 
 TEST(Room, ShowRoomDrawsAndHandsOverToTheRestart) {
-    test::Harness h;
+    test::PlayHarness h;
     h.state.room = 2;
     rewindLayouts(h.game.cursor);
     skipLayoutBlocks(h.game.cursor, 1);

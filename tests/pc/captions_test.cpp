@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/pace.hpp"
-#include "support/harness.hpp"
+#include "support/play_harness.hpp"
 #include "support/tone_log.hpp"
 
 namespace vorlane {
@@ -68,7 +68,7 @@ TEST_F(CaptionGame, TheOxygenWarningAndAKeyTakenAreCaptionedWhileTheySound) {
 // in which the warning is due, for two seconds.
 TEST(Captions, TheOxygenWarningIsCaptionedWithTheGamesSoundOff) {
     for (const int soundOn : {0, 1}) {
-        test::Harness h;
+        test::PlayHarness h;
         test::ToneLog speaker;
         Captions captions{&speaker};
         h.game.sound.sinks.push_back(&captions);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/pace.hpp"
-#include "support/harness.hpp"
+#include "support/game_harness.hpp"
 #include "support/tone_log.hpp"
 
 namespace vorlane {

@@ -3,7 +3,7 @@
 // shaft, the ends of the rides, steering, and stepping out.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
+#include "support/play_harness.hpp"
 
 namespace vorlane::test {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 constexpr char leftArrow = 'K';
 constexpr char rightArrow = 'M';
 
-void elevatorsRoom(Harness& h, bool keyboard = true) {
+void elevatorsRoom(PlayHarness& h, bool keyboard = true) {
     h.state.keyboardControl = keyboard ? 1 : 0;
     h.showRoom(3);
     h.parkRobots();
@@ -36,7 +36,7 @@ class ElevatorBoarding : public ::testing::TestWithParam<Boarding> {};
 // the platform's last pixel: he never drops into the shaft.
 TEST_P(ElevatorBoarding, TakesTheManOnAtThePlatformsLastPixel) {
     const Boarding& b = GetParam();
-    Harness h;
+    PlayHarness h;
     elevatorsRoom(h);
     h.placePlayer(b.startX, 55);
     h.pressExtended(b.arrow);
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Room3, ElevatorBoarding,
 
 // A man already falling when his middle column enters a shaft falls on through it.
 TEST(Elevators, FallingManIsNotCaught) {
-    Harness h;
+    PlayHarness h;
     elevatorsRoom(h);
     h.placePlayer(57, 160);
     h.state.moveState = MoveState::Falling;
@@ -80,7 +80,7 @@ TEST(Elevators, FallingManIsNotCaught) {
 
 // On the floor (playerY 178) no shaft takes the man on: he walks through under them.
 TEST(Elevators, NoBoardingOnTheFloor) {
-    Harness h;
+    PlayHarness h;
     elevatorsRoom(h);
     h.placePlayer(30, 178);
     h.pressExtended(rightArrow);
@@ -94,7 +94,7 @@ TEST(Elevators, NoBoardingOnTheFloor) {
 
 // A jump from the floor inside an upward shaft is taken on at its first row up, 177, and rides on up.
 TEST(Elevators, JumpFromTheFloorIsTakenOnAt177) {
-    Harness h;
+    PlayHarness h;
     elevatorsRoom(h);
     h.placePlayer(57, 178);
     h.press(' ');
@@ -115,7 +115,7 @@ TEST(Elevators, RidesStopAtTheirEnds) {
         float x, y, lastMovingY, endY;
     };
     for (const Ride& r : {Ride{151, 55, 177, 178}, Ride{51, 139, 55, 54}, Ride{263, 139, 55, 54}}) {
-        Harness h;
+        PlayHarness h;
         elevatorsRoom(h);
         h.placePlayer(r.x, r.y);
         int passes = 0;
@@ -146,7 +146,7 @@ TEST(Elevators, KeysWhileRiding) {
     };
     for (const Case& c :
          {Case{"no key", 0, 15}, Case{"x", 'x', 0}, Case{"Esc", '\x1b', 0}, Case{"space", ' ', 0}}) {
-        Harness h;
+        PlayHarness h;
         elevatorsRoom(h);
         h.placePlayer(48, 55);
         h.pressExtended(rightArrow);
@@ -181,7 +181,7 @@ TEST(Elevators, JoystickSteersTheRider) {
         float stepX;
     };
     for (const Case& c : {Case{10, -1}, Case{19, -1}, Case{20, 0}, Case{120, 0}, Case{121, 1}}) {
-        Harness h;
+        PlayHarness h;
         elevatorsRoom(h, false);
         h.placePlayer(57, 100);
         h.state.moveState = MoveState::Riding;
@@ -206,7 +206,7 @@ TEST(Elevators, StepsOutOfTheShaftOneColumnPastItsOutline) {
     };
     for (const Case& c :
          {Case{60, 0}, Case{60, 255}, Case{160, 0}, Case{160, 255}, Case{260, 0}, Case{260, 255}}) {
-        Harness h;
+        PlayHarness h;
         elevatorsRoom(h, false);
         h.placePlayer(c.elevatorX - 3, 120);  // middle column on the shaft's centre
         h.state.moveState = MoveState::Riding;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/harness.hpp"
+#include "support/play_harness.hpp"
 #include "support/tone_log.hpp"
 
 namespace vorlane::test {
@@ -15,14 +15,14 @@ namespace {
 constexpr char upArrow = 'H';
 constexpr char downArrow = 'P';
 
-void ladderRoom(Harness& h, bool keyboard = true) {
+void ladderRoom(PlayHarness& h, bool keyboard = true) {
     h.state.keyboardControl = keyboard ? 1 : 0;
     h.showRoom(4);
     h.parkRobots();
 }
 
 // Passes until the climb started here ends; how many it took.
-int climbToTheEnd(Harness& h) {
+int climbToTheEnd(PlayHarness& h) {
     int passes = 0;
     while (h.state.moveState == MoveState::Climbing && passes < 200) {
         EXPECT_EQ(h.pass(), std::nullopt);
@@ -46,7 +46,7 @@ TEST(HiddenLadders, EverySpotClimbsToItsLaddersOtherEnd) {
           Spot{"U4", 275, 178, upArrow, 151}, Spot{"U5", 309, 129, upArrow, 56},
           Spot{"D1", 68, 52, downArrow, 97}, Spot{"D2", 2, 47, downArrow, 176},
           Spot{"D3", 275, 151, downArrow, 178}, Spot{"D4", 309, 56, downArrow, 129}}) {
-        Harness h;
+        PlayHarness h;
         ladderRoom(h);
         h.placePlayer(s.x, s.y);
         h.pressExtended(s.arrow);
@@ -69,7 +69,7 @@ TEST(HiddenLadders, FirstLadderOnlyStrictlyInsideItsBounds) {
     };
     for (const Case& c : {Case{66, 97, false}, Case{67, 97, true}, Case{68, 97, true}, Case{69, 97, true},
                           Case{70, 97, false}, Case{68, 98, false}}) {
-        Harness h;
+        PlayHarness h;
         ladderRoom(h);
         h.placePlayer(c.x, c.y);
         h.pressExtended(upArrow);
@@ -88,7 +88,7 @@ TEST(HiddenLadders, DrawnLaddersStillClimbedOffTheSpots) {
         float stepY;
     };
     for (const Case& c : {Case{138, upArrow, -1}, Case{97, downArrow, 1}}) {
-        Harness h;
+        PlayHarness h;
         ladderRoom(h);
         h.placePlayer(95, c.y);
         h.pressExtended(c.arrow);
@@ -102,7 +102,7 @@ TEST(HiddenLadders, DrawnLaddersStillClimbedOffTheSpots) {
 
 // The third up-ladder has no way back: the down arrow at its top does nothing.
 TEST(HiddenLadders, NoWayDownAtTheTopOfTheOneWayLadder) {
-    Harness h;
+    PlayHarness h;
     ladderRoom(h);
     h.placePlayer(87, 138);
     h.pressExtended(downArrow);
@@ -114,7 +114,7 @@ TEST(HiddenLadders, NoWayDownAtTheTopOfTheOneWayLadder) {
 // Climbing down from the top of the first ladder pays 10000 once; the robots stand still in that pass. Back
 // up and down again, the screen flashes and the tones sweep again, but no points come.
 TEST(HiddenLadders, ExtraBonusPaidOnceThenOnlyFlashing) {
-    Harness h;
+    PlayHarness h;
     ladderRoom(h);
     ToneLog log;
     h.game.sound.sinks.push_back(&log);
@@ -154,7 +154,7 @@ TEST(HiddenLadders, ExtraBonusPaidOnceThenOnlyFlashing) {
 // The flashing takes the same game time with the sound on or off: 320 colour steps of 5 ms each.
 TEST(HiddenLadders, FlashingLastsTheSameSilentOrNot) {
     for (int soundOn : {1, 0}) {
-        Harness h;
+        PlayHarness h;
         ladderRoom(h);
         h.state.soundOn = soundOn;
         ToneLog log;
@@ -172,7 +172,7 @@ TEST(HiddenLadders, FlashingLastsTheSameSilentOrNot) {
 
 // A start code left over from the menu that was never applied keeps the bonus from paying.
 TEST(HiddenLadders, LeftoverStartCodeEarnsNoBonus) {
-    Harness h;
+    PlayHarness h;
     ladderRoom(h);
     h.state.startCode = "ab";
     h.placePlayer(68, 52);
@@ -185,19 +185,19 @@ TEST(HiddenLadders, LeftoverStartCodeEarnsNoBonus) {
 // Under keyboard control this step reads the key for the walking control: plain keys pass through unchanged,
 // extended keys arrive as their scan code, and both act as in any other room.
 TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
-    Harness h;
+    PlayHarness h;
     ladderRoom(h);
     h.press(' ');
     ASSERT_EQ(h.pass(), std::nullopt);
     EXPECT_EQ(h.state.lastKey, " ");
     EXPECT_EQ(h.state.moveState, MoveState::Jumping);
 
-    Harness e;
+    PlayHarness e;
     ladderRoom(e);
     e.press('\x1b');
     EXPECT_EQ(e.pass(), Stage::ShowMenu);
 
-    Harness w;
+    PlayHarness w;
     ladderRoom(w);
     const float x = w.state.playerX;
     w.pressExtended('M');
@@ -211,7 +211,7 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
     EXPECT_EQ(w.state.stepX, 0) << "End is a single step";
 
     // A typed capital H is a plain key: it reaches the walking control, which finds no drawn ladder here.
-    Harness u;
+    PlayHarness u;
     ladderRoom(u);
     u.placePlayer(68, 97);
     u.press('H');
@@ -225,7 +225,7 @@ TEST(HiddenLadders, KeysPassThroughToTheWalkingControl) {
 // this step only after the walking control has sampled it, one pass later. Below 20 is up.
 TEST(HiddenLadders, JoystickCommandComesFromTheLatestSample) {
     for (int stickY : {10, 19, 20}) {
-        Harness h;
+        PlayHarness h;
         ladderRoom(h, false);
         h.placePlayer(68, 97);
         h.stick(70, stickY);

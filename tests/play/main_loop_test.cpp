@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "support/harness.hpp"
+#include "play/stages.hpp"
+#include "support/play_harness.hpp"
 #include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
-using test::Harness;
+using test::PlayHarness;
 using test::ToneLog;
 
 bool samePlayField(const Screen& a, const Screen& b) {
@@ -38,7 +39,7 @@ TEST(Pass, RobotContactIsStrictlyInsideTheBox) {
         {0, 8, false}, {0, -7, true}, {0, -8, false}, {3, 7, true},   {-3, -7, true},
     };
     for (const Case& c : cases) {
-        Harness h;
+        PlayHarness h;
         h.showRoom(1);
         // Robot 1 stands at (150, 118); the man is put beside it.
         h.placePlayer(150 + c.dx, 118 + c.dy);
@@ -49,7 +50,7 @@ TEST(Pass, RobotContactIsStrictlyInsideTheBox) {
 }
 
 TEST(Pass, RobotsActInTurnFromRobot1AfterARestart) {
-    Harness h;
+    PlayHarness h;
     h.state.level = 1;
     applyLevelSettings(h.state);
     h.showRoom(1);
@@ -66,7 +67,7 @@ TEST(Pass, RobotsActInTurnFromRobot1AfterARestart) {
 }
 
 TEST(Pass, AManOnNothingFallsInThatPassAndTakesNoKey) {
-    Harness h;
+    PlayHarness h;
     h.showRoom(1);
     h.placePlayer(-50, 0);
     // A hole through the platform under room 1's key at (44, 118).
@@ -81,7 +82,7 @@ TEST(Pass, AManOnNothingFallsInThatPassAndTakesNoKey) {
 
 TEST(Oxygen, TheWarningSoundsOnceAt2500AndOnlyWithSoundOn) {
     for (const int soundOn : {1, 0}) {
-        Harness h;
+        PlayHarness h;
         h.state.soundOn = soundOn;
         h.showRoom(1);
         ToneLog log;
@@ -119,7 +120,7 @@ TEST(Oxygen, RunsOutAt3000WhateverTheManIsDoing) {
         {"climbing", 69, 160, 0, false, MoveState::Climbing},  // room 1's ladder at x 69
     };
     for (const Case& c : cases) {
-        Harness h;
+        PlayHarness h;
         h.showRoom(1);
         h.placePlayer(c.x, c.y);
         h.stick(70, c.stickY, c.button);
@@ -135,7 +136,7 @@ TEST(Oxygen, RunsOutAt3000WhateverTheManIsDoing) {
 }
 
 // A new game at level 1 with the start code typed at the menu, run through the stages up to its first pass.
-struct NewGame : Harness {
+struct NewGame : PlayHarness {
     explicit NewGame(const std::string& startCode, int level = 1) {
         state.startCode = startCode;
         state.level = level;
@@ -144,7 +145,7 @@ struct NewGame : Harness {
 };
 
 Screen roomAsShown(int room) {
-    Harness h;
+    PlayHarness h;
     h.showRoom(room);
     return h.screen;
 }
@@ -257,7 +258,7 @@ TEST(Pass, ALongRunLeavesTheScreenAsItAlwaysHas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Harness h;
+        PlayHarness h;
         h.state.level = c.level;
         applyLevelSettings(h.state);
         h.state.keyboardControl = 1;

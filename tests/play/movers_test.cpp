@@ -3,23 +3,24 @@
 // and their return to the start after a lost man.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
+#include "driver/run.hpp"
+#include "support/play_harness.hpp"
 
 namespace vorlane::test {
 namespace {
 
-void moversRoom(Harness& h) {
+void moversRoom(PlayHarness& h) {
     h.state.keyboardControl = 1;
     h.showRoom(5);
     h.parkRobots();
 }
 
-float& moverX(Harness& h, int m) {
+float& moverX(PlayHarness& h, int m) {
     return m == 1 ? h.state.moverX1 : m == 2 ? h.state.moverX2 : h.state.moverX3;
 }
 
 // True when the mover's top row is drawn in colour 3 from x to x + 14.
-bool moverDrawnAt(const Harness& h, int x, int row) {
+bool moverDrawnAt(const PlayHarness& h, int x, int row) {
     for (int i = 0; i < 15; ++i)
         if (h.pixel(x + i, row) != 3) return false;
     return true;
@@ -38,7 +39,7 @@ TEST(Movers, EachCarriesAStandingManToTheEndOfItsRun) {
     };
     for (const Run& r :
          {Run{1, 90, 11, 23, 33, 152}, Run{2, 140, 84, 96, 65, 266}, Run{3, 118, 173, 185, 49, 212}}) {
-        Harness h;
+        PlayHarness h;
         moversRoom(h);
         h.placePlayer(r.riderX, r.riderY);
         const float startX = moverX(h, r.mover);
@@ -66,7 +67,7 @@ TEST(Movers, CarriedOnlyStrictlyInsideTheBand) {
         bool carried;
     };
     for (const Case& c : {Case{86, false}, Case{87, true}, Case{97, true}, Case{98, false}}) {
-        Harness h;
+        PlayHarness h;
         moversRoom(h);
         h.placePlayer(c.playerX, 11);
         h.pass();
@@ -83,7 +84,7 @@ TEST(Movers, WalkingStepAddsToTheCarry) {
         float perPass;
     };
     for (const Case& c : {Case{0, 2}, Case{'M', 3}, Case{'K', 1}}) {
-        Harness h;
+        PlayHarness h;
         moversRoom(h);
         h.placePlayer(90, 11);
         if (c.arrow != 0) h.pressExtended(c.arrow);
@@ -96,7 +97,7 @@ TEST(Movers, WalkingStepAddsToTheCarry) {
 // The mover does not ask what the man is doing: a man at its rider's row inside the band is carried, also in
 // the pass his jump takes him off it; one row up he is left alone.
 TEST(Movers, CarriesAJumpingManWhileHeIsOnItsRow) {
-    Harness h;
+    PlayHarness h;
     moversRoom(h);
     h.placePlayer(90, 11);
     h.press(' ');
@@ -114,7 +115,7 @@ TEST(Movers, CarriesAJumpingManWhileHeIsOnItsRow) {
 
 // A lost man in room 5 puts all three movers back at their starts, however far they had gone.
 TEST(Movers, BackAtTheirStartsAfterALostMan) {
-    Harness h;
+    PlayHarness h;
     moversRoom(h);
     h.placePlayer(90, 11);
     h.passes(10);

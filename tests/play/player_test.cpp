@@ -4,17 +4,17 @@
 
 #include <vector>
 
-#include "support/harness.hpp"
+#include "support/play_harness.hpp"
 #include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
-using test::Harness;
+using test::PlayHarness;
 using test::ToneLog;
 
 // A room on the screen with the man placed; joystick control unless asked otherwise.
-struct Play : Harness {
+struct Play : PlayHarness {
     explicit Play(int room, bool keyboard = false) {
         state.keyboardControl = keyboard ? 1 : 0;
         showRoom(room);

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
-#include "support/harness.hpp"
+#include "play/stages.hpp"
+#include "support/play_harness.hpp"
 
 namespace vorlane {
 namespace {
 
-using test::Harness;
+using test::PlayHarness;
 
-struct Robots : Harness {
+struct Robots : PlayHarness {
     Robots(int room, int level) {
         state.level = level;
         applyLevelSettings(state);

@@ -3,7 +3,7 @@
 // it ends, and what does not start one.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
+#include "support/play_harness.hpp"
 
 namespace vorlane::test {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 constexpr char leftArrow = 'K';
 constexpr char rightArrow = 'M';
 
-Harness& slidesRoom(Harness& h) {
+PlayHarness& slidesRoom(PlayHarness& h) {
     h.state.keyboardControl = 1;
     h.showRoom(2);
     h.parkRobots();
@@ -37,7 +37,7 @@ class SlideStart : public ::testing::TestWithParam<Approach> {};
 // moves him one row down, sideways the slide's way whichever side he came from.
 TEST_P(SlideStart, InThePassTheMiddleColumnFirstStandsOverTheCap) {
     const Approach& a = GetParam();
-    Harness h;
+    PlayHarness h;
     slidesRoom(h);
     h.placePlayer(a.startX, a.playerY);
     h.pressExtended(a.arrow);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Room2, SlideStart,
 // A straight chute ends two rows above the small platform below it: the man goes on in the same line past the
 // chute's bottom until his feet meet the platform.
 TEST(Slides, StraightChuteCarriesOnPastItsBottomOntoThePlatform) {
-    Harness h;
+    PlayHarness h;
     slidesRoom(h);
     h.placePlayer(208, 113);
     h.pass();
@@ -92,7 +92,7 @@ TEST(Slides, StraightChuteCarriesOnPastItsBottomOntoThePlatform) {
 // beside the cap, the next pass finds the strand below and starts again, now down to the right, through the
 // chute's strands to the platform at row 125.
 TEST(Slides, LeftwardSlideFromTheLeftStepsOntoTheLowerRowThenSlidesRight) {
-    Harness h;
+    PlayHarness h;
     slidesRoom(h);
     h.placePlayer(181, 46);
     h.pressExtended(rightArrow);
@@ -124,7 +124,7 @@ TEST(Slides, LeftwardSlideFromTheLeftStepsOntoTheLowerRowThenSlidesRight) {
 // slides at once with the step he walked in with, and nothing else moves in that pass. He keeps that line
 // until colour 3 is under his feet, here the floor.
 TEST(Slides, CutChuteSlidesAtOnceWithTheWalkingStep) {
-    Harness h;
+    PlayHarness h;
     slidesRoom(h);
     drawLine(h.screen, 209, 127, 217, 127, 0);
     h.placePlayer(207, 113);
@@ -146,7 +146,7 @@ TEST(Slides, CutChuteSlidesAtOnceWithTheWalkingStep) {
 
 // Only colour 3 stops a fall: a man dropping down a chute falls through its strands and lands below.
 TEST(Slides, FallingManPassesThroughTheChute) {
-    Harness h;
+    PlayHarness h;
     slidesRoom(h);
     h.placePlayer(30, 95);  // middle column on the chute's middle strand at x 33
     h.state.moveState = MoveState::Falling;
@@ -160,7 +160,7 @@ TEST(Slides, FallingManPassesThroughTheChute) {
 
 // Keys pressed while sliding, Esc included, are used up and change nothing: no steering, no leaving.
 TEST(Slides, KeysAndEscAreReadAndDroppedWhileSliding) {
-    Harness h;
+    PlayHarness h;
     slidesRoom(h);
     h.placePlayer(208, 113);
     h.pass();
@@ -182,7 +182,7 @@ TEST(Slides, KeysAndEscAreReadAndDroppedWhileSliding) {
 // A chute drawn to run off the screen's right edge carries the man out of sight and on down; once he would
 // pass row 180 he has fallen out of the room.
 TEST(Slides, ChuteOffTheScreenEndsAsAFallOutOfTheRoom) {
-    Harness h;
+    PlayHarness h;
     slidesRoom(h);
     for (int k : {0, 2, 4}) drawLine(h.screen, 290 + k, 59, 330 + k, 99, 2);
     drawLine(h.screen, 290, 59, 294, 59, 2);
@@ -198,7 +198,7 @@ TEST(Slides, ChuteOffTheScreenEndsAsAFallOutOfTheRoom) {
 // Colour 2 under the feet is a slide only in room 2.
 TEST(Slides, ColourTwoUnderTheFeetStartsNothingInOtherRooms) {
     for (int room : {1, 3, 4, 5}) {
-        Harness h;
+        PlayHarness h;
         h.state.keyboardControl = 1;
         h.showRoom(room);
         const int middle = static_cast<int>(h.state.playerX) + 3;

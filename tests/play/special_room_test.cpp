@@ -3,7 +3,8 @@
 // which jumps count, the passage drawn once, the entrance spot, and what carries over into the special room.
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
+#include "driver/run.hpp"
+#include "support/play_harness.hpp"
 
 namespace vorlane::test {
 namespace {
@@ -11,14 +12,14 @@ namespace {
 constexpr char upArrow = 'H';
 constexpr char rightArrow = 'M';
 
-void stationRoom(Harness& h) {
+void stationRoom(PlayHarness& h) {
     h.state.keyboardControl = 1;
     h.showRoom(1);
     h.parkRobots();
 }
 
 // Jumps in place on the floor at x 305 until the passage shows and the man stands again.
-void uncoverPassage(Harness& h) {
+void uncoverPassage(PlayHarness& h) {
     h.placePlayer(305, 179);
     while (h.state.edgeJumpCount < 40) {
         if (h.state.moveState == MoveState::Walking) h.press(' ');
@@ -40,7 +41,7 @@ int passageColour(int x, int y) {
 // Only jumping with playerX above 300 counts, 2 for every pass of the jump.
 TEST(SpecialRoom, JumpsCountOnlyRightOfX300) {
     for (float x : {300.0f, 301.0f}) {
-        Harness h;
+        PlayHarness h;
         stationRoom(h);
         h.placePlayer(x, 179);
         h.press(' ');
@@ -56,7 +57,7 @@ TEST(SpecialRoom, JumpsCountOnlyRightOfX300) {
 // the ladder's place; he is lifted off around the drawing, so the ladder is whole once he has gone. It is
 // never drawn again: a gap a robot's beam cut in it stays.
 TEST(SpecialRoom, PassageDrawnOnceAndWhole) {
-    Harness h;
+    PlayHarness h;
     stationRoom(h);
     h.placePlayer(305, 179);
     h.press(' ');
@@ -86,7 +87,7 @@ TEST(SpecialRoom, PassageDrawnOnceAndWhole) {
 // A lost man in room 1 leaves the passage on the screen and the count where it was, so it is not drawn
 // again; entering room 1 anew wipes it and starts the count from 0.
 TEST(SpecialRoom, PassageOutlastsALostManButNotANewVisit) {
-    Harness h;
+    PlayHarness h;
     stationRoom(h);
     uncoverPassage(h);
     const int count = h.state.edgeJumpCount;
@@ -109,7 +110,7 @@ TEST(SpecialRoom, PassageOutlastsALostManButNotANewVisit) {
 // The grab line lets the man climb from the floor onto the passage platform at 148; walking right along it,
 // he is taken in when he reaches x 310, with five men, into room 6 drawn afresh.
 TEST(SpecialRoom, ClimbUpAndWalkIn) {
-    Harness h;
+    PlayHarness h;
     stationRoom(h);
     uncoverPassage(h);
     h.pressExtended(upArrow);
@@ -137,7 +138,7 @@ TEST(SpecialRoom, EntranceSpotExactlyAndNotWhileJumping) {
     for (const Case& c : {Case{309, MoveState::Walking, false}, Case{310, MoveState::Walking, true},
                           Case{311, MoveState::Walking, false}, Case{310, MoveState::Jumping, false},
                           Case{310, MoveState::Falling, true}}) {
-        Harness h;
+        PlayHarness h;
         stationRoom(h);
         uncoverPassage(h);
         h.placePlayer(c.x, 148);
@@ -153,7 +154,7 @@ TEST(SpecialRoom, EntranceSpotExactlyAndNotWhileJumping) {
 // and the edge count carry over, so 2000 passes spent in room 1 leave 1000 in the special room.
 TEST(SpecialRoom, EntryGivesFiveMenAndKeepsTheOxygen) {
     for (int men : {2, 7}) {
-        Harness h;
+        PlayHarness h;
         stationRoom(h);
         uncoverPassage(h);
         const int edgeCount = h.state.edgeJumpCount;
@@ -179,7 +180,7 @@ TEST(SpecialRoom, EntryGivesFiveMenAndKeepsTheOxygen) {
 
 // Clearing the special room leads on to room 2, entered normally from its own layout.
 TEST(SpecialRoom, ClearingItLeadsToRoomTwo) {
-    Harness h;
+    PlayHarness h;
     stationRoom(h);
     uncoverPassage(h);
     h.placePlayer(310, 148);

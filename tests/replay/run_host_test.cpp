@@ -14,7 +14,7 @@
 
 #include "game/game.hpp"
 #include "replay/replay_file.hpp"
-#include "support/harness.hpp"
+#include "support/game_harness.hpp"
 
 namespace vorlane::test {
 namespace {

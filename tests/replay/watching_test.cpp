@@ -17,7 +17,7 @@
 #include "game/game.hpp"
 #include "replay/replay_file.hpp"
 #include "replay/run_host.hpp"
-#include "support/harness.hpp"
+#include "support/game_harness.hpp"
 
 namespace vorlane {
 namespace {

@@ -19,6 +19,7 @@
 
 #include "driver/run.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
+#include "interface/host.hpp"
 #include "scoring/scoring.hpp"
 
 namespace vorlane {

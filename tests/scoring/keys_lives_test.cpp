@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "support/harness.hpp"
+#include "play/stages.hpp"
+#include "scoring/scoring.hpp"
+#include "support/play_harness.hpp"
 #include "support/tone_log.hpp"
 
 namespace vorlane {
 namespace {
 
-using test::Harness;
+using test::PlayHarness;
 using test::ToneLog;
 
 // The play field above the status line (whose spare-men icons change with a lost man) is the same.
@@ -37,7 +39,7 @@ constexpr float keyX = 44, keyY = 118;
 
 TEST(Keys, TakenOnlyWhenTheMansCornerIsExactlyOnTheKeys) {
     for (const float x : {keyX - 1, keyX, keyX + 1}) {
-        Harness h;
+        PlayHarness h;
         h.showRoom(1);
         h.placePlayer(x, keyY);
         ASSERT_EQ(h.pass(), std::nullopt);
@@ -49,7 +51,7 @@ TEST(Keys, TakenOnlyWhenTheMansCornerIsExactlyOnTheKeys) {
 
 TEST(Keys, ATakenKeyLeavesTheScreenAndTheScoreLineIsRewritten) {
     for (const int soundOn : {1, 0}) {
-        Harness h;
+        PlayHarness h;
         h.state.soundOn = soundOn;
         h.state.score = 1000;
         h.showRoom(1);
@@ -67,7 +69,7 @@ TEST(Keys, ATakenKeyLeavesTheScreenAndTheScoreLineIsRewritten) {
 }
 
 TEST(Keys, TheLastKeyClearsTheRoom) {
-    Harness h;
+    PlayHarness h;
     h.showRoom(1);
     h.state.keysTaken = 3;
     h.placePlayer(keyX, keyY);
@@ -140,7 +142,7 @@ TEST(LostMan, EveryDeathLeavesTheRoomAsFreshlyDrawnOnceRestarted) {
         {DeathCause::OutOfOxygen, 200, 200},
     };
     for (const Case& c : cases) {
-        Harness h;
+        PlayHarness h;
         h.showRoom(1);
         h.state.men = 3;
         const Screen fresh = h.screen;
@@ -175,7 +177,7 @@ TEST(LostMan, EachSceneHoldsPlayForItsPauseAndSoundsOnlyWithSoundOn) {
     };
     for (const Case& c : cases) {
         for (const int soundOn : {1, 0}) {
-            Harness h;
+            PlayHarness h;
             h.state.soundOn = soundOn;
             h.showRoom(1);
             h.placePlayer(100, 179);
@@ -198,7 +200,7 @@ TEST(LostMan, EachSceneHoldsPlayForItsPauseAndSoundsOnlyWithSoundOn) {
 }
 
 TEST(LostMan, AllKeysComeBackAndThePointsStay) {
-    Harness h;
+    PlayHarness h;
     h.showRoom(1);
     h.placePlayer(keyX, keyY);
     h.pass();
@@ -219,7 +221,7 @@ TEST(LostMan, AllKeysComeBackAndThePointsStay) {
 }
 
 TEST(LostMan, InRoom5TheMoversGoBackToTheirStarts) {
-    Harness h;
+    PlayHarness h;
     h.showRoom(5);
     const Screen fresh = h.screen;
     stampBlock(h.screen, 136, 96, h.game.sprites.moverSprite);
@@ -238,7 +240,7 @@ TEST(LostMan, InRoom5TheMoversGoBackToTheirStarts) {
 }
 
 TEST(GameOver, TheLastManEndsTheGame) {
-    Harness h;
+    PlayHarness h;
     h.showRoom(1);
     h.state.men = 3;
     PassStep next;
@@ -263,7 +265,7 @@ TEST(GameOver, TheFirstPlaceWhoseScoreIsBeatenStrictly) {
     };
     for (const Case c :
          {Case{5001, 1}, Case{5000, 2}, Case{3000, 4}, Case{1001, 5}, Case{1000, 0}, Case{0, 0}}) {
-        Harness h;
+        PlayHarness h;
         const float table[] = {5000, 4000, 3000, 2000, 1000};
         for (int r = 0; r < 5; ++r) h.game.highScores.slots[static_cast<std::size_t>(r)].score = table[r];
         h.state.score = c.score;

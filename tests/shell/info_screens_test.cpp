@@ -9,7 +9,9 @@
 #include <string>
 
 #include "cli/dumps.hpp"
-#include "support/harness.hpp"
+#include "level/room_drawing.hpp"
+#include "shell/shell.hpp"
+#include "support/game_harness.hpp"
 
 namespace vorlane {
 namespace {
@@ -22,7 +24,7 @@ std::string padded(std::string text, std::size_t width) {
 // The story screen as the text dump shows it, against the stored screen (code page 437 bytes, 80 columns by
 // 25 rows); VORLANE_UPDATE_GOLDEN=1 rewrites the file.
 TEST(StoryScreen, ShowsTheStoryAndControlsAsStored) {
-    test::Harness h;
+    test::GameHarness h;
     showStoryScreen(h.game);
     ASSERT_EQ(h.screen.mode, ScreenMode::Text);
     const std::string shown = textDump(h.game);
@@ -43,7 +45,7 @@ TEST(StoryScreen, ShowsTheStoryAndControlsAsStored) {
 TEST(StoryScreen, BecomesVisibleOnlyWhenComplete) {
     // A host presents the screen only when game time moves: composing the story never waits, so no host can
     // show it half-written.
-    test::Harness h;
+    test::GameHarness h;
     h.screen.textScreenVisible = true;
     const long waitsBefore = h.host.waits;
     showStoryScreen(h.game);
@@ -52,7 +54,7 @@ TEST(StoryScreen, BecomesVisibleOnlyWhenComplete) {
 }
 
 TEST(SpecialRoom, MessageRowsFitTheScreenWithoutWrapping) {
-    test::Harness h;
+    test::GameHarness h;
     drawSpecialRoom(h.screen);
     const char* rows[] = {
         "   Welcome to the SPECIAL Room !!! This",
@@ -73,7 +75,7 @@ TEST(SpecialRoom, MessageRowsFitTheScreenWithoutWrapping) {
 }
 
 TEST(SpecialRoom, FloorWithTwoGapsPlatformAndLadder) {
-    test::Harness h;
+    test::GameHarness h;
     drawSpecialRoom(h.screen);
     for (int x = 0; x < screenWidth; ++x) {
         const bool gap = (x >= 51 && x <= 59) || (x >= 261 && x <= 269);

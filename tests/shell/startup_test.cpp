@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/harness.hpp"
+#include "shell/shell.hpp"
+#include "support/game_harness.hpp"
 
 namespace vorlane {
 namespace {
@@ -35,7 +36,7 @@ void PrintTo(const SpriteCase& c, std::ostream* os) {
 class SpritePicture : public ::testing::TestWithParam<SpriteCase> {};
 
 TEST_P(SpritePicture, MatchesItsPicturePixelForPixel) {
-    test::Harness h;
+    test::GameHarness h;
     EXPECT_EQ(picture(h.game.sprites.*GetParam().sprite), GetParam().rows);
 }
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(StartUp, SpritePicture, ::testing::ValuesIn(spriteCases
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST(StartUp, KeyFootAndRobotChestAreWhatTheKeyTestAndContactRelyOn) {
-    test::Harness h;
+    test::GameHarness h;
     const Sprites& sp = h.game.sprites;
     // The key pickup looks for colour 1 at offset 3 and colour 0 at offset 4 of the bottom row.
     EXPECT_EQ(sp.keySprite.at(3, 11), 1);
@@ -82,7 +83,7 @@ TEST(StartUp, KeyFootAndRobotChestAreWhatTheKeyTestAndContactRelyOn) {
 }
 
 TEST(StartUp, InverseManIsTheManWithEveryColourTurned) {
-    test::Harness h;
+    test::GameHarness h;
     const Sprites& sp = h.game.sprites;
     ASSERT_EQ(sp.inverseManSprite.pixels.size(), sp.manSprite.pixels.size());
     for (std::size_t i = 0; i < sp.manSprite.pixels.size(); ++i)
@@ -90,7 +91,7 @@ TEST(StartUp, InverseManIsTheManWithEveryColourTurned) {
 }
 
 TEST(StartUp, DimMansBlankColumnsLeaveTheScreenAlone) {
-    test::Harness h;
+    test::GameHarness h;
     Screen& s = h.screen;
     drawLine(s, 0, 50, 20, 50, 3);
     stampBlock(s, 0, 39, h.game.sprites.dimManSprite);
@@ -101,7 +102,7 @@ TEST(StartUp, DimMansBlankColumnsLeaveTheScreenAlone) {
 }
 
 TEST(StartUp, SpareManIconStaysAText) {
-    test::Harness h;
+    test::GameHarness h;
     EXPECT_EQ(h.game.sprites.spareManIcon, "C3;G1;R2;D1;L2;R1;D2;L2;R4;L2;D3;G1;E1;F1");
 }
 

@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "cli/dumps.hpp"
-#include "support/harness.hpp"
+#include "shell/shell.hpp"
+#include "support/game_harness.hpp"
 
 namespace vorlane {
 namespace {

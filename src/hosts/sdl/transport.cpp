@@ -8,6 +8,7 @@
 
 #include "game/game.hpp"
 #include "replay/run_host.hpp"
+#include "scoring/high_scores.hpp"
 
 namespace vorlane {
 

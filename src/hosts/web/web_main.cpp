@@ -18,6 +18,7 @@
 #include "replay/recording.hpp"
 #include "replay/replay_file.hpp"
 #include "replay/run_host.hpp"
+#include "scoring/high_scores.hpp"
 
 // clang-format off
 EM_JS(void, js_finished, (const char* status), { Module.page.finished(JSON.parse(UTF8ToString(status))); });

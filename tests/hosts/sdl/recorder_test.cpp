@@ -22,6 +22,7 @@
 #include "game/game.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "replay/replay_file.hpp"
+#include "scoring/high_scores.hpp"
 
 namespace vorlane {
 namespace {

@@ -20,6 +20,7 @@
 #include "hosts/sdl/sdl_host.hpp"
 #include "replay/recording.hpp"
 #include "replay/run_host.hpp"
+#include "scoring/high_scores.hpp"
 #include "verify/verify.hpp"
 
 namespace vorlane {

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The test harness: a Game on a host with no window and no waiting, a room really drawn, keys pressed and
-// real passes played. Play tests read pixels and fields of the Game afterwards.
+// The game's test harness: a Game on a host with no window and no waiting, its sprites built and the level
+// tables read, keys pressed and the stick moved. Tests read pixels and fields of the Game afterwards. Rooms
+// shown and passes played are the play harness's (support/play_harness.hpp).
 #pragma once
 
 #include <string>
 
-#include "driver/run.hpp"
-#include "halftime/halftime.hpp"
-#include "level/room_drawing.hpp"
-#include "play/play.hpp"
-#include "scoring/scoring.hpp"
-#include "shell/shell.hpp"
+#include "game/game.hpp"
+#include "interface/host.hpp"
 
 namespace vorlane::test {
 
@@ -30,18 +27,15 @@ struct TestHost : QuietHost {
     Storage& storage() override { return files; }
 };
 
-struct Harness {
+struct GameHarness {
     TestHost host;
     Game game{host};
     GameState& state = game.state;
     Screen& screen = game.screen;
 
     // Sprites built and level tables read, as start-up leaves them; the graphics screen cleared.
-    Harness();
+    GameHarness();
 
-    // Puts a room on the screen as entering it does (movers and oxygen reset, layout, status line, keys,
-    // robots and the player at the start), without starting the main loop.
-    void showRoom(int room);
     // Moves the player's stamp to (x, y).
     void placePlayer(float x, float y);
     // Moves robot r's (0..2) stamp to (x, y).
@@ -53,14 +47,6 @@ struct Harness {
     void press(char c) { press(Key::character(c)); }
     void pressExtended(char scan) { press(Key::extended(scan)); }
     void stick(int x, int y, bool button = false);
-
-    // One main-loop pass, as the main loop runs it; what it led to.
-    PassStep pass();
-    // Up to n passes, stopping at the first that leads elsewhere.
-    PassStep passes(int n);
-    // Enters stages from `first` and runs until just before pass `stopBeforePass` would begin (or the run
-    // ends).
-    void runStages(Stage first, long stopBeforePass);
 
     int pixel(int x, int y) const { return pixelColour(game.screen, x, y); }
     // Text of one row of the grid now showing.
