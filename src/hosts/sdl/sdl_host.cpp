@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "game/game.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
@@ -202,14 +200,17 @@ bool SdlHost::open(std::string& error) {
     Transport::Setup setup;
     setup.watching = replaying_;
     if (replaying_) {
-        // How far a search for the next game or lost man may look: up to the end of the recording's input.
-        std::string why;
-        // The table it started with, from its comment lines, or the default table when it says none.
-        std::ifstream in(options_.replayPath, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        setup.table = startingTable(text.str());
-        if (const auto replay = readReplay(options_.replayPath, why)) setup.replayEnd = inputEndOf(*replay);
+        // One reading of the recording gives both: how far a search for the next game or lost man may look
+        // (up to the end of its input), and the table it started with, from its table lines (the default
+        // table when it has none), kept as the scan meets them.
+        std::string why, tableLines;
+        const auto keepTableLines = [&](std::string_view line, long long) {
+            if (line.starts_with("# table ")) tableLines.append(line).push_back('\n');
+            return std::string();
+        };
+        if (const auto replay = readReplay(options_.replayPath, why, nullptr, keepTableLines))
+            setup.replayEnd = inputEndOf(*replay);
+        setup.table = startingTable(tableLines);
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;

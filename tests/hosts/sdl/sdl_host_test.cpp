@@ -21,7 +21,9 @@
 
 #include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
+#include "replay/recording.hpp"
 #include "replay/run_host.hpp"
+#include "scoring/high_scores.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -865,6 +867,36 @@ TEST(SdlHost, RecordsKeysAndStickChangesOnGameTimeAndTheClose) {
         if (e->kind == ReplayEvent::Kind::Quit) events << "quit\n";
     }
     EXPECT_EQ(events.str(), "60 key Left\n60 key p\n90 stick 140 70 0\n150 quit\n");
+}
+
+TEST(SdlHost, AWatchedRecordingStartsFromTheTableItRecorded) {
+    // Its table lines, one of them ended as on Windows, among other comments; or none, for the default table.
+    const std::string table =
+        "# table rank=1 score=900 name=\"ANN\"\n# table rank=2 score=800 name=\"BOB\"\r\n"
+        "# result game=1 pass=3 ms=90 level=1 rooms=0 rank=0 score=0 end=over\n"
+        "# table rank=3 score=700 name=\"CY\"\n# table rank=4 score=600 name=\"DI\"\n"
+        "# table rank=5 score=500 name=\"ED\"\n";
+    const struct {
+        const char* what;
+        std::string comments;
+        bool ownTable;
+    } cases[] = {{"its own table", table, true}, {"no table", "# vorlane\n", false}};
+    const auto path = std::filesystem::temp_directory_path() / ("vorlane-watch-" + std::to_string(getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary) << c.comments << "20 key Left\n40 quit\n";
+        std::string error;
+        auto replay = readReplay(path.string(), error);
+        ASSERT_TRUE(replay) << error;
+        Options o;
+        o.replayPath = path.string();
+        WindowGame w(o, std::move(replay));
+        const auto hs = w.window->storage().load("HS", 4096);
+        ASSERT_TRUE(hs);
+        EXPECT_EQ(hs->bytes, formatHighScores(startingTable(c.comments)));
+        EXPECT_EQ(hs->bytes.find("BOB") != std::string::npos, c.ownTable) << hs->bytes;
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(SdlHost, AReplayPlaysInTheWindowAndThePlayersKeysAreIgnored) {
