@@ -18,8 +18,8 @@ void Presenter::present(Screen& screen, Marks marks, std::int64_t nowUs) {
     overlay_.paused = marks.paused;
     overlay_.strip = std::move(marks.strip);
     if (!notice_.empty() && nowUs < noticeUntilUs_) {
-        // Broken at blanks into lines the picture's width holds (a long word at that width).
-        const std::size_t width = static_cast<std::size_t>(pictureWidth(screen) / 8 - 1);
+        // Broken at blanks into lines the frame's width holds (a long word at that width).
+        const std::size_t width = static_cast<std::size_t>(rasterWidth(screen) / 8 - 1);
         std::string_view rest = notice_;
         while (!rest.empty()) {
             std::size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
@@ -30,16 +30,16 @@ void Presenter::present(Screen& screen, Marks marks, std::int64_t nowUs) {
         }
     }
     overlay_.resumeHint = std::move(marks.resumeHint);
-    // The settings screen and the caption change rarely: the whole picture when they do.
+    // The settings screen and the caption change rarely: the whole frame when they do.
     if (marks.caption != overlay_.caption || marks.panel != overlay_.panel) redraw_ = true;
     overlay_.caption = std::move(marks.caption);
     overlay_.panel = std::move(marks.panel);
     overlay_.panelLit = marks.panelLit;
     const Rect cursor = cursorArea(screen, overlay_);
-    // The whole picture after a clear, a change of mode or colour, the window's own changes, and when the
+    // The whole frame after a clear, a change of mode or colour, the window's own changes, and when the
     // notice comes or goes; otherwise only what the game's drawing and the cursor touched.
-    const bool whole = redraw_ || !everPresented_ || wholePictureDirty(screen) ||
-                       frame_.width != pictureWidth(screen) || overlay_.paused != presentedPause_;
+    const bool whole = redraw_ || !everPresented_ || wholeRasterDirty(screen) ||
+                       frame_.width != rasterWidth(screen) || overlay_.paused != presentedPause_;
     const auto dirty = dirtyRects(screen);
     const bool stripChanged = overlay_.strip != presentedStrip_;
     if (!whole && dirty.empty() && cursor == presentedCursor_ && !stripChanged) return;

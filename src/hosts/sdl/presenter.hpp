@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/sdl/display.hpp"
-#include "pc/picture.hpp"
+#include "pc/frame.hpp"
 #include "pc/screen.hpp"
 
 namespace vorlane {
@@ -44,7 +44,7 @@ class Presenter {
     bool minimised() const { return minimised_; }
 
     // A notice in the strip over the picture until `untilUs` of wall time (a screenshot taken, a table kept
-    // aside), broken into lines the picture holds.
+    // aside), broken into lines the frame holds.
     void show(const std::string& text, std::int64_t untilUs);
     // A screenshot of the game's screen at its own resolution (never the window's marks) written to the
     // player's screenshots folder, each pixel `scale` times larger and with `fourThree` in the window's

@@ -545,8 +545,8 @@ void SdlHost::applied(const std::vector<std::string>& changed) {
             display_.toggleFullscreen();
         if (name == "scale" && settings_.number("scale") > 0 &&
             (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_FULLSCREEN) == 0)
-            SDL_SetWindowSize(display_.window(), monitorUnitWidth * settings_.number("scale"),
-                              monitorUnitHeight * settings_.number("scale"));
+            SDL_SetWindowSize(display_.window(), pictureUnitWidth * settings_.number("scale"),
+                              pictureUnitHeight * settings_.number("scale"));
         keep(name, settings_.text(name));
     }
 }

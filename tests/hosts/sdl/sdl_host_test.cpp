@@ -342,7 +342,7 @@ struct DataHome {
     }
 };
 
-TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPictureWithoutThePauseNotice) {
+TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPixelsWithoutThePauseNotice) {
     DataHome home;
     Settings settings;
     settings.set("screenshot-scale", "2");
@@ -369,7 +369,7 @@ TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPictureWithoutThePauseNotice) {
     };
     EXPECT_EQ(at(1, 1), 0xFFFFFFFFu) << "raster pixel (0, 0), twice as large";
     EXPECT_EQ(at(2, 0), pcColours[4]);
-    // The notice's box would stand in the middle of the picture; the shot has the background there.
+    // The notice's box would stand in the middle of the frame; the shot has the background there.
     for (int y : {height / 2 - 8, height / 2, height / 2 + 8})
         for (int x : {width / 2 - 20, width / 2, width / 2 + 20})
             EXPECT_EQ(at(x, y), pcColours[4]) << x << ", " << y;
@@ -534,7 +534,7 @@ TEST(SdlHost, ACaptionIsShownInTheWindowWhileItsSoundSoundsAndNeverInAScreenshot
     ASSERT_NE(rgb, nullptr) << file << ": " << stbi_failure_reason();
     int lit = 0;
     for (int i = 0; i < width * height * 3; ++i) lit += rgb[i] != 0;
-    EXPECT_EQ(lit, 0) << "the screenshot is the game's own picture, without the caption";
+    EXPECT_EQ(lit, 0) << "the screenshot is the game's own pixels, without the caption";
     stbi_image_free(rgb);
 }
 

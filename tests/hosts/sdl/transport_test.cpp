@@ -65,12 +65,13 @@ void close() {
     SDL_PushEvent(&e);
 }
 
-struct Picture {
+// Where a run stands: its state and screen dumps and its passes.
+struct Snapshot {
     std::string state, screen;
     long passes = 0;
 };
 
-Picture pictureOf(const Game& g) {
+Snapshot snapshotOf(const Game& g) {
     return {stateJson(g), screenPgm(g), g.passes};
 }
 
@@ -142,7 +143,7 @@ struct TableHost final : QuietHost {
 };
 
 // The same replay played headless with no window, stopped just before pass `passes` + 1 would begin.
-Picture headlessAt(const Replay& replay, long passes) {
+Snapshot headlessAt(const Replay& replay, long passes) {
     TableHost inner;
     inner.files.files["HS"] = formatHighScores(startingTable(""));
     RunLimits limits;
@@ -153,7 +154,7 @@ Picture headlessAt(const Replay& replay, long passes) {
         run(g);
     } catch (const RunStopped&) {
     }
-    return pictureOf(g);
+    return snapshotOf(g);
 }
 
 std::filesystem::path scratch(const std::string& name) {
@@ -176,7 +177,7 @@ TEST(Transport, EverySeekShowsWhatTheHeadlessRunShowsAtThatPass) {
     Options o;
     o.replayPath = (dir / "run.replay").string();
     WindowRun w(o, true);
-    std::vector<Picture> seen;
+    std::vector<Snapshot> seen;
     // Held with Space, each seek lands and the window holds there: what it holds is looked at.
     const std::vector<std::vector<SDL_Scancode>> seeks = {
         {SDL_SCANCODE_M},                     // 3 s before the first man is lost
@@ -191,16 +192,16 @@ TEST(Transport, EverySeekShowsWhatTheHeadlessRunShowsAtThatPass) {
         w.time.then(200'000, [keys] {
             for (const SDL_Scancode k : keys) press(k);
         });
-        w.time.then(1'000'000, [&] { seen.push_back(pictureOf(*w.game)); });
+        w.time.then(1'000'000, [&] { seen.push_back(snapshotOf(*w.game)); });
     }
     w.time.then(100'000, close);
     w.play(replay);
 
     ASSERT_EQ(seen.size(), seeks.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        const Picture want = headlessAt(*replay, seen[i].passes);
+        const Snapshot want = headlessAt(*replay, seen[i].passes);
         EXPECT_EQ(seen[i].state, want.state) << "after seek " << i;
-        EXPECT_TRUE(seen[i].screen == want.screen) << "the picture after seek " << i;
+        EXPECT_TRUE(seen[i].screen == want.screen) << "the screen after seek " << i;
     }
     // The game begins at pass 1; each man is lost at the end of 3000 passes in his room, and shown from 3 s
     // (100 passes) before.
