@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "game/game.hpp"
 #include "hosts/desktop/desktop_storage.hpp"
@@ -46,6 +48,32 @@ struct SdlSubsystems {
     }
 };
 
+// The table lines of a replay the program has read ("# table ...", each ended by a newline), in file order:
+// read from where the replay is kept (its file, or the copy of what came through a pipe), a piece at a time.
+// Its lines were checked as it was read, none longer than maxReplayLineBytes; a longer one here (the file
+// changed since) is cut there, as no table line is that long.
+std::string tableLinesOf(const Replay& replay) {
+    std::string lines, line, error;
+    const auto keep = [&] {
+        if (line.starts_with("# table ")) lines.append(line).push_back('\n');
+        line.clear();
+    };
+    std::vector<char> piece(64 * 1024);
+    for (std::uint64_t offset = 0;;) {
+        const long n = replay.source->read(offset, piece.data(), piece.size(), error);
+        if (n <= 0) break;  // the end, or a read error: the lines found so far
+        offset += static_cast<std::uint64_t>(n);
+        for (const char c : std::span(piece.data(), static_cast<std::size_t>(n))) {
+            if (c == '\n')
+                keep();
+            else if (line.size() < maxReplayLineBytes)
+                line.push_back(c);
+        }
+    }
+    keep();
+    return lines;
+}
+
 class SdlHost final : public WindowHost {
   public:
     SdlHost(const Options& options, const Settings& settings, bool replaying, WindowTime* time)
@@ -57,7 +85,7 @@ class SdlHost final : public WindowHost {
           time_(time ? time : &realTime_),
           presenter_(display_) {}
 
-    bool open(std::string& error);
+    bool open(const Replay* replay, std::string& error);
     StartSettings startSettings() const override { return start_; }
     void endedAbruptly(Game& g) override {
         if (!replaying_) transport_.endedAbruptly(g);
@@ -152,7 +180,7 @@ class SdlHost final : public WindowHost {
     unsigned joystickLooks_ = 0;
 };
 
-bool SdlHost::open(std::string& error) {
+bool SdlHost::open(const Replay* replay, std::string& error) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // The host looks at the joysticks itself (drainEvents): every pass while one is plugged in, otherwise now
     // and then for one being plugged in.
@@ -199,18 +227,11 @@ bool SdlHost::open(std::string& error) {
     captions_.setNext(speakerOpen_ ? &speaker_ : nullptr);
     Transport::Setup setup;
     setup.watching = replaying_;
-    if (replaying_) {
-        // One reading of the recording gives both: how far a search for the next game or lost man may look
-        // (up to the end of its input), and the table it started with, from its table lines (the default
-        // table when it has none), kept as the scan meets them.
-        std::string why, tableLines;
-        const auto keepTableLines = [&](std::string_view line, long long) {
-            if (line.starts_with("# table ")) tableLines.append(line).push_back('\n');
-            return std::string();
-        };
-        if (const auto replay = readReplay(options_.replayPath, why, nullptr, keepTableLines))
-            setup.replayEnd = inputEndOf(*replay);
-        setup.table = startingTable(tableLines);
+    if (replay) {
+        // How far a search for the next game or lost man may look: up to the end of the recording's input.
+        setup.replayEnd = inputEndOf(*replay);
+        // The table it started with, from its table lines, or the default table when it has none.
+        setup.table = startingTable(tableLinesOf(*replay));
     }
     // The recording says how the run started (the game's start settings), so it replays to the same state.
     setup.recordPath = options_.recordPath;
@@ -666,10 +687,10 @@ void WindowTime::sleep(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
 }
 
-std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,
-                                        std::string& error, WindowTime* time) {
-    auto host = std::make_unique<SdlHost>(options, settings, replaying, time);
-    if (!host->open(error)) return nullptr;
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings,
+                                        const Replay* replay, std::string& error, WindowTime* time) {
+    auto host = std::make_unique<SdlHost>(options, settings, replay != nullptr, time);
+    if (!host->open(replay, error)) return nullptr;
     return host;
 }
 

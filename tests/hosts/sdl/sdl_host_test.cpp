@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@
 
 namespace vorlane {
 namespace {
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // A wall clock that moves only while the host sleeps, and runs what a test planned for a moment of it (an
 // event pushed, as if the player acted then).
@@ -69,7 +77,7 @@ struct WindowGame {
         options.scale = 1;
         applyCommandLine(settings, options);
         std::string error;
-        window = makeSdlHost(options, settings, replay.has_value(), error, time);
+        window = makeSdlHost(options, settings, replay ? &*replay : nullptr, error, time);
         if (!window) throw std::runtime_error("no window: " + error);
         host = std::make_unique<RunHost>(*window, std::move(replay), RunLimits{});
         game = std::make_unique<Game>(*host);
@@ -888,15 +896,48 @@ TEST(SdlHost, AWatchedRecordingStartsFromTheTableItRecorded) {
         std::string error;
         auto replay = readReplay(path.string(), error);
         ASSERT_TRUE(replay) << error;
-        Options o;
-        o.replayPath = path.string();
-        WindowGame w(o, std::move(replay));
+        WindowGame w({}, std::move(replay));
         const auto hs = w.window->storage().load("HS", 4096);
         ASSERT_TRUE(hs);
         EXPECT_EQ(hs->bytes, formatHighScores(startingTable(c.comments)));
         EXPECT_EQ(hs->bytes.find("BOB") != std::string::npos, c.ownTable) << hs->bytes;
     }
     std::filesystem::remove(path);
+}
+
+// The real program watching a recording that comes through a pipe: read once, it plays in the window and ends
+// where it was told to, its dump written (the window reading the pipe again would wait for a writer forever).
+TEST(SdlHost, ARecordingWatchedThroughAPipePlaysAndEnds) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-pipe-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string pipe = (dir / "run.replay").string(), dump = (dir / "state.json").string();
+    const std::string out = (dir / "out.txt").string(), hs = (dir / "HS").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.c_str(), "a", stderr);
+        execl(VORLANE_EXE, VORLANE_EXE, "--mute", "--config", "/dev/null", "--scores", hs.c_str(), "--replay",
+              pipe.c_str(), "--stop-at-ms", "300", "--dump-state", dump.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The writer: opening blocks until the game opens its end.
+    std::ofstream(pipe, std::ios::binary)
+        << "# table rank=1 score=900 name=\"ANN\"\n100 key Enter\n200 key p\n";
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && (ended = waitpid(game, &status, WNOHANG)) == 0; ++i) usleep(10'000);
+    if (ended == 0) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+        FAIL() << "the window never ended: " << readAll(out);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << readAll(out);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(out);
+    EXPECT_NE(readAll(dump).find("\"passes\""), std::string::npos) << "the dump is written";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SdlHost, AReplayPlaysInTheWindowAndThePlayersKeysAreIgnored) {
