@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Draws the desktop icons from the man's 7 x 12 picture (the same rows the window uses for its icon): the white
+# Draws the desktop icons from the man's 7 x 12 icon (the same rows the window uses for its icon): the white
 # figure on a black square, as a scalable SVG (doubled on 32 x 32), PNGs of 48, 128 and 256 pixels and the
-# Windows icon. Run it after changing the picture; the files are kept in the repository so that building and
+# Windows icon. Run it after changing the icon; the files are kept in the repository so that building and
 # installing need no image tools.
 set -euo pipefail
 cd "$(dirname "$0")"

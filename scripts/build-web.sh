@@ -31,7 +31,7 @@ cp web/index.html web/*.js web/manifest.webmanifest "$out/"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
 sed -i "s|</title>|&\\n<meta name=\"version\" content=\"$version\">|" "$out/index.html"
 
-# The page's icons: the desktop icon's picture of the man (2 x 2 squares on 32 x 32), drawn as PNGs of 192
+# The page's icons: the desktop icon's man (2 x 2 squares on 32 x 32), drawn as PNGs of 192
 # and 512 pixels for the manifest, and the SVG itself as the favicon.
 mkdir -p "$out/icons"
 cp dist/icons/org.vorlane.Vorlane.svg "$out/icons/vorlane.svg"

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
 #ifdef VORLANE_HAVE_SDL
         std::string configFile;
         const Settings settings = loadSettings(o, names, true, configFile);
-        auto window = makeSdlHost(o, settings, replay.has_value(), error);
+        auto window = makeSdlHost(o, settings, replay ? &*replay : nullptr, error);
         if (window) {
             windowStart = window->startSettings();
             windowEndsAbruptly = [w = window.get()](Game& g) { w->endedAbruptly(g); };

@@ -133,7 +133,7 @@
       waking.push(wakeUp);
       turns.port2.postMessage(0);
     },
-    // The game's own picture (320 x 200, or 640 x 200 for the text screen), of which only the rectangles that
+    // The game's frame (320 x 200, or 640 x 200 for the text screen), of which only the rectangles that
     // changed are put on the canvas; the page scales it to the monitor's 4:3.
     present(pixels, width, height, rects) {
       if (timing.presents++ === 0) timing.firstPicture = performance.now();

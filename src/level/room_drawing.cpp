@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing rooms: the platforms, ladders and slides of a layout block, the fixed figures of rooms 3 and 5, and
-// the special room's picture. What is drawn here is the map play reads.
+// the special room's drawing. What is drawn here is the map play reads.
 #include "level/room_drawing.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing rooms from the level data: the figures every room is built of, a room's fixed figures and layout
-// block, and the special room's picture. Only the screen and the level data are touched here.
+// block, and the special room's drawing. Only the screen and the level data are touched here.
 #pragma once
 
 namespace vorlane {

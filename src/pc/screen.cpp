@@ -26,7 +26,7 @@ bool inside(int x, int y) {
     return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight;
 }
 
-// Records that the picture changed in [x0, x1) x [y0, y1), already clipped to it and not empty. A rectangle
+// Records that the raster changed in [x0, x1) x [y0, y1), already clipped to it and not empty. A rectangle
 // recorded before is widened to take it in when the two together cover no more than their two areas (a
 // sprite erased and drawn a step on, letters printed side by side); the sides of a box stay apart.
 void markDirty(Screen& s, int x0, int y0, int x1, int y1) {
@@ -65,7 +65,7 @@ void markRaster(Screen& s, std::int64_t x0, std::int64_t y0, std::int64_t x1, st
 }
 
 void markWhole(Screen& s) {
-    s.dirty.rects[0] = {0, 0, pictureWidth(s), pictureHeight};
+    s.dirty.rects[0] = {0, 0, rasterWidth(s), rasterHeight};
     s.dirty.count = 1;
     s.dirty.whole = true;
 }
@@ -176,7 +176,7 @@ Screen::Screen() {
     textCells.fill(' ');
 }
 
-int pictureWidth(const Screen& s) {
+int rasterWidth(const Screen& s) {
     return s.mode == ScreenMode::Text ? 8 * textScreenColumns : screenWidth;
 }
 

@@ -47,9 +47,9 @@ struct SpriteBlock {
     int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// A rectangle of the picture that drawing changed, half-open: x0 <= x < x1 and y0 <= y < y1. It is counted in
-// the pixels of the picture now showing: the 320 x 200 raster in graphics mode, and in text mode the 640 x
-// 200 picture of the 80-column text screen, where each cell is 8 x 8 pixels.
+// A rectangle of the raster that drawing changed, half-open: x0 <= x < x1 and y0 <= y < y1. It is counted in
+// the pixels of the raster now showing: 320 x 200 in graphics mode, and in text mode the 640 x 200 raster of
+// the 80-column text screen, where each cell is 8 x 8 pixels.
 struct DirtyRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     friend bool operator==(const DirtyRect&, const DirtyRect&) = default;
@@ -57,7 +57,7 @@ struct DirtyRect {
 
 // What changed since the host last took it. A few rectangles without allocation: a change that meets one
 // already recorded widens it, and when all are taken they merge into their bounding box. A clear, a change of
-// mode or of background colour, and showing the text screen mark the whole picture.
+// mode or of background colour, and showing the text screen mark the whole raster.
 struct DirtyRegion {
     static constexpr int capacity = 16;
     std::array<DirtyRect, capacity> rects{};
@@ -91,8 +91,8 @@ struct Screen {
     // Bumped on every change of what a host would present; a host presents only when it moved.
     std::uint64_t version = 0;
 
-    // The parts of the picture changed since clearDirtyRects. The text cursor is not recorded: it is drawn
-    // by the host over the picture, and the host redraws the cells it left and reached.
+    // The parts of the raster changed since clearDirtyRects. The text cursor is not recorded: it is drawn
+    // by the host over the frame, and the host redraws the cells it left and reached.
     DirtyRegion dirty;
 
     Screen();
@@ -102,17 +102,17 @@ struct Screen {
     char cellAt(int row, int column) const;
 };
 
-// The picture now showing: 320 x 200 in graphics mode, 640 x 200 in text mode.
-int pictureWidth(const Screen& s);
-constexpr int pictureHeight = screenHeight;
+// The raster now showing: 320 x 200 in graphics mode, 640 x 200 in text mode.
+int rasterWidth(const Screen& s);
+constexpr int rasterHeight = screenHeight;
 
-// The rectangles changed since the last clearDirtyRects, each inside the picture now showing; they may
-// overlap. Empty when nothing changed. When the whole picture changed (see wholePictureDirty) it is one
+// The rectangles changed since the last clearDirtyRects, each inside the raster now showing; they may
+// overlap. Empty when nothing changed. When the whole raster changed (see wholeRasterDirty) it is one
 // rectangle covering it.
 std::span<const DirtyRect> dirtyRects(const Screen& s);
 // True after a clear, a change of mode or background colour, or the text screen shown: a host redraws
-// everything, and resizes if the picture's size changed.
-inline bool wholePictureDirty(const Screen& s) {
+// everything, and resizes if the raster's size changed.
+inline bool wholeRasterDirty(const Screen& s) {
     return s.dirty.whole;
 }
 // The host has taken the changes; recording starts afresh.

@@ -21,7 +21,7 @@ void applyLevelSettings(GameState& state);
 // play/room_start.cpp
 Stage showRoom(Game& g);
 Stage restartRoom(Game& g);
-// The room's figures and layout block, or the special room's picture, on a cleared screen.
+// The room's figures and layout block, or the special room's drawing, on a cleared screen.
 void drawRoom(Game& g);
 void printStatusLine(Game& g);
 // restartRoom's work without starting the main loop.

@@ -15,8 +15,8 @@
 namespace vorlane {
 namespace {
 
-// The picture of a rectangle of the screen, one string of colour digits per row.
-std::vector<std::string> picture(const Screen& s, int x1, int y1, int x2, int y2) {
+// A rectangle of the raster, one string of colour digits per row.
+std::vector<std::string> rasterRows(const Screen& s, int x1, int y1, int x2, int y2) {
     std::vector<std::string> rows;
     for (int y = y1; y <= y2; ++y) {
         std::string row;
@@ -72,18 +72,18 @@ TEST(DrawCommands, CountDefaultsToOneAndColourStaysCurrent) {
     Screen s;
     setPixel(s, 10, 10, 0);
     ASSERT_TRUE(drawCommands(s, "C1;R;D;c3;l2"));  // lower case and a bare letter read as the PC reads them
-    EXPECT_EQ(picture(s, 9, 10, 11, 11), (std::vector<std::string>{"011", "333"}));
+    EXPECT_EQ(rasterRows(s, 9, 10, 11, 11), (std::vector<std::string>{"011", "333"}));
     EXPECT_EQ(s.colour, 3);
     // setPixel and drawLine make their colour the current one for the next text.
     setPixel(s, 50, 50, 2);
     ASSERT_TRUE(drawCommands(s, "R2"));
-    EXPECT_EQ(picture(s, 50, 50, 52, 50), (std::vector<std::string>{"222"}));
+    EXPECT_EQ(rasterRows(s, 50, 50, 52, 50), (std::vector<std::string>{"222"}));
     drawLine(s, 60, 60, 61, 60, 1);
     ASSERT_TRUE(drawCommands(s, "D1"));
     EXPECT_EQ(pixelColour(s, 61, 61), 1);
 }
 
-TEST(DrawCommands, ManFigureDrawnFromItsTextMatchesItsPicture) {
+TEST(DrawCommands, ManFigureDrawnFromItsTextMatchesItsRows) {
     // The man's text walks the pen down in colour 0 and draws him from his feet up: moves in all directions,
     // colour changes and counts together.
     Screen s;
@@ -174,7 +174,7 @@ TEST(Lines, OneStepAlongTheLongerAxisEachPixel) {
         for (int y = 70; y <= 85; ++y) inColumn += pixelColour(s, x, y) == 3;
         EXPECT_EQ(inColumn, 1) << "column " << x;
     }
-    EXPECT_EQ(picture(s, 157, 74, 163, 81).back(), "3333000") << "the ramp's foot: 3 or 4 pixels a row";
+    EXPECT_EQ(rasterRows(s, 157, 74, 163, 81).back(), "3333000") << "the ramp's foot: 3 or 4 pixels a row";
 }
 
 TEST(Lines, ClippedAtEveryEdgeWithoutWrappingIntoTheNextRow) {
@@ -199,7 +199,7 @@ TEST(Lines, ClippedAtEveryEdgeWithoutWrappingIntoTheNextRow) {
 TEST(Boxes, OutlineAndFillIncludeTheirCornersAndClip) {
     Screen s;
     drawBox(s, 10, 20, 14, 23, 2);
-    EXPECT_EQ(picture(s, 9, 19, 15, 24),
+    EXPECT_EQ(rasterRows(s, 9, 19, 15, 24),
               (std::vector<std::string>{"0000000", "0222220", "0200020", "0200020", "0222220", "0000000"}));
     fillBox(s, 44, 23, 40, 20, 1);  // corners in either order
     EXPECT_EQ(countColour(s, 1), 20);
@@ -251,9 +251,11 @@ TEST(Stamps, InvertedCopyWritesEachColourAsThreeMinusIt) {
     const SpriteBlock block{4, 1, {0, 1, 2, 3}};
     Screen t = patterned();
     stampBlock(t, 10, 10, block, StampAction::InvertedCopy);
-    EXPECT_EQ(picture(t, 10, 10, 13, 10), (std::vector<std::string>{"3210"})) << "old colours are replaced";
+    EXPECT_EQ(rasterRows(t, 10, 10, 13, 10), (std::vector<std::string>{"3210"}))
+        << "old colours are replaced";
     stampBlock(t, 10, 10, block, StampAction::InvertedCopy);
-    EXPECT_EQ(picture(t, 10, 10, 13, 10), (std::vector<std::string>{"3210"})) << "repeating changes nothing";
+    EXPECT_EQ(rasterRows(t, 10, 10, 13, 10), (std::vector<std::string>{"3210"}))
+        << "repeating changes nothing";
 }
 
 TEST(Stamps, ClippedAtEveryEdgeAndRestoredByTheSecondStamp) {
@@ -509,7 +511,7 @@ TEST(TextScreen, WrittenHiddenOnEightyColumnsThenShown) {
     EXPECT_EQ(countColour(s, 0), screenWidth * screenHeight);
 }
 
-// Every pixel of the picture that an operation changed lies in a rectangle the screen recorded, and the
+// Every pixel of the raster that an operation changed lies in a rectangle the screen recorded, and the
 // rectangles stay close to what changed: a host redrawing only them shows the same picture.
 TEST(DirtyRects, EveryDrawingOperationRecordsWhatItChanged) {
     SpriteBlock man{7, 12, std::vector<std::uint8_t>(84, 2)};
@@ -518,7 +520,7 @@ TEST(DirtyRects, EveryDrawingOperationRecordsWhatItChanged) {
         bool textMode;
         void (*draw)(Screen&, const SpriteBlock&);
         int maxArea;  // the recorded rectangles cover at most this many pixels
-        bool whole;   // the whole picture is marked
+        bool whole;   // the whole raster is marked
     };
     const Case cases[] = {
         {"a pixel", false, [](Screen& s, const SpriteBlock&) { setPixel(s, 5, 7, 1); }, 1, false},
@@ -597,12 +599,12 @@ TEST(DirtyRects, EveryDrawingOperationRecordsWhatItChanged) {
         const Screen before = s;
         c.draw(s, man);
         const auto rects = dirtyRects(s);
-        EXPECT_EQ(wholePictureDirty(s), c.whole);
-        const int width = pictureWidth(s);
+        EXPECT_EQ(wholeRasterDirty(s), c.whole);
+        const int width = rasterWidth(s);
         int area = 0;
         for (const DirtyRect& r : rects) {
             EXPECT_TRUE(0 <= r.x0 && r.x0 < r.x1 && r.x1 <= width && 0 <= r.y0 && r.y0 < r.y1 &&
-                        r.y1 <= pictureHeight);
+                        r.y1 <= rasterHeight);
             area += (r.x1 - r.x0) * (r.y1 - r.y0);
         }
         EXPECT_LE(area, c.maxArea);
@@ -613,7 +615,7 @@ TEST(DirtyRects, EveryDrawingOperationRecordsWhatItChanged) {
         };
         if (s.mode != before.mode || s.textScreenVisible != before.textScreenVisible ||
             s.backgroundColour != before.backgroundColour) {
-            EXPECT_TRUE(c.whole) << "the whole picture changes";
+            EXPECT_TRUE(c.whole) << "the whole raster changes";
             continue;
         }
         int changed = 0;

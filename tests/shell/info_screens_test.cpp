@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The story screen and the special room's picture, read back through the text grids.
+// The story screen and the special room's drawing, read back through the text grids.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -13,7 +13,7 @@ namespace vorlane {
 namespace {
 
 // A sprite as rows of "." for colour 0 and digits for the others.
-std::vector<std::string> picture(const SpriteBlock& b) {
+std::vector<std::string> spriteRows(const SpriteBlock& b) {
     std::vector<std::string> rows;
     for (int y = 0; y < b.height; ++y) {
         std::string row;
@@ -33,11 +33,11 @@ void PrintTo(const SpriteCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SpritePicture : public ::testing::TestWithParam<SpriteCase> {};
+class SpriteRows : public ::testing::TestWithParam<SpriteCase> {};
 
-TEST_P(SpritePicture, MatchesItsPicturePixelForPixel) {
+TEST_P(SpriteRows, MatchPixelForPixel) {
     test::GameHarness h;
-    EXPECT_EQ(picture(h.game.sprites.*GetParam().sprite), GetParam().rows);
+    EXPECT_EQ(spriteRows(h.game.sprites.*GetParam().sprite), GetParam().rows);
 }
 
 const SpriteCase spriteCases[] = {
@@ -68,7 +68,7 @@ const SpriteCase spriteCases[] = {
       "..111....", "..111....", "..1.1....", ".1...1..."}},
 };
 
-INSTANTIATE_TEST_SUITE_P(StartUp, SpritePicture, ::testing::ValuesIn(spriteCases),
+INSTANTIATE_TEST_SUITE_P(StartUp, SpriteRows, ::testing::ValuesIn(spriteCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST(StartUp, KeyFootAndRobotChestAreWhatTheKeyTestAndContactRelyOn) {

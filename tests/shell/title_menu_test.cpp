@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The title scene, the menu keys and start code, the man's circuit round the title picture, and the level
+// The title scene, the menu keys and start code, the man's circuit round the title scene, and the level
 // prompt.
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST_F(Menu, TitleSceneAndMenuLines) {
     EXPECT_EQ(game.screen.cursorColumn, 1);
     EXPECT_FALSE(game.screen.cursorVisible);
 
-    // The picture: slide, ladder rails and rungs, lift shaft, and the platform waiting at x 131.
+    // The scene: slide, ladder rails and rungs, lift shaft, and the platform waiting at x 131.
     EXPECT_EQ(pixelColour(game.screen, 50, 61), 2);
     EXPECT_EQ(pixelColour(game.screen, 83, 88), 2);
     for (int y = 91; y <= 112; ++y) {
@@ -261,7 +261,7 @@ TEST_F(Menu, TheTitleManWalksOneCircuitBackToHisStart) {
     runLoop();
     EXPECT_EQ(std::make_pair(state.playerX, state.playerY), std::make_pair(30.0f, 48.0f));
     EXPECT_EQ(state.moverX1, 131);
-    EXPECT_TRUE(game.screen.pixels == start) << "the picture is as it was when the circuit began";
+    EXPECT_TRUE(game.screen.pixels == start) << "the screen is as it was when the circuit began";
 }
 
 TEST_F(Menu, ThePlatformCarriesTheManAndStopsAt185) {

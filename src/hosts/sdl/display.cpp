@@ -48,7 +48,7 @@ FrameLayout layoutFrame(int outW, int outH, int srcW, int srcH) {
 
 int defaultWindowScale(int usableW, int usableH) {
     // Comfortably: nine tenths of the usable area, leaving room for the window's frame.
-    return std::max(1, std::min(usableW * 9 / 10 / monitorUnitWidth, usableH * 9 / 10 / monitorUnitHeight));
+    return std::max(1, std::min(usableW * 9 / 10 / pictureUnitWidth, usableH * 9 / 10 / pictureUnitHeight));
 }
 
 ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple) {
@@ -57,7 +57,7 @@ ScaleTaps scaleTaps(int outSize, int srcSize, int wholeMultiple) {
     t.first.resize(n);
     t.second.resize(n);
     t.weight.resize(n);
-    const int big = srcSize * wholeMultiple;  // the whole-multiple picture's size
+    const int big = srcSize * wholeMultiple;  // the whole-multiple frame's size
     const double ratio = static_cast<double>(big) / outSize;
     for (int i = 0; i < outSize; ++i) {
         const double u = std::clamp((i + 0.5) * ratio - 0.5, 0.0, big - 1.0);
@@ -138,19 +138,19 @@ bool Display::open(const DisplaySettings& settings, std::string& error) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("vorlane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               monitorUnitWidth * scale, monitorUnitHeight * scale, flags);
+                               pictureUnitWidth * scale, pictureUnitHeight * scale, flags);
     if (!window_) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, monitorUnitWidth, monitorUnitHeight);
+    SDL_SetWindowMinimumSize(window_, pictureUnitWidth, pictureUnitHeight);
     Canvas c;
     if (!canvas(c)) {
         error = SDL_GetError();
         return false;
     }
     if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    setIcon(manPicture.data(), 7, 12);
+    setIcon(manIcon.data(), 7, 12);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window's picture: the composed frame scaled crisply into a 4:3 letterboxed window.
+// The window's picture: the frame scaled crisply into a 4:3 letterboxed window.
 #pragma once
 
 #include <SDL.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/picture.hpp"
+#include "pc/frame.hpp"
 
 #ifndef VORLANE_HAVE_X11
 #define VORLANE_HAVE_X11 0
@@ -21,9 +21,9 @@
 
 namespace vorlane {
 
-// Where a picture of srcW x srcH goes in an output of outW x outH pixels: the largest 4:3 rectangle, centred;
-// the picture is first repeated scaleX and scaleY times (nearest neighbour, at least as large as the
-// rectangle where possible) and only then, if the sizes still differ, smoothly fitted.
+// Where a frame of srcW x srcH goes in an output of outW x outH pixels: the largest 4:3 rectangle, centred,
+// the picture; the frame is first repeated scaleX and scaleY times (nearest neighbour, at least as large as
+// the rectangle where possible) and only then, if the sizes still differ, smoothly fitted.
 struct FrameLayout {
     Rect target;
     int scaleX = 1, scaleY = 1;
@@ -34,7 +34,7 @@ FrameLayout layoutFrame(int outW, int outH, int srcW, int srcH);
 // The largest whole multiple of 320 x 240 that fits comfortably in a display's usable area.
 int defaultWindowScale(int usableW, int usableH);
 
-// Which source pixels make each output column (or row) of a layout: the whole-multiple picture sampled
+// Which source pixels make each output column (or row) of a layout: the whole-multiple frame sampled
 // smoothly at the output's pixel centres, so only the pixels straddling a boundary blend two neighbours.
 struct ScaleTaps {
     std::vector<int> first, second;
@@ -49,7 +49,7 @@ struct DisplaySettings {
 
 // The window and what it shows. The picture is scaled here straight into the window's own pixels: on an X
 // server on this machine, memory shared with the server (sent on without waiting for it), elsewhere SDL's
-// window surface. After the first picture only the areas that changed are scaled again and sent on: a pass
+// window surface. After the first frame only the areas that changed are scaled again and sent on: a pass
 // moves a few figures, so most frames touch a small part of the window, and none allocates anything.
 class Display {
   public:
@@ -68,7 +68,7 @@ class Display {
     void readBack(Frame& out) const;
     void toggleFullscreen();
     void leaveFullscreen();
-    // The icon from a picture of colours 0..3.
+    // The icon from pixels of colours 0..3, row by row.
     void setIcon(const std::uint8_t* colours, int width, int height);
     SDL_Window* window() const { return window_; }
     // The picture goes to an X server through memory shared with it, not SDL's way.

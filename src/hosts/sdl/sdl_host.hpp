@@ -12,6 +12,7 @@
 #include "game/game.hpp"
 #include "hosts/desktop/config.hpp"
 #include "interface/host.hpp"
+#include "replay/replay_file.hpp"
 
 namespace vorlane {
 
@@ -37,11 +38,13 @@ class WindowHost : public Host {
     virtual void watchedToEnd(Game&) {}
 };
 
-// Opens the window and the audio device, as the settings say. When `replaying`, input comes from a replay
-// (fed by a RunHost around this one, played at normal speed): the player's own keys other than the
-// host's and the joystick are ignored, and nothing is recorded. Returns nothing, with `error` set, when no
-// window can be opened. A missing or failing audio device only warns: the game then runs silently.
-std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings, bool replaying,
-                                        std::string& error, WindowTime* time = nullptr);
+// Opens the window and the audio device, as the settings say. With a `replay` (the one the program read for
+// --replay), input comes from it (fed by a RunHost around this one, played at normal speed): the player's own
+// keys other than the host's and the joystick are ignored, and nothing is recorded; the host learns from it
+// where its input ends and the table it started with, and keeps nothing of it. Returns nothing, with `error`
+// set, when no window can be opened. A missing or failing audio device only warns: the game then runs
+// silently.
+std::unique_ptr<WindowHost> makeSdlHost(const Options& options, const Settings& settings,
+                                        const Replay* replay, std::string& error, WindowTime* time = nullptr);
 
 }  // namespace vorlane

@@ -68,6 +68,8 @@ std::string stepped(const SettingInfo& info, const std::string& text, int by) {
                 }
             }
             const auto at = std::find(words.begin(), words.end(), text);
+            // A choice has a handful of words (never none), so their count and places fit an int; the word
+            // stepped to is taken modulo their count, so its place is never negative.
             const auto n = static_cast<int>(words.size());
             const int i = at == words.end() ? 0 : static_cast<int>(at - words.begin());
             return words[static_cast<std::size_t>(((i + by) % n + n) % n)];
@@ -100,6 +102,7 @@ std::string SettingsScreen::chosen() const {
 }
 
 int SettingsScreen::lit() const {
+    // The chosen setting is always among the rows shown from top_, so the difference is below visibleRows.
     return 2 + static_cast<int>(selected_ - top_);
 }
 
@@ -161,6 +164,8 @@ SettingsScreen::Result SettingsScreen::key(Settings& s, SDL_Scancode sc, Uint16 
                             : sc == SDL_SCANCODE_PAGEDOWN ? visibleRows
                             : sc == SDL_SCANCODE_HOME     ? -1000
                                                           : 1000;
+            // The settings are a few dozen: their places are exact as a long, and the place clamped to them
+            // is never negative.
             const long to = std::clamp(static_cast<long>(selected_) + by, 0L, static_cast<long>(count) - 1);
             selected_ = static_cast<std::size_t>(to);
             if (selected_ < top_) top_ = selected_;

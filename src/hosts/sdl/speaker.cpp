@@ -80,7 +80,8 @@ void SpeakerSynth::render(Sint16* out, int n, double startUs, double stepUs, dou
             const double until = std::min(end, target);
             for (; nextEdge_ < until; nextEdge_ += halfPeriod_) {
                 sign_ = -sign_;
-                emit(nextEdge_, sign_ * amplitude);
+                // The sign is +1 or -1, exact as a float: the level is the amplitude itself, up or down.
+                emit(nextEdge_, static_cast<float>(sign_) * amplitude);
             }
             if (end >= target) {
                 horizon_ = target;
@@ -154,10 +155,12 @@ void SpeakerSynth::hold(Sint16* out, int n) {
 }
 
 void SpeakerSynth::finish(Sint16* out, int n) {
+    // n, the samples the device asked for, is never negative, and so neither is i below it.
     if (scratch_.size() < static_cast<std::size_t>(n)) scratch_.resize(static_cast<std::size_t>(n));
     steps_.take(scratch_.data(), n);
     for (int i = 0; i < n; ++i) {
         const double v = model.next(scratch_[static_cast<std::size_t>(i)]);
+        // Clamped to full scale first, the rounded sample lies in -32767..32767: a 16-bit sample holds it.
         out[i] = static_cast<Sint16>(std::lround(std::clamp(v, -1.0, 1.0) * 32767));
     }
 }
@@ -230,6 +233,7 @@ bool SpeakerDevice::open(SpeakerKind kind, std::string& error) {
 
 void SpeakerDevice::setVolume(int percent) {
     std::lock_guard lock(mutex_);
+    // A percent from 0 to 100 is exact as a float.
     stream_.synth.amplitude = 0.2f * static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
 }
 

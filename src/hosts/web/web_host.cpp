@@ -9,13 +9,13 @@
 #include <cmath>
 
 #include "game/game.hpp"
-#include "pc/picture.hpp"
+#include "pc/frame.hpp"
 #include "replay/recording.hpp"
 #include "replay/replay_file.hpp"
 
 // clang-format off
 // The page side of the host lives in web/page.js as Module.page; these are the calls into it.
-// The picture's pixels are handed over in place, with the rectangles (x, y, w, h) that changed.
+// The frame's pixels are handed over in place, with the rectangles (x, y, w, h) that changed.
 EM_JS(void, js_present, (const std::uint32_t* rgba, int width, int height, const int* rects, int count), {
     Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height,
                         HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count));
@@ -174,9 +174,9 @@ void WebHost::sendArea(const Rect& r) {
     if (r.empty()) return;
     // 0xAARRGGBB becomes the canvas's bytes R, G, B, A.
     for (int y = r.y; y < r.y + r.h; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y * picture_.width);
+        const std::size_t row = static_cast<std::size_t>(y * frame_.width);
         for (int x = r.x; x < r.x + r.w; ++x) {
-            const std::uint32_t p = picture_.pixels[row + static_cast<std::size_t>(x)];
+            const std::uint32_t p = frame_.pixels[row + static_cast<std::size_t>(x)];
             rgba_[row + static_cast<std::size_t>(x)] =
                 (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
         }
@@ -189,18 +189,18 @@ void WebHost::present(Game& g) {
     const bool cursorOn = cursorShown(s);
     Overlay overlay{cursorOn, false, {}};
     overlay.caption = captionNow(g);
-    const int width = pictureWidth(s);
+    const int width = rasterWidth(s);
     rects_.clear();
-    if (!presentedOnce_ || wholePictureDirty(s) || picture_.width != width ||
-        picture_.height != pictureHeight || overlay.caption != presentedCaption_) {
-        composeFrame(s, overlay, picture_);
-        rgba_.resize(picture_.pixels.size());
-        sendArea(Rect{0, 0, picture_.width, picture_.height});
+    if (!presentedOnce_ || wholeRasterDirty(s) || frame_.width != width || frame_.height != rasterHeight ||
+        overlay.caption != presentedCaption_) {
+        composeFrame(s, overlay, frame_);
+        rgba_.resize(frame_.pixels.size());
+        sendArea(Rect{0, 0, frame_.width, frame_.height});
     } else {
         // Only what drawing changed, and the cursor where it was and where it is now.
         auto redraw = [&](const Rect& r) {
             if (r.empty()) return;
-            composeArea(s, overlay, picture_, r);
+            composeArea(s, overlay, frame_, r);
             sendArea(r);
         };
         for (const DirtyRect& d : dirtyRects(s)) redraw(Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
@@ -214,7 +214,7 @@ void WebHost::present(Game& g) {
     presentedCursor_ = cursorOn;
     presentedCaption_ = overlay.caption;
     if (!rects_.empty())
-        js_present(rgba_.data(), picture_.width, picture_.height, rects_.data(),
+        js_present(rgba_.data(), frame_.width, frame_.height, rects_.data(),
                    static_cast<int>(rects_.size() / 4));
 }
 

@@ -15,8 +15,8 @@
 #include "hosts/web/web_storage.hpp"
 #include "interface/host.hpp"
 #include "pc/captions.hpp"
+#include "pc/frame.hpp"
 #include "pc/input.hpp"
-#include "pc/picture.hpp"
 #include "pc/screen.hpp"
 #include "pc/sound.hpp"
 #include "replay/watching.hpp"
@@ -167,8 +167,8 @@ class WebHost final : public Host, public SoundSink {
     bool inPlay_ = false;       // main-loop passes are running (no key wait or halftime since the last began)
     bool stopWanted_ = false;
     int gamesEnded_ = 0;
-    Frame picture_;                    // the screen as the monitor shows it
-    std::vector<std::uint32_t> rgba_;  // the picture in the canvas's byte order
+    Frame frame_;                      // the screen with the page's marks, before the page scales it
+    std::vector<std::uint32_t> rgba_;  // the frame in the canvas's byte order
     std::vector<int> rects_;           // the areas sent to the canvas by the last present: x, y, w, h each
     Rect cursorShownAt_;               // where the cursor was drawn
     bool presentedOnce_ = false;

@@ -40,7 +40,7 @@ TEST(Display, LayoutKeepsTheMonitorShapeAndScalesByWholeMultiplesFirst) {
         EXPECT_EQ(l.scaleX, c.scaleX) << what;
         EXPECT_EQ(l.scaleY, c.scaleY) << what;
         EXPECT_EQ(l.smooth, c.smooth) << what;
-        // Never a small image blown up smoothly: the whole-multiple picture covers the rectangle.
+        // Never a small image blown up smoothly: the whole-multiple frame covers the rectangle.
         EXPECT_GE(c.srcW * l.scaleX, l.target.w) << what;
         EXPECT_GE(c.srcH * l.scaleY, l.target.h) << what;
     }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@
 
 #include "game/game.hpp"
 #include "hosts/sdl/display.hpp"
+#include "replay/recording.hpp"
 #include "replay/run_host.hpp"
+#include "scoring/high_scores.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -30,6 +33,13 @@
 
 namespace vorlane {
 namespace {
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // A wall clock that moves only while the host sleeps, and runs what a test planned for a moment of it (an
 // event pushed, as if the player acted then).
@@ -67,7 +77,7 @@ struct WindowGame {
         options.scale = 1;
         applyCommandLine(settings, options);
         std::string error;
-        window = makeSdlHost(options, settings, replay.has_value(), error, time);
+        window = makeSdlHost(options, settings, replay ? &*replay : nullptr, error, time);
         if (!window) throw std::runtime_error("no window: " + error);
         host = std::make_unique<RunHost>(*window, std::move(replay), RunLimits{});
         game = std::make_unique<Game>(*host);
@@ -340,7 +350,7 @@ struct DataHome {
     }
 };
 
-TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPictureWithoutThePauseNotice) {
+TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPixelsWithoutThePauseNotice) {
     DataHome home;
     Settings settings;
     settings.set("screenshot-scale", "2");
@@ -367,7 +377,7 @@ TEST(SdlHost, AScreenshotIsAPngOfTheGamesOwnPictureWithoutThePauseNotice) {
     };
     EXPECT_EQ(at(1, 1), 0xFFFFFFFFu) << "raster pixel (0, 0), twice as large";
     EXPECT_EQ(at(2, 0), pcColours[4]);
-    // The notice's box would stand in the middle of the picture; the shot has the background there.
+    // The notice's box would stand in the middle of the frame; the shot has the background there.
     for (int y : {height / 2 - 8, height / 2, height / 2 + 8})
         for (int x : {width / 2 - 20, width / 2, width / 2 + 20})
             EXPECT_EQ(at(x, y), pcColours[4]) << x << ", " << y;
@@ -532,7 +542,7 @@ TEST(SdlHost, ACaptionIsShownInTheWindowWhileItsSoundSoundsAndNeverInAScreenshot
     ASSERT_NE(rgb, nullptr) << file << ": " << stbi_failure_reason();
     int lit = 0;
     for (int i = 0; i < width * height * 3; ++i) lit += rgb[i] != 0;
-    EXPECT_EQ(lit, 0) << "the screenshot is the game's own picture, without the caption";
+    EXPECT_EQ(lit, 0) << "the screenshot is the game's own pixels, without the caption";
     stbi_image_free(rgb);
 }
 
@@ -865,6 +875,69 @@ TEST(SdlHost, RecordsKeysAndStickChangesOnGameTimeAndTheClose) {
         if (e->kind == ReplayEvent::Kind::Quit) events << "quit\n";
     }
     EXPECT_EQ(events.str(), "60 key Left\n60 key p\n90 stick 140 70 0\n150 quit\n");
+}
+
+TEST(SdlHost, AWatchedRecordingStartsFromTheTableItRecorded) {
+    // Its table lines, one of them ended as on Windows, among other comments; or none, for the default table.
+    const std::string table =
+        "# table rank=1 score=900 name=\"ANN\"\n# table rank=2 score=800 name=\"BOB\"\r\n"
+        "# result game=1 pass=3 ms=90 level=1 rooms=0 rank=0 score=0 end=over\n"
+        "# table rank=3 score=700 name=\"CY\"\n# table rank=4 score=600 name=\"DI\"\n"
+        "# table rank=5 score=500 name=\"ED\"\n";
+    const struct {
+        const char* what;
+        std::string comments;
+        bool ownTable;
+    } cases[] = {{"its own table", table, true}, {"no table", "# vorlane\n", false}};
+    const auto path = std::filesystem::temp_directory_path() / ("vorlane-watch-" + std::to_string(getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary) << c.comments << "20 key Left\n40 quit\n";
+        std::string error;
+        auto replay = readReplay(path.string(), error);
+        ASSERT_TRUE(replay) << error;
+        WindowGame w({}, std::move(replay));
+        const auto hs = w.window->storage().load("HS", 4096);
+        ASSERT_TRUE(hs);
+        EXPECT_EQ(hs->bytes, formatHighScores(startingTable(c.comments)));
+        EXPECT_EQ(hs->bytes.find("BOB") != std::string::npos, c.ownTable) << hs->bytes;
+    }
+    std::filesystem::remove(path);
+}
+
+// The real program watching a recording that comes through a pipe: read once, it plays in the window and ends
+// where it was told to, its dump written (the window reading the pipe again would wait for a writer forever).
+TEST(SdlHost, ARecordingWatchedThroughAPipePlaysAndEnds) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vorlane-pipe-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string pipe = (dir / "run.replay").string(), dump = (dir / "state.json").string();
+    const std::string out = (dir / "out.txt").string(), hs = (dir / "HS").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.c_str(), "a", stderr);
+        execl(VORLANE_EXE, VORLANE_EXE, "--mute", "--config", "/dev/null", "--scores", hs.c_str(), "--replay",
+              pipe.c_str(), "--stop-at-ms", "300", "--dump-state", dump.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The writer: opening blocks until the game opens its end.
+    std::ofstream(pipe, std::ios::binary)
+        << "# table rank=1 score=900 name=\"ANN\"\n100 key Enter\n200 key p\n";
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && (ended = waitpid(game, &status, WNOHANG)) == 0; ++i) usleep(10'000);
+    if (ended == 0) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+        FAIL() << "the window never ended: " << readAll(out);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << readAll(out);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(out);
+    EXPECT_NE(readAll(dump).find("\"passes\""), std::string::npos) << "the dump is written";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SdlHost, AReplayPlaysInTheWindowAndThePlayersKeysAreIgnored) {

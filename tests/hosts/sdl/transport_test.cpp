@@ -66,12 +66,13 @@ void close() {
     SDL_PushEvent(&e);
 }
 
-struct Picture {
+// Where a run stands: its state and screen dumps and its passes.
+struct Snapshot {
     std::string state, screen;
     long passes = 0;
 };
 
-Picture pictureOf(const Game& g) {
+Snapshot snapshotOf(const Game& g) {
     return {stateJson(g), screenPgm(g), g.passes};
 }
 
@@ -83,11 +84,11 @@ struct WindowRun {
     std::unique_ptr<Game> game;
     std::string highScorePath = "HS";
 
-    WindowRun(Options o, bool replaying, const Settings& settings = {}) {
+    WindowRun(Options o, const Replay* replay, const Settings& settings = {}) {
         o.mute = true;
         o.scale = 1;
         std::string error;
-        window = makeSdlHost(o, settings, replaying, error, &time);
+        window = makeSdlHost(o, settings, replay, error, &time);
         if (!window) throw std::runtime_error("no window: " + error);
     }
     void play(const std::optional<Replay>& replay) {
@@ -143,7 +144,7 @@ struct TableHost final : QuietHost {
 };
 
 // The same replay played headless with no window, stopped just before pass `passes` + 1 would begin.
-Picture headlessAt(const Replay& replay, long passes) {
+Snapshot headlessAt(const Replay& replay, long passes) {
     TableHost inner;
     inner.files.files["HS"] = formatHighScores(startingTable(""));
     RunLimits limits;
@@ -154,7 +155,7 @@ Picture headlessAt(const Replay& replay, long passes) {
         run(g);
     } catch (const RunStopped&) {
     }
-    return pictureOf(g);
+    return snapshotOf(g);
 }
 
 std::filesystem::path scratch(const std::string& name) {
@@ -169,15 +170,13 @@ TEST(Transport, EverySeekShowsWhatTheHeadlessRunShowsAtThatPass) {
     const auto dir = scratch("seek");
     // A whole game at level 2 in which nobody moves: three men lost, then the table and the menu.
     const std::string text = "100 key Enter\n300 key p\n400 key 2\n400000 key v\n";
-    std::ofstream(dir / "run.replay") << text;
     std::string error;
     const auto replay = parseReplay(text, "run", error);
     ASSERT_TRUE(replay) << error;
 
     Options o;
-    o.replayPath = (dir / "run.replay").string();
-    WindowRun w(o, true);
-    std::vector<Picture> seen;
+    WindowRun w(o, &*replay);
+    std::vector<Snapshot> seen;
     // Held with Space, each seek lands and the window holds there: what it holds is looked at.
     const std::vector<std::vector<SDL_Scancode>> seeks = {
         {SDL_SCANCODE_M},                     // 3 s before the first man is lost
@@ -192,16 +191,16 @@ TEST(Transport, EverySeekShowsWhatTheHeadlessRunShowsAtThatPass) {
         w.time.then(200'000, [keys] {
             for (const SDL_Scancode k : keys) press(k);
         });
-        w.time.then(1'000'000, [&] { seen.push_back(pictureOf(*w.game)); });
+        w.time.then(1'000'000, [&] { seen.push_back(snapshotOf(*w.game)); });
     }
     w.time.then(100'000, close);
     w.play(replay);
 
     ASSERT_EQ(seen.size(), seeks.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        const Picture want = headlessAt(*replay, seen[i].passes);
+        const Snapshot want = headlessAt(*replay, seen[i].passes);
         EXPECT_EQ(seen[i].state, want.state) << "after seek " << i;
-        EXPECT_TRUE(seen[i].screen == want.screen) << "the picture after seek " << i;
+        EXPECT_TRUE(seen[i].screen == want.screen) << "the screen after seek " << i;
     }
     // The game begins at pass 1; each man is lost at the end of 3000 passes in his room, and shown from 3 s
     // (100 passes) before.
@@ -222,12 +221,10 @@ TEST(Transport, AWatchedRecordingHoldsAtItsEndUntilTheWatcherLeaves) {
     const auto dir = scratch("end");
     // Into a game at level 1, left with Esc at 2 s: the input runs out there, and the run ends at 12 s.
     const std::string text = "100 key Enter\n300 key p\n400 key 1\n2000 key Esc\n";
-    std::ofstream(dir / "run.replay") << text;
     std::string error;
     const auto replay = parseReplay(text, "run", error);
     ASSERT_TRUE(replay) << error;
     Options o;
-    o.replayPath = (dir / "run.replay").string();
     const struct {
         std::function<void()> leave;
         const char* how;
@@ -236,7 +233,7 @@ TEST(Transport, AWatchedRecordingHoldsAtItsEndUntilTheWatcherLeaves) {
                 {close, "closing the window"}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
-        WindowRun w(o, true);
+        WindowRun w(o, &*replay);
         std::vector<std::int64_t> clockMs;
         auto look = [&] { clockMs.push_back(w.game->clockUs / 1000); };
         w.time.then(20'000'000, look);                           // held at the end
@@ -265,7 +262,7 @@ TEST(Transport, ARewoundRunReplaysToTheWindowsEndAndKeepsNoScore) {
     o.recordPath = (dir / "run.replay").string();
     Settings settings;
     settings.set("rewind", "F8");  // the rewind key is the settings'
-    WindowRun w(o, false, settings);
+    WindowRun w(o, nullptr, settings);
     w.highScorePath = (dir / "HS").string();
     w.time.then(500'000, [] { press(SDL_SCANCODE_RETURN); });
     w.time.then(500'000, [] { press(SDL_SCANCODE_C, "c"); });
@@ -323,7 +320,7 @@ TEST(Transport, ARewindDuringAPauseStaysPausedAndWhatPausedItStillGoesOn) {
     std::ofstream(dir / "HS", std::ios::binary) << formatHighScores(defaultHighScores());
     Options o;
     o.recordPath = (dir / "run.replay").string();
-    WindowRun w(o, false);
+    WindowRun w(o, nullptr);
     w.highScorePath = (dir / "HS").string();
     long passesAtPause = -1;
     w.time.then(500'000, [] { press(SDL_SCANCODE_RETURN); });

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Composing the game's screen as the monitor shows it, and the host's marks over it.
-#include "pc/picture.hpp"
+#include "pc/frame.hpp"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ std::array<std::uint32_t, 4> graphicsPalette(int backgroundColour) {
     return {pcColours[static_cast<std::size_t>(backgroundColour & 15)], 0xFF55FFFF, 0xFFFF55FF, 0xFFFFFFFF};
 }
 
-const std::array<std::uint8_t, 7 * 12> manPicture = [] {
+const std::array<std::uint8_t, 7 * 12> manIcon = [] {
     const char* rows[12] = {"..333..", ".33333.", ".33333.", "..333..", "...3...", "3333333",
                             "..333..", "..333..", "..333..", "..333..", "..3.3..", ".3...3."};
     std::array<std::uint8_t, 7 * 12> p{};
@@ -64,7 +64,7 @@ void drawText(Frame& f, int x0, int y0, const std::string& text, Rect clip, std:
 constexpr std::uint32_t cyan = 0xFF55FFFF;  // the game's own colours: palette 1 in high intensity
 constexpr std::uint32_t magenta = 0xFFFF55FF;
 
-// The settings screen: a box of the game's colours over the picture, its first line the title, the lit line
+// The settings screen: a box of the game's colours over the frame, its first line the title, the lit line
 // in reverse.
 void drawPanel(Frame& f, const Overlay& overlay, Rect clip) {
     const Rect box = panelArea(f, overlay);
@@ -146,7 +146,7 @@ Rect cursorArea(const Screen& s, const Overlay& overlay) {
 
 Rect noticeArea(const Frame& f, const Overlay& overlay) {
     if (!overlay.paused) return {};
-    // The hint is cut to what fits in the picture, with room for the frame around it.
+    // The hint is cut to what fits in the frame, with room for the box's border around it.
     const int hintChars = std::min(static_cast<int>(overlay.resumeHint.size()), f.width / 8 - 2);
     const int w = std::max(6, hintChars) * 8 + 16;
     const int h = overlay.resumeHint.empty() ? 24 : 40;
@@ -167,7 +167,7 @@ Rect captionArea(const Frame& f, const Overlay& overlay) {
 
 Rect panelArea(const Frame& f, const Overlay& overlay) {
     if (overlay.panel.empty()) return {};
-    // 38 letters wide, as tall as its lines, in the middle of the picture (of the text screen's too).
+    // 38 letters wide, as tall as its lines, in the middle of the frame (of the text screen's too).
     const int w = std::min(f.width, 40 * 8);
     const int h = std::min(f.height, static_cast<int>(overlay.panel.size()) * 8 + 8);
     return {(f.width - w) / 2, (f.height - h) / 2, w, h};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The picture a monitor shows of the game's screen: the raster in the PC colour card's colours (or the
-// 80-column text screen in its light grey), with the host's marks laid over it (the blinking cursor, the
-// pause notice). Every host turns the screen into pixels here and only scales and presents the result.
+// The frame: the game's raster in the PC colour card's colours (or the 80-column text screen in its light
+// grey), with the host's marks laid over it (the blinking cursor, the pause notice); and the unit of the 4:3
+// picture a monitor shows of it. Every host turns the screen into a frame here and only scales it into the
+// picture and presents that.
 #pragma once
 
 #include <array>
@@ -13,10 +14,10 @@
 
 namespace vorlane {
 
-// The monitor picture's unit: the 320 x 200 raster shown at a monitor's 4:3 shape is 320 x 240 square pixels.
+// The picture's unit: the 320 x 200 raster shown at a monitor's 4:3 shape is 320 x 240 square pixels.
 // A window is a whole multiple of it (--scale, the scale setting), and never smaller than one.
-constexpr int monitorUnitWidth = 320;
-constexpr int monitorUnitHeight = 240;
+constexpr int pictureUnitWidth = 320;
+constexpr int pictureUnitHeight = 240;
 
 // The 16 colours of the PC colour card, as 0xAARRGGBB.
 extern const std::array<std::uint32_t, 16> pcColours;
@@ -29,7 +30,8 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// A picture before scaling: 320 x 200 graphics or 640 x 200 text, 0xAARRGGBB, row by row.
+// A frame, the raster's size before it is scaled into the picture: 320 x 200 graphics or 640 x 200 text,
+// 0xAARRGGBB, row by row.
 struct Frame {
     int width = 0;
     int height = 0;
@@ -37,7 +39,7 @@ struct Frame {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// The host's marks over the picture; they never touch the game's raster.
+// The host's marks over the frame; they never touch the game's raster.
 struct Overlay {
     bool cursorOn = false;  // the blinking cursor is in its lit phase (and the game shows the cursor)
     bool paused = false;
@@ -46,14 +48,14 @@ struct Overlay {
     std::vector<std::string> strip = {};
     // A caption along the bottom (a sound put into words, a notice): empty for none.
     std::string caption = {};
-    // The settings screen over the whole picture: its lines, none when it is closed, and the one lit up.
+    // The settings screen over the whole frame: its lines, none when it is closed, and the one lit up.
     std::vector<std::string> panel = {};
     int panelLit = -1;
 };
 
-// The whole picture.
+// The whole frame.
 void composeFrame(const Screen& screen, const Overlay& overlay, Frame& out);
-// Only the part of the picture inside `area` (in the frame's pixels) is made again; `out` must already hold
+// Only the part of the frame inside `area` (in its pixels) is made again; `out` must already hold
 // a frame of the screen's mode and size. The overlay's marks inside the area are drawn again too.
 void composeArea(const Screen& screen, const Overlay& overlay, Frame& out, Rect area);
 // Where the host's marks stand: the cursor's underscore and the pause notice's box (empty when not shown).
@@ -63,11 +65,11 @@ Rect stripArea(const Frame& frame, const Overlay& overlay);
 Rect captionArea(const Frame& frame, const Overlay& overlay);
 Rect panelArea(const Frame& frame, const Overlay& overlay);
 
-// The picture repeated `sx` times across and `sy` times down, as bytes: 3 a pixel (R, G, B) or 4 (with A).
+// The frame repeated `sx` times across and `sy` times down, as bytes: 3 a pixel (R, G, B) or 4 (with A).
 void scaledBytes(const Frame& frame, int sx, int sy, int channels, std::vector<std::uint8_t>& out);
 
-// The 7 x 12 picture of the man, colours 0..3, row by row: the window's and the desktop's icon until the game
+// The man's 7 x 12 icon, colours 0..3, row by row: the window's and the desktop's icon until the game
 // has built its own sprite.
-extern const std::array<std::uint8_t, 7 * 12> manPicture;
+extern const std::array<std::uint8_t, 7 * 12> manIcon;
 
 }  // namespace vorlane

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The picture of the screen: the colours, the text screen, and the host's marks over it; a part of the
-// picture made again matches the whole, and the whole-multiple copy the screenshots and the page use.
-#include "pc/picture.hpp"
+// The frame of the screen: the colours, the text screen, and the host's marks over it; a part of the
+// frame made again matches the whole, and the whole-multiple copy the screenshots and the page use.
+#include "pc/frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ void put(Screen& s, int x, int y, int colour) {
     s.pixels[static_cast<std::size_t>(y * screenWidth + x)] = static_cast<std::uint8_t>(colour);
 }
 
-TEST(Picture, GraphicsUsePaletteOneBrightWithTheChosenBackground) {
+TEST(Frame, GraphicsUsePaletteOneBrightWithTheChosenBackground) {
     Screen s = graphicsScreen();
     put(s, 0, 0, 0);
     put(s, 1, 0, 1);
@@ -38,7 +38,7 @@ TEST(Picture, GraphicsUsePaletteOneBrightWithTheChosenBackground) {
     EXPECT_EQ(pcColours[6], 0xFFAA5500u) << "brown, not dark yellow";
 }
 
-TEST(Picture, TheCursorIsTheHostsAndNeverTouchesTheRaster) {
+TEST(Frame, TheCursorIsTheHostsAndNeverTouchesTheRaster) {
     Screen s = graphicsScreen();
     s.cursorRow = 25;
     s.cursorColumn = 40;
@@ -58,18 +58,18 @@ TEST(Picture, TheCursorIsTheHostsAndNeverTouchesTheRaster) {
     EXPECT_EQ(s.pixels, raster);
 }
 
-TEST(Picture, PauseNoticeSitsOverThePicture) {
+TEST(Frame, PauseNoticeSitsOverTheGamesPixels) {
     Screen s = graphicsScreen();
     Frame f;
     composeFrame(s, Overlay{false, true, {}}, f);
     int lit = 0;
     for (int y = 88; y < 112; ++y)
         for (int x = 128; x < 192; ++x) lit += f.at(x, y) == 0xFFFFFFFFu;
-    EXPECT_GT(lit, 100) << "a framed box with the word in it, in the middle of the screen";
+    EXPECT_GT(lit, 100) << "a bordered box with the word in it, in the middle of the screen";
     EXPECT_EQ(f.at(10, 10), pcColours[0]);
 }
 
-TEST(Picture, TextScreenIsDarkUntilShown) {
+TEST(Frame, TextScreenIsDarkUntilShown) {
     Screen s = graphicsScreen();
     s.mode = ScreenMode::Text;
     s.textScreenVisible = false;
@@ -82,7 +82,7 @@ TEST(Picture, TextScreenIsDarkUntilShown) {
         ASSERT_EQ(p, 0xFF000000u) << "the text screen showed while being written";
 }
 
-TEST(Picture, TheNoticeSaysWhichKeyGoesOn) {
+TEST(Frame, TheNoticeSaysWhichKeyGoesOn) {
     Screen s = graphicsScreen();
     Frame f;
     composeFrame(s, Overlay{false, true, "P or Pause goes on"}, f);
@@ -99,7 +99,7 @@ TEST(Picture, TheNoticeSaysWhichKeyGoesOn) {
     EXPECT_LE(wide.x + wide.w, 320);
 }
 
-TEST(Picture, AnAreaMadeAgainMatchesTheWholePicture) {
+TEST(Frame, AnAreaMadeAgainMatchesTheWholeFrame) {
     for (const bool text : {false, true}) {
         Screen s = graphicsScreen();
         if (text) {
@@ -122,7 +122,7 @@ TEST(Picture, AnAreaMadeAgainMatchesTheWholePicture) {
         composeArea(s, overlay, stale, area);
         composeFrame(s, overlay, whole);
         EXPECT_EQ(stale.pixels, whole.pixels) << (text ? "text" : "graphics");
-        // A small area over the notice's edge draws exactly the whole picture's pixels there.
+        // A small area over the notice's edge draws exactly the whole frame's pixels there.
         Frame partial = whole;
         std::fill(partial.pixels.begin(), partial.pixels.end(), 0u);
         const Rect box = noticeArea(whole, overlay);
@@ -134,7 +134,7 @@ TEST(Picture, AnAreaMadeAgainMatchesTheWholePicture) {
     }
 }
 
-TEST(Picture, ACaptionAndTheSettingsScreenAreTheHostsOwnAndAPartOfThemDrawsAsTheWhole) {
+TEST(Frame, ACaptionAndTheSettingsScreenAreTheHostsOwnAndAPartOfThemDrawsAsTheWhole) {
     Screen s = graphicsScreen();
     for (int x = 0; x < 320; ++x)
         for (int y = 0; y < 200; ++y) put(s, x, y, 1);
@@ -157,11 +157,11 @@ TEST(Picture, ACaptionAndTheSettingsScreenAreTheHostsOwnAndAPartOfThemDrawsAsThe
         for (int x = panel.x + 8; x < panel.x + panel.w - 8; ++x) blackInLit += f.at(x, y) == 0xFF000000u;
     EXPECT_GT(cyanInCaption, 40);
     EXPECT_GT(blackInLit, 40);
-    // Outside them the picture is the game's own; the game's raster is never touched.
+    // Outside them the frame is the game's own; the game's raster is never touched.
     EXPECT_EQ(f.at(5, 5), plain.at(5, 5));
     EXPECT_EQ(f.at(5, 195), plain.at(5, 195));
     EXPECT_EQ(s.pixels[static_cast<std::size_t>(180 * screenWidth + 160)], 1);
-    // Made again in part, over the edges of both, they draw what the whole picture has there.
+    // Made again in part, over the edges of both, they draw what the whole frame has there.
     Frame partial = plain;
     for (const Rect r : {Rect{caption.x - 3, caption.y - 2, 20, 8}, Rect{panel.x + 2, panel.y - 3, 30, 30}})
         composeArea(s, overlay, partial, r);
@@ -170,7 +170,7 @@ TEST(Picture, ACaptionAndTheSettingsScreenAreTheHostsOwnAndAPartOfThemDrawsAsThe
             for (int x = r.x; x < r.x + r.w; ++x) ASSERT_EQ(partial.at(x, y), f.at(x, y)) << x << "," << y;
 }
 
-TEST(Picture, ScaledBytesRepeatEachPixel) {
+TEST(Frame, ScaledBytesRepeatEachPixel) {
     Frame f;
     f.width = 2;
     f.height = 1;
