@@ -115,9 +115,8 @@ PassStep playerStep(Game& g, bool keyRead) {
     return walkControl(g, keyRead);
 }
 
-}  // namespace
-
-PassStep onePass(Game& g) {
+// Steps 1 to 4: the oxygen, the footing, a key under the man and the robots' reach.
+[[gnu::always_inline]] inline PassStep firstSteps(Game& g) {
     GameState& s = g.state;
     const Screen& scr = g.screen;
 
@@ -126,7 +125,7 @@ PassStep onePass(Game& g) {
     if (s.oxygen == 3000) return loseLifeBy(g, DeathCause::OutOfOxygen);
     if (s.oxygen == 2500) {
         if (s.soundOn == 1)
-            playMusic(g, "MBO3G8G8G8G8");
+            (void)playMusic(g, "MBO3G8G8G8G8");  // in the background: the pass goes on
         else
             cueSilently(g.sound, SoundCue::OxygenLow, static_cast<double>(g.clockUs));  // for captions only
     }
@@ -154,9 +153,12 @@ PassStep onePass(Game& g) {
             s.playerY < s.robotY[r] + 8)
             return loseLifeBy(g, DeathCause::CaughtByRobot);
     }
+    return std::nullopt;
+}
 
-    // 5. The room's device.
-    const DeviceResult device = deviceStep(g);
+// Steps 6 and 7, as the device step lets the pass go on.
+[[gnu::always_inline]] inline PassStep lastSteps(Game& g, DeviceResult device) {
+    GameState& s = g.state;
     switch (device.then) {
         case DeviceResult::Then::Leave:
             return device.stage;
@@ -177,17 +179,35 @@ PassStep onePass(Game& g) {
     return playerStep(g, device.keyRead);
 }
 
-Stage mainLoop(Game& g) {
+// A hidden ladder's bonus: its flashing rests the game many times before the pass goes on.
+Task<PassStep> bonusThenLastSteps(Game& g, DeviceResult device) {
+    co_await xtraBonus(g);
+    co_return lastSteps(g, device);
+}
+
+}  // namespace
+
+Task<PassStep> onePass(Game& g) {
+    if (const PassStep first = firstSteps(g)) return first;
+    // 5. The room's device.
+    const DeviceResult device = deviceStep(g);
+    if (device.xtraBonus) return bonusThenLastSteps(g, device);
+    return lastSteps(g, device);
+}
+
+Task<Stage> mainLoop(Game& g) {
     for (;;) {
-        beginPass(g);
-        const PassStep next = onePass(g);
-        endPass(g);
+        // A host may hold the game as the pass is about to begin, before it is counted.
+        co_await announcePass(g);
+        countPass(g);
+        const PassStep next = co_await onePass(g);
+        co_await endPass(g);
         if (next == Stage::ShowMenu) {
             // Esc: the game ends where it stands.
             g.playing = false;
             g.host.gameEnded(g, GameEnd::Left, 0);
         }
-        if (next) return *next;
+        if (next) co_return *next;
     }
 }
 

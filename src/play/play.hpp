@@ -19,6 +19,7 @@ struct DeviceResult {
     enum class Then : std::uint8_t { Continue, SkipRobots, EndPass, Leave };
     Then then = Then::Continue;
     bool keyRead = false;       // the device has read this pass's key into lastKey already
+    bool xtraBonus = false;     // the hidden ladder's bonus is due before the pass goes on (xtraBonus)
     Stage stage = Stage::Exit;  // with Leave: where control passes (always given with it)
 };
 
@@ -29,8 +30,9 @@ inline bool lastKeyIs(const Game& g, char c) {
     return g.state.lastKey.size() == 1 && g.state.lastKey[0] == c;
 }
 
-// One pass of the main loop, in its fixed order; nothing when the pass simply ended.
-PassStep onePass(Game& g);
+// One pass of the main loop, in its fixed order; nothing when the pass simply ended. Only a hidden ladder's
+// bonus rests within a pass: any other pass is done as it returns.
+Task<PassStep> onePass(Game& g);
 
 // play/player.cpp: the handlers for walking (and any unknown state), falling, jumping and climbing. The
 // walking control reads the key itself unless the device step already has.
@@ -51,7 +53,7 @@ PassStep slideStep(Game& g);              // play/slides.cpp, the handler while 
 DeviceResult elevatorCheck(Game& g);      // play/elevators.cpp
 PassStep rideStep(Game& g);               // play/elevators.cpp, the handler while riding
 DeviceResult hiddenLadderCheck(Game& g);  // play/hidden_ladders.cpp
-void xtraBonus(Game& g);                  // play/hidden_ladders.cpp
+Task<void> xtraBonus(Game& g);            // play/hidden_ladders.cpp
 DeviceResult moverCheck(Game& g);         // play/movers.cpp
 
 }  // namespace vorlane

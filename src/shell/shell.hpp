@@ -9,7 +9,7 @@
 namespace vorlane {
 
 // shell/startup.cpp
-Stage startUp(Game& g);
+Task<Stage> startUp(Game& g);
 Stage textModeExit(Game& g);
 // The seven sprites drawn from the level data's drawing-command texts and captured.
 void buildSprites(Game& g);
@@ -17,8 +17,8 @@ void buildSprites(Game& g);
 // shell/title_menu.cpp
 Stage showTitle(Game& g);
 Stage showMenu(Game& g);
-Stage menuLoop(Game& g);
-Stage levelChoice(Game& g);
+Task<Stage> menuLoop(Game& g);
+Task<Stage> levelChoice(Game& g);
 
 // shell/info_screens.cpp
 void showStoryScreen(Game& g);
