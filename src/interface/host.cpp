@@ -4,7 +4,7 @@
 
 namespace vorlane {
 
-[[gnu::noinline]] void hostWaited(Host& host, Game& game, WaitKind kind) {
+void hostWaited(Host& host, Game& game, WaitKind kind) {
     host.waited(game, kind);
 }
 

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <utility>
 
 #include "game/game.hpp"
 #include "pc/picture.hpp"
@@ -28,30 +29,9 @@ EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
 // A line of the run's recording, which the page keeps in the browser's database as the run goes.
 EM_JS(void, js_record, (const char* line), { Module.page.record(UTF8ToString(line)); });
 EM_JS(void, js_record_flush, (int scored), { Module.page.recordFlush(scored != 0); });
-#if VORLANE_WEB_JSPI
-// The browser suspends the module itself in this wait until the promise settles (the page hands the import
-// over as a suspending one): a timer for a real sleep, or one turn of the event loop for 0 ms.
-EM_JS(void, js_wait, (int ms), {
-    return new Promise(function(wakeUp) { if (ms > 0) setTimeout(wakeUp, ms); else Module.page.yieldTurn(wakeUp); });
-});
-#else
-// Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
-EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
-#endif
 // clang-format on
 
 namespace vorlane {
-
-void pageSleep(int ms) {
-#if VORLANE_WEB_JSPI
-    js_wait(ms);
-#else
-    if (ms > 0)
-        emscripten_sleep(static_cast<unsigned>(ms));
-    else
-        js_yield();
-#endif
-}
 
 namespace {
 
@@ -289,18 +269,45 @@ void WebHost::arrive(Game& g, Moment moment) {
 void WebHost::hold(Game& g) {
     if (!pageFlags().held && !heldByWatcher()) return;
     presentIfChanged(g);
-    const bool tab = pageFlags().held != 0;
-    if (tab) js_paused(1);
-    while (pageFlags().held || heldByWatcher()) {
-        pageSleep(tab ? 100 : 20);
+    holdTab_ = pageFlags().held != 0;
+    if (holdTab_) js_paused(1);
+    sleepFor(g, holdTab_ ? 100 : 20, true);
+}
+
+void WebHost::sleepFor(Game& g, int ms, bool holding) {
+    asleep_ = holding ? Asleep::Hold : Asleep::Pace;
+    g.sleep.ms = ms;
+}
+
+void WebHost::woke(Game& g) {
+    const Asleep was = std::exchange(asleep_, Asleep::No);
+    if (was == Asleep::Hold) {
+        // The hold goes on while the tab is hidden or the watcher holds the game; the watcher may seek or
+        // step from here.
         if (replaying_) takeWatchRequests(g);
         presentIfChanged(g);
+        if (pageFlags().held || heldByWatcher()) {
+            sleepFor(g, holdTab_ ? 100 : 20, true);
+            return;
+        }
+        if (holdTab_) js_paused(0);
+        const double now = emscripten_get_now();
+        wallBaseMs_ = now;
+        gameBaseUs_ = g.clockUs;
+        lastYieldMs_ = now;
+    } else if (was == Asleep::Pace) {
+        lastYieldMs_ = emscripten_get_now();
     }
-    if (tab) js_paused(0);
-    const double now = emscripten_get_now();
-    wallBaseMs_ = now;
-    gameBaseUs_ = g.clockUs;
-    lastYieldMs_ = now;
+    switch (std::exchange(after_, After::Nothing)) {
+        case After::Wait:
+            afterWait(g);
+            break;
+        case After::PassBegins:
+            afterPassBegins(g, afterPass_);
+            break;
+        case After::Nothing:
+            break;
+    }
 }
 
 void WebHost::keepPace(Game& g) {
@@ -344,8 +351,7 @@ void WebHost::keepPace(Game& g) {
     // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen. A seek
     // shows only where it arrives.
     if (!seeking()) presentIfChanged(g);
-    pageSleep(static_cast<int>(sleepMs));
-    lastYieldMs_ = emscripten_get_now();
+    sleepFor(g, static_cast<int>(sleepMs), false);
 }
 
 void WebHost::takeInput(Game& g) {
@@ -367,6 +373,7 @@ void WebHost::takeInput(Game& g) {
 }
 
 void WebHost::waited(Game& g, WaitKind kind) {
+    forgetSleep(g);
     clockUs_ = g.clockUs;
     // A key wait (the menu, the level prompt, the name entry) or a halftime scene: the man is out of play.
     if ((kind == WaitKind::Poll || kind == WaitKind::ScenePass) && inPlay_) {
@@ -381,6 +388,14 @@ void WebHost::waited(Game& g, WaitKind kind) {
     if (replaying_) land(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait);
     if (replaying_ && kind == WaitKind::Poll) watching().stepDone(g, Moment::IdlePoll);
     keepPace(g);
+    if (asleep_ != Asleep::No) {
+        after_ = After::Wait;
+        return;
+    }
+    afterWait(g);
+}
+
+void WebHost::afterWait(Game& g) {
     nowUs_ = g.clockUs;
     // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the
     // browser.
@@ -390,7 +405,17 @@ void WebHost::waited(Game& g, WaitKind kind) {
 }
 
 void WebHost::passBegins(Game& g, long number) {
+    forgetSleep(g);
     if (replaying_) arrive(g, Moment::PassBegin);
+    if (asleep_ != Asleep::No) {
+        after_ = After::PassBegins;
+        afterPass_ = number;
+        return;
+    }
+    afterPassBegins(g, number);
+}
+
+void WebHost::afterPassBegins(Game& g, long number) {
     if (!inPlay_) {
         inPlay_ = true;
         pageFlags().inPlay = 1;
@@ -405,6 +430,7 @@ void WebHost::passBegins(Game& g, long number) {
 }
 
 void WebHost::scenePassEnded(Game& g, long) {
+    forgetSleep(g);
     if (replaying_) arrive(g, Moment::ScenePassEnd);
 }
 
