@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of
 // the main loop in its fixed order.
+#include <utility>
+
 #include "play/play.hpp"
 
 namespace vorlane {
@@ -187,27 +189,73 @@ Task<PassStep> bonusThenLastSteps(Game& g, DeviceResult device) {
 
 }  // namespace
 
-Task<PassStep> onePass(Game& g) {
+PassStep onePass(Game& g) {
     if (const PassStep first = firstSteps(g)) return first;
     // 5. The room's device.
     const DeviceResult device = deviceStep(g);
-    if (device.xtraBonus) return bonusThenLastSteps(g, device);
+    if (device.xtraBonus) return now(bonusThenLastSteps(g, device));
     return lastSteps(g, device);
 }
 
-Task<Stage> mainLoop(Game& g) {
-    for (;;) {
-        // A host may hold the game as the pass is about to begin, before it is counted.
-        co_await announcePass(g);
+namespace {
+
+// A pass has ended: whether it leads elsewhere. Esc ends the game where it stands.
+bool passLeads(Game& g, PassStep next) {
+    if (next == Stage::ShowMenu) {
+        g.playing = false;
+        g.host.gameEnded(g, GameEnd::Left, 0);
+    }
+    return next.has_value();
+}
+
+// Where a run of plain passes stopped.
+enum class PassesStop { Leave, RestAtBegin, Bonus, RestAtEnd };
+
+// Main-loop passes as plain calls, for as long as none leads elsewhere and none must rest: a host that asks
+// for the thread as a pass begins (a watcher's hold, before the pass is counted) or at its end, or a hidden
+// ladder's bonus. `next` and `device` hold where the pass stood. `begun`: the first pass has been announced
+// already and goes on from its count.
+PassesStop playPasses(Game& g, PassStep& next, DeviceResult& device, bool begun) {
+    for (;; begun = false) {
+        if (!begun && !announcePass(g).await_ready()) return PassesStop::RestAtBegin;
         countPass(g);
-        const PassStep next = co_await onePass(g);
-        co_await endPass(g);
-        if (next == Stage::ShowMenu) {
-            // Esc: the game ends where it stands.
-            g.playing = false;
-            g.host.gameEnded(g, GameEnd::Left, 0);
+        next = firstSteps(g);
+        if (!next) {
+            // 5. The room's device.
+            device = deviceStep(g);
+            if (device.xtraBonus) return PassesStop::Bonus;
+            next = lastSteps(g, device);
         }
-        if (next) co_return *next;
+        if (!endPass(g).await_ready()) return PassesStop::RestAtEnd;
+        if (passLeads(g, next)) return PassesStop::Leave;
+    }
+}
+
+}  // namespace
+
+Task<Stage> mainLoop(Game& g) {
+    PassStep next;
+    DeviceResult device;
+    bool begun = false;
+    for (;;) {
+        // The passes run as plain calls, thirty a second; the loop awaits only where one has to rest, and
+        // goes on with that pass from there.
+        switch (playPasses(g, next, device, std::exchange(begun, false))) {
+            case PassesStop::Leave:
+                co_return *next;
+            case PassesStop::RestAtBegin:
+                co_await Rest{&g};
+                begun = true;
+                continue;
+            case PassesStop::Bonus:
+                next = co_await bonusThenLastSteps(g, device);
+                co_await endPass(g);
+                break;
+            case PassesStop::RestAtEnd:
+                co_await Rest{&g};
+                break;
+        }
+        if (passLeads(g, next)) co_return *next;
     }
 }
 

@@ -31,8 +31,9 @@ inline bool lastKeyIs(const Game& g, char c) {
 }
 
 // One pass of the main loop, in its fixed order; nothing when the pass simply ended. Only a hidden ladder's
-// bonus rests within a pass: any other pass is done as it returns.
-Task<PassStep> onePass(Game& g);
+// bonus rests within a pass: the main loop awaits it, and a caller that never suspends (a test) plays it
+// through here.
+PassStep onePass(Game& g);
 
 // play/player.cpp: the handlers for walking (and any unknown state), falling, jumping and climbing. The
 // walking control reads the key itself unless the device step already has.

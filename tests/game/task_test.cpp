@@ -12,6 +12,7 @@
 #include "driver/run.hpp"
 #include "replay/replay_file.hpp"
 #include "replay/run_host.hpp"
+#include "support/harness.hpp"
 
 namespace vorlane {
 namespace {
@@ -95,6 +96,45 @@ TEST(Tasks, AGameThatGivesTheThreadBackAtEveryWaitPlaysTheSameGame) {
         EXPECT_EQ(resumed.state, once.state);
         EXPECT_EQ(resumed.screen, once.screen) << "the screen differs once the run ends";
     }
+}
+
+// The hidden ladder's bonus rests inside a pass: the main loop, suspended in its flashing or not, goes on
+// with that pass and stands where 39 passes played one by one stand.
+TEST(Tasks, TheMainLoopSuspendedInTheLaddersBonusGoesOnWithThatPass) {
+    enum class How { PassByPass, MainLoop, MainLoopSuspending };
+    std::string ended[3];
+    long suspensions[3] = {0, 0, 0};
+    for (const How how : {How::PassByPass, How::MainLoop, How::MainLoopSuspending}) {
+        const auto k = static_cast<std::size_t>(how);
+        test::Harness h;
+        h.host.asksToSleep = how == How::MainLoopSuspending;
+        h.state.keyboardControl = 1;
+        h.showRoom(4);
+        h.parkRobots();
+        h.placePlayer(68, 52);  // on top of the first ladder, whose way down pays the bonus
+        h.press(Key::extended('P'));
+        if (how == How::PassByPass) {
+            EXPECT_EQ(h.passes(39), std::nullopt);
+        } else {
+            h.host.stopBeforePass = 40;
+            try {
+                Task<void> run = play(h.game, Stage::MainLoop);
+                while (!run.done()) {
+                    ++suspensions[k];
+                    h.game.sleep.resume();
+                }
+                now(std::move(run));
+            } catch (const RunStopped&) {
+            }
+        }
+        EXPECT_EQ(h.state.score, 10000);
+        ended[k] = stateJson(h.game) + screenPgm(h.game);
+    }
+    EXPECT_EQ(suspensions[1], 0);
+    // 320 flashing steps, and a pass begun and ended for each of the 39 passes.
+    EXPECT_GE(suspensions[2], 320 + 2 * 39);
+    EXPECT_EQ(ended[1], ended[0]);
+    EXPECT_EQ(ended[2], ended[0]);
 }
 
 TEST(Tasks, FramesBeyondABlockComeBackInTheirOrder) {
