@@ -14,18 +14,8 @@ Game::Game(Host& h) : host(h) {
     if (SoundSink* sink = h.soundSink()) sound.sinks.push_back(sink);
 }
 
-Rest waitUs(Game& g, std::int64_t us, WaitKind kind) {
-    if (us > 0) g.clockUs += us;
-    hostWaited(g.host, g, kind);
-    return Rest{&g};
-}
-
 Rest pauseSteps(Game& g, int n) {
     return waitUs(g, static_cast<std::int64_t>(n) * pace::pauseStepUs, WaitKind::Pause);
-}
-
-Rest endPass(Game& g) {
-    return waitUs(g, pace::passUs, WaitKind::Pass);
 }
 
 Task<void> endScenePass(Game& g) {

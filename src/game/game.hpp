@@ -15,6 +15,7 @@
 #include "interface/host.hpp"
 #include "level/level_data.hpp"
 #include "pc/input.hpp"
+#include "pc/pace.hpp"
 #include "pc/random.hpp"
 #include "pc/screen.hpp"
 #include "pc/sound.hpp"
@@ -85,7 +86,11 @@ struct Game {
 using Rest = RestOf<Game>;
 
 // Game time moves on by `us`; the host catches up, takes in input, presents.
-Rest waitUs(Game& g, std::int64_t us, WaitKind kind);
+inline Rest waitUs(Game& g, std::int64_t us, WaitKind kind) {
+    if (us > 0) g.clockUs += us;
+    hostWaited(g.host, g, kind);
+    return Rest{&g};
+}
 // A pause of n empty counting steps.
 Rest pauseSteps(Game& g, int n);
 // A main-loop pass begins: the host is told, then the pass is counted. The host may hold the game at this
@@ -103,7 +108,9 @@ inline void beginPass(Game& g) {
     countPass(g);
 }
 // A main-loop pass has ended: its wait.
-Rest endPass(Game& g);
+inline Rest endPass(Game& g) {
+    return waitUs(g, pace::passUs, WaitKind::Pass);
+}
 // A halftime scene pass has run: its wait, then the count.
 Task<void> endScenePass(Game& g);
 

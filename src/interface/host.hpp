@@ -65,7 +65,9 @@ class Host {
 };
 
 // The one way to a host's wait: the game's every wait, and a host's that wraps another, go through it.
-void hostWaited(Host& host, Game& game, WaitKind kind);
+inline void hostWaited(Host& host, Game& game, WaitKind kind) {
+    host.waited(game, kind);
+}
 
 // A host that does nothing at any moment the game calls it: no window, no waiting, no input of its own. The
 // headless runner's host and the tests' hosts derive from it and override only the moments they care about.

@@ -181,20 +181,28 @@ PassStep playerStep(Game& g, bool keyRead) {
     return playerStep(g, device.keyRead);
 }
 
-// A hidden ladder's bonus: its flashing rests the game many times before the pass goes on.
-Task<PassStep> bonusThenLastSteps(Game& g, DeviceResult device) {
-    co_await xtraBonus(g);
-    co_return lastSteps(g, device);
+// The steps of a pass in their order, stopping short of a hidden ladder's bonus (device.xtraBonus is then
+// set; its flashing rests the game many times), or from step 6 on once the bonus has played. The one place
+// the steps are called from, so that the code of each is made once, folded in here.
+[[gnu::noinline]] PassStep passSteps(Game& g, DeviceResult& device, bool afterBonus) {
+    if (!afterBonus) {
+        device = {};
+        if (const PassStep first = firstSteps(g)) return first;
+        // 5. The room's device.
+        device = deviceStep(g);
+        if (device.xtraBonus) return std::nullopt;
+    }
+    return lastSteps(g, device);
 }
 
 }  // namespace
 
 PassStep onePass(Game& g) {
-    if (const PassStep first = firstSteps(g)) return first;
-    // 5. The room's device.
-    const DeviceResult device = deviceStep(g);
-    if (device.xtraBonus) return now(bonusThenLastSteps(g, device));
-    return lastSteps(g, device);
+    DeviceResult device;
+    const PassStep next = passSteps(g, device, false);
+    if (!device.xtraBonus) return next;
+    now(xtraBonus(g));
+    return passSteps(g, device, true);
 }
 
 namespace {
@@ -216,18 +224,24 @@ enum class PassesStop { Leave, RestAtBegin, Bonus, RestAtEnd };
 // ladder's bonus. `next` and `device` hold where the pass stood. `begun`: the first pass has been announced
 // already and goes on from its count.
 PassesStop playPasses(Game& g, PassStep& next, DeviceResult& device, bool begun) {
+    // The pass's answer and device step stay local while the passes run, and go out where they stop.
+    DeviceResult d;
     for (;; begun = false) {
         if (!begun && !announcePass(g).await_ready()) return PassesStop::RestAtBegin;
         countPass(g);
-        next = firstSteps(g);
-        if (!next) {
-            // 5. The room's device.
-            device = deviceStep(g);
-            if (device.xtraBonus) return PassesStop::Bonus;
-            next = lastSteps(g, device);
-        }
-        if (!endPass(g).await_ready()) return PassesStop::RestAtEnd;
-        if (passLeads(g, next)) return PassesStop::Leave;
+        const PassStep n = passSteps(g, d, false);
+        PassesStop stop;
+        if (d.xtraBonus)
+            stop = PassesStop::Bonus;
+        else if (!endPass(g).await_ready())
+            stop = PassesStop::RestAtEnd;
+        else if (passLeads(g, n))
+            stop = PassesStop::Leave;
+        else
+            continue;
+        next = n;
+        device = d;
+        return stop;
     }
 }
 
@@ -248,7 +262,8 @@ Task<Stage> mainLoop(Game& g) {
                 begun = true;
                 continue;
             case PassesStop::Bonus:
-                next = co_await bonusThenLastSteps(g, device);
+                co_await xtraBonus(g);
+                next = passSteps(g, device, true);
                 co_await endPass(g);
                 break;
             case PassesStop::RestAtEnd:

@@ -208,7 +208,8 @@ std::string WebHost::captionNow(const Game& g) const {
     return pageFlags().captions ? captions_.at(static_cast<double>(g.clockUs)) : std::string();
 }
 
-void WebHost::takeWatchRequests(const Game& g) {
+// Inlined in both its callers, the wait's pace and the wake from a hold.
+[[gnu::always_inline]] inline void WebHost::takeWatchRequests(const Game& g) {
     Watch& w = watch();
     Watching& policy = watching();
     auto act = [](Watching::Then then) {
@@ -279,37 +280,6 @@ void WebHost::sleepFor(Game& g, int ms, bool holding) {
     g.sleep.ms = ms;
 }
 
-void WebHost::woke(Game& g) {
-    const Asleep was = std::exchange(asleep_, Asleep::No);
-    if (was == Asleep::Hold) {
-        // The hold goes on while the tab is hidden or the watcher holds the game; the watcher may seek or
-        // step from here.
-        if (replaying_) takeWatchRequests(g);
-        presentIfChanged(g);
-        if (pageFlags().held || heldByWatcher()) {
-            sleepFor(g, holdTab_ ? 100 : 20, true);
-            return;
-        }
-        if (holdTab_) js_paused(0);
-        const double now = emscripten_get_now();
-        wallBaseMs_ = now;
-        gameBaseUs_ = g.clockUs;
-        lastYieldMs_ = now;
-    } else if (was == Asleep::Pace) {
-        lastYieldMs_ = emscripten_get_now();
-    }
-    switch (std::exchange(after_, After::Nothing)) {
-        case After::Wait:
-            afterWait(g);
-            break;
-        case After::PassBegins:
-            afterPassBegins(g, afterPass_);
-            break;
-        case After::Nothing:
-            break;
-    }
-}
-
 void WebHost::keepPace(Game& g) {
     if (replaying_) takeWatchRequests(g);
     const bool fast = settings_.fast || seeking();
@@ -372,6 +342,31 @@ void WebHost::takeInput(Game& g) {
     pending_.push_back(t);
 }
 
+// What a wait and a pass begun go on with once any sleep they asked for is over: inlined in both their
+// callers, the host call itself and the wake, so that the host call makes no call for it.
+[[gnu::always_inline]] inline void WebHost::afterWait(Game& g) {
+    nowUs_ = g.clockUs;
+    // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the
+    // browser.
+    if (replaying_) return;
+    if (pageFlags().gamepads) takeInput(g);
+    deliverDue(g);
+}
+
+[[gnu::always_inline]] inline void WebHost::afterPassBegins(Game& g, long number) {
+    if (!inPlay_) {
+        inPlay_ = true;
+        pageFlags().inPlay = 1;
+    }
+    // The stop goes in after every key typed before the walking key was let go, so that it stops the walk
+    // those keys began.
+    if (stopWanted_ && pending_.empty()) {
+        stopWanted_ = false;
+        g.input.keys.push(holdToWalkStopKey);
+        record("p" + std::to_string(number) + " key " + replayKeyName(holdToWalkStopKey));
+    }
+}
+
 void WebHost::waited(Game& g, WaitKind kind) {
     forgetSleep(g);
     clockUs_ = g.clockUs;
@@ -395,15 +390,6 @@ void WebHost::waited(Game& g, WaitKind kind) {
     afterWait(g);
 }
 
-void WebHost::afterWait(Game& g) {
-    nowUs_ = g.clockUs;
-    // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the
-    // browser.
-    if (replaying_) return;
-    if (pageFlags().gamepads) takeInput(g);
-    deliverDue(g);
-}
-
 void WebHost::passBegins(Game& g, long number) {
     forgetSleep(g);
     if (replaying_) arrive(g, Moment::PassBegin);
@@ -413,20 +399,6 @@ void WebHost::passBegins(Game& g, long number) {
         return;
     }
     afterPassBegins(g, number);
-}
-
-void WebHost::afterPassBegins(Game& g, long number) {
-    if (!inPlay_) {
-        inPlay_ = true;
-        pageFlags().inPlay = 1;
-    }
-    // The stop goes in after every key typed before the walking key was let go, so that it stops the walk
-    // those keys began.
-    if (stopWanted_ && pending_.empty()) {
-        stopWanted_ = false;
-        g.input.keys.push(holdToWalkStopKey);
-        record("p" + std::to_string(number) + " key " + replayKeyName(holdToWalkStopKey));
-    }
 }
 
 void WebHost::scenePassEnded(Game& g, long) {
@@ -450,6 +422,37 @@ void WebHost::gameEnded(Game& g, GameEnd how, int rank) {
     while (!line.empty() && line.back() == '\n') line.pop_back();
     record(line);
     js_record_flush(rank > 0 ? 1 : 0);
+}
+
+void WebHost::woke(Game& g) {
+    const Asleep was = std::exchange(asleep_, Asleep::No);
+    if (was == Asleep::Hold) {
+        // The hold goes on while the tab is hidden or the watcher holds the game; the watcher may seek or
+        // step from here.
+        if (replaying_) takeWatchRequests(g);
+        presentIfChanged(g);
+        if (pageFlags().held || heldByWatcher()) {
+            sleepFor(g, holdTab_ ? 100 : 20, true);
+            return;
+        }
+        if (holdTab_) js_paused(0);
+        const double now = emscripten_get_now();
+        wallBaseMs_ = now;
+        gameBaseUs_ = g.clockUs;
+        lastYieldMs_ = now;
+    } else if (was == Asleep::Pace) {
+        lastYieldMs_ = emscripten_get_now();
+    }
+    switch (std::exchange(after_, After::Nothing)) {
+        case After::Wait:
+            afterWait(g);
+            break;
+        case After::PassBegins:
+            afterPassBegins(g, afterPass_);
+            break;
+        case After::Nothing:
+            break;
+    }
 }
 
 }  // namespace vorlane
