@@ -29,6 +29,13 @@ using std::experimental::suspend_never;
 }  // namespace vorlane::co
 #endif
 
+// GCC (12, unoptimised) takes a task's frame, allocated by the promise's operator new with the task's own
+// arguments and freed by its plain operator delete, for a mismatched pair: the language pairs them so for
+// coroutines. The warning is left off from here on in each file that has tasks.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace vorlane {
 
 // The frames of a game's running tasks. A task's frame lives exactly as long as the call that awaits it, so

@@ -6,13 +6,13 @@
 
 namespace vorlane {
 
-Stage startEscape(Game& g) {
+Task<Stage> startEscape(Game& g) {
     clearScreen(g.screen);
     moveCursor(g.screen, 5, 1);
     printText(g.screen, "  Congradulations!! You have escaped!!", true);
     // The victory tune plays in the background while the scene runs, even with the sound switched off.
-    playTitleTune(g);
-    return Stage::Halftime;
+    co_await playTitleTune(g);
+    co_return Stage::Halftime;
 }
 
 Task<Stage> halftime(Game& g) {

@@ -12,7 +12,7 @@
 namespace vorlane {
 
 // The escape after the fifth room, and the halftime scene of the level.
-Stage startEscape(Game& g);
+Task<Stage> startEscape(Game& g);
 Task<Stage> halftime(Game& g);
 
 // One file per scene.

@@ -15,7 +15,7 @@ Stage textModeExit(Game& g);
 void buildSprites(Game& g);
 
 // shell/title_menu.cpp
-Stage showTitle(Game& g);
+Task<Stage> showTitle(Game& g);
 Stage showMenu(Game& g);
 Task<Stage> menuLoop(Game& g);
 Task<Stage> levelChoice(Game& g);

@@ -90,7 +90,7 @@ bool isLetter(const Key& k, char upper) {
 
 }  // namespace
 
-Stage showTitle(Game& g) {
+Task<Stage> showTitle(Game& g) {
     Screen& s = g.screen;
     moveCursor(s, 1, 20);
     printText(s, "vorlane", true);
@@ -129,8 +129,8 @@ Stage showTitle(Game& g) {
     moveCursor(s, 1, 1, Cursor::Hidden);
 
     // The title tune plays in the background even with the sound switched off; any menu key stops it.
-    playTitleTune(g);
-    return Stage::MenuLoop;
+    co_await playTitleTune(g);
+    co_return Stage::MenuLoop;
 }
 
 Stage showMenu(Game& g) {
