@@ -171,6 +171,8 @@ void playOn() {
     try {
         if (!run_.playing) {
             run_.playing.emplace(play(g));
+        } else if (run_.playing->done() || !g.sleep.resumeAt) {
+            return;  // a wake with nothing asleep: the run has ended already
         } else {
             g.sleep.ms = -1;
             run_.host->woke(g);
