@@ -62,11 +62,6 @@ const peakKiB = (pid) => {
 // `plays`, once its replay runs.
 async function visit(go, plays = false) {
   const context = await browser.newContext();
-  if (process.env.MODULE === "asyncify")
-    await context.addInitScript(() => {
-      delete WebAssembly.Suspending;
-      delete WebAssembly.promising;
-    });
   const before = await renderers();
   const page = await context.newPage();
   const started = Date.now();

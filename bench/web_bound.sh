@@ -11,8 +11,7 @@
 #
 # WEB-DIST is the served page's folder (default web-dist; scripts/build-web.sh makes it). Needs chromium and the
 # page test's node module (scripts/test-web.sh installs both). RUNS=N opens each N times (default 3) and reports
-# the medians; SIZES="65536 262144 1000000" the links' lengths in characters; MODULE=asyncify measures the
-# Asyncify build.
+# the medians; SIZES="65536 262144 1000000" the links' lengths in characters.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-web-dist}")

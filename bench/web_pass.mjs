@@ -22,29 +22,17 @@ const browser = await chromium.launch({
   executablePath: fs.existsSync("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium" : "chromium",
   headless: true, args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
-// A page in a context of its own; with MODULE=asyncify the browser looks like one without JavaScript promise
-// integration, so the page runs its Asyncify build.
-const newPage = async () => {
-  const context = await browser.newContext();
-  if (process.env.MODULE === "asyncify") {
-    await context.addInitScript(() => {
-      delete WebAssembly.Suspending;
-      delete WebAssembly.promising;
-    });
-  }
-  return context.newPage();
-};
+// A page in a context of its own.
+const newPage = async () => (await browser.newContext()).newPage();
 // Plays a link once; the seconds from the game's start to its end, and the state it ended in.
 const playOnce = async (url) => {
   const page = await newPage();
   await page.goto(url);
   await page.evaluate(() => window.vorlaneFinished);
-  const [t, s, m] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState(), window.vorlaneModule]);
+  const [t, s] = await page.evaluate(() => [window.vorlaneTiming, window.vorlaneState()]);
   await page.context().close();
-  moduleRun = m;
   return { seconds: (t.finished - t.started) / 1000, timing: t, state: s };
 };
-let moduleRun = "";
 const pageRuns = [];
 let state = null, timing = null;
 for (let i = 0; i < runs; ++i) {
@@ -92,7 +80,7 @@ const lowest = (xs) => Math.min(...xs);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ns = (s) => ((s * 1e9) / state.passes).toFixed(0);
 console.log(`passes ${state.passes}, game time ${(state.clockMs / 1000).toFixed(0)} s, ${runs} runs of each, ` +
-            `the page's ${moduleRun} build`);
+            `the page's one module`);
 for (const [name, pick] of [["lowest", lowest], ["median", median]]) {
   const nativeS = pick(nativeRuns), pageS = pick(pageRuns);
   console.log(`${name}: native  ${nativeS.toFixed(3)} s  ${ns(nativeS)} ns/pass`);

@@ -12,8 +12,6 @@
 # the page test's node module (scripts/test-web.sh installs both).
 # RUNS=N plays each side N times (default 5) and reports the lowest and the median of each;
 # PACED_SECONDS=0 leaves out the part at the game's pace.
-# MODULE=asyncify times the page's Asyncify build (the browser is made to look like one that cannot suspend
-# WebAssembly itself); by default Chromium runs the build for browsers that can.
 # STEADY=1 also gives the cost of a pass once both sides have warmed up (the browser compiles the game's
 # hottest code again, faster, a few tenths of a second into a run): a replay ten times as long played whole
 # and stopped after its first STEADY_FROM passes (default 2,000,000), each RUNS times; the difference of the

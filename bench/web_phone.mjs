@@ -35,11 +35,6 @@ const firstPictureHook = () => {
 async function phone() {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1,
                                              hasTouch: true, isMobile: true });
-  if (process.env.MODULE === "asyncify")
-    await context.addInitScript(() => {
-      delete WebAssembly.Suspending;
-      delete WebAssembly.promising;
-    });
   await context.addInitScript(firstPictureHook);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);

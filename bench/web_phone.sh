@@ -9,7 +9,7 @@
 #
 # WEB-DIST is the served page's folder (default web-dist; scripts/build-web.sh makes it). Needs chromium and the
 # page test's node module (scripts/test-web.sh installs both). RUNS=N visits N times (default 3) and reports the
-# medians; TAPS=N touches (default 20); CPU_SLOWDOWN=N (default 4); MODULE=asyncify measures the Asyncify build.
+# medians; TAPS=N touches (default 20); CPU_SLOWDOWN=N (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-web-dist}")

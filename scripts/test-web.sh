@@ -9,7 +9,6 @@ root="$PWD"
 
 need=()
 command -v emcmake >/dev/null 2>&1 || need+=(emscripten)
-command -v wasm-dis >/dev/null 2>&1 || need+=(binaryen)
 command -v chromium >/dev/null 2>&1 || need+=(chromium)
 command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v npm >/dev/null 2>&1 || need+=(npm)
@@ -25,12 +24,6 @@ VORLANE_WEB_DIST="$dist" scripts/build-web.sh
 
 # The page's bounded reading of replays, on its own in Node.
 node web/bounded_test.mjs
-
-# The functions the page's module spares Asyncify's bookkeeping must never reach a wait.
-web_build="${VORLANE_WEB_BUILD:-$root/build/web}"
-cmake --build "$web_build" --target vorlane_web_calls -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
-wasm-dis "$web_build/vorlane_web_calls.wasm" -o "$web_build/vorlane_web_calls.wat"
-python3 scripts/check-never-wait.py "$web_build/vorlane_web_calls.wat" src/hosts/web/never_wait.txt
 
 # The headless game the page is compared with: an existing build brought up to date, or one made here.
 exe="${VORLANE_EXE:-}"
@@ -65,14 +58,10 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-# Every test twice: in Chromium as it is, which runs the build for browsers that suspend WebAssembly
-# themselves, and made to look like a browser that cannot, which runs the Asyncify build.
-for module in jspi asyncify; do
-  echo "the page's $module build:"
-  VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_WEB_FILE="$lone/vorlane.html" VORLANE_EXE="$exe" \
-    VORLANE_REPLAYS="$dist/replays" VORLANE_WEB_MODULE="$module" \
-    node web/e2e.mjs
-done
+# Every test in Chromium made to look like a browser that cannot suspend WebAssembly itself: the page's one
+# module needs no such thing.
+VORLANE_WEB_URL="http://127.0.0.1:$port/" VORLANE_WEB_FILE="$lone/vorlane.html" VORLANE_EXE="$exe" \
+  VORLANE_REPLAYS="$dist/replays" node web/e2e.mjs
 
 # The page's side of the board, against a real vorlane-board beside the native game when one is built.
 board_exe="$(dirname "$exe")/vorlane-board"

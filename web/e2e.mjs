@@ -9,8 +9,6 @@
 //   VORLANE_EXE      the native game, for the headless runs the replays are compared with
 //   VORLANE_REPLAYS  folder of the page's replays (NAME.replay), also served beside the page under replays/
 //   VORLANE_WEB_FILE the one-file page (vorlane.html), opened from disk
-//   VORLANE_WEB_MODULE jspi (by default) or asyncify: which of its two builds of the game the page must run.
-//                    For asyncify the browser is made to look like one that cannot suspend WebAssembly itself.
 //   VORLANE_WEB_ONLY  a regular expression: only the cases it finds in their names run
 import { execFileSync } from "node:child_process";
 import { once } from "node:events";
@@ -103,18 +101,18 @@ function chromiumOnPath() {
   throw new Error("chromium is not installed");
 }
 
-const moduleWanted = process.env.VORLANE_WEB_MODULE || "jspi";
+// Every page plays as in a browser that cannot suspend WebAssembly itself (JavaScript promise integration, which
+// Firefox and Safari lack): the one module the page has must not need it.
 async function withModuleWanted(context) {
-  if (moduleWanted === "asyncify") {
-    await context.addInitScript(() => {
-      delete WebAssembly.Suspending;
-      delete WebAssembly.promising;
-    });
-  }
+  await context.addInitScript(() => {
+    delete WebAssembly.Suspending;
+    delete WebAssembly.promising;
+  });
   return context;
 }
 const checkModule = async (page) =>
-  check(await page.evaluate(() => window.vorlaneModule) === moduleWanted, `the page runs its ${moduleWanted} build`);
+  check(await page.evaluate(() => typeof WebAssembly.Suspending === "undefined" && typeof createVorlane === "function"),
+        "the page plays its one module with no promise integration in the browser");
 
 async function openPage(query, { storage, init } = {}) {
   const context = await withModuleWanted(
@@ -694,7 +692,7 @@ async function checkFits(page, where) {
 // run: three men lost to the oxygen take a minute and more. Its table has a fifth place that any score beats.
 let lostGame = null;
 // It runs first of all the cases.
-if (moduleWanted === "jspi") cases.unshift({ name: "a phone starts a game that will be lost, by taps alone", fn: async () => {
+cases.unshift({ name: "a phone starts a game that will be lost, by taps alone", fn: async () => {
   const table = ["A", " 9 ", "B", " 8 ", "C", " 7 ", "D", " 6 ", "E", " -1 "].join("\r\n") + "\r\n";
   lostGame = await openPhone("?speed=400", { storage: { "vorlane.HS": table } });
   await tapIntoRoom1(lostGame.page);
@@ -1031,7 +1029,7 @@ test("the served page installs, plays with the network gone after one visit, and
     check(manifest.name === "vorlane" && manifest.display === "standalone" &&
           manifest.sizes.includes("192x192") && manifest.sizes.includes("512x512"),
           "the manifest names the game, its icons and a standalone display: " + JSON.stringify(manifest));
-    const wasm = moduleWanted === "jspi" ? "vorlane-jspi.wasm" : "vorlane.wasm";
+    const wasm = "vorlane.wasm";
     // Every file the worker keeps is in its cache before the network goes, not only the module: the page
     // itself may be the last one put there.
     await page.waitForFunction(async (file) => {
@@ -1075,8 +1073,7 @@ test("the served page installs, plays with the network gone after one visit, and
   }
 });
 
-if (moduleWanted === "jspi") test("a lost game on the phone takes a name typed through the text field into the table",
-                                  async () => {
+test("a lost game on the phone takes a name typed through the text field into the table", async () => {
   check(lostGame, "the lost game was started");
   const { page, context, errors } = lostGame;
   try {

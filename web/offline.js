@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The served page installs and plays offline: its service worker (sw.js) keeps the page and the module build
-// this browser runs. The one-file page, which carries its WebAssembly and may be opened from disk, leaves this
+// The served page installs and plays offline: its service worker (sw.js) keeps the page and the module it
+// runs. The one-file page, which carries its WebAssembly and may be opened from disk, leaves this
 // script out. When a new version takes over while this page shows an older one, the page loads again if no game has
 // begun, so the player meets the new version at once; a game under way plays on.
 (function (root) {
@@ -11,7 +11,7 @@
 
   nav.serviceWorker.register("sw.js").catch((e) => console.warn("vorlane: the page cannot be kept offline", e));
 
-  // Called by page.js once the module runs: the build it loaded is the one to keep.
+  // Called by page.js once the module runs: what it loaded is what to keep.
   function keepModule(files) {
     nav.serviceWorker.ready.then((registration) => {
       if (registration.active) registration.active.postMessage({ keep: files });

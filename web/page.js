@@ -511,39 +511,10 @@
     finish({ ending: "failure", message: error.message });
   }
 
-  // The game's module comes in two builds. Where the browser can suspend WebAssembly itself (JavaScript promise
-  // integration), the module built for that runs: its waits hand the browser a promise and the browser holds
-  // the module until it settles, with no bookkeeping in the game's own code. Elsewhere the Asyncify build runs.
+  // The game's module is one for every browser: its waits give the browser its event loop back, and the page
+  // resumes the game from a timer (vorlane_wake).
   const hasWasm = typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function";
-  const suspends = hasWasm && typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function" &&
-    typeof createVorlaneJspi === "function";
-  const wasmCarried = suspends ? window.vorlaneWasmJspi : window.vorlaneWasm;
-  window.vorlaneModule = suspends ? "jspi" : "asyncify";
-
-  // Instantiates the suspending build: its one wait becomes a suspending import and main, under which every wait
-  // happens, an export that returns a promise.
-  function instantiateSuspending(config, imports, receive) {
-    imports.env.js_wait = new WebAssembly.Suspending(imports.env.js_wait);
-    const file = "vorlane-jspi.wasm";
-    // A server that does not call the file application/wasm refuses streaming; the bytes then go whole.
-    const fetched = () => fetch(file).then((response) => {
-      if (!response.ok) throw new Error(file + ": cannot be read (" + response.status + ")");
-      return response.arrayBuffer();
-    });
-    const made = config.wasmBinary
-      ? WebAssembly.instantiate(config.wasmBinary, imports)
-      : WebAssembly.instantiateStreaming(fetch(file), imports)
-          .catch(() => fetched().then((bytes) => WebAssembly.instantiate(bytes, imports)));
-    made.then(({ instance, module }) => {
-      const exports = Object.assign({}, instance.exports);
-      exports.main = WebAssembly.promising(instance.exports.main);
-      receive({ exports }, module);
-    }, (error) => {
-      console.error(error);
-      cannotStart(error);
-    });
-    return {};
-  }
+  const wasmCarried = window.vorlaneWasm;
 
   async function start() {
     const args = [];
@@ -586,7 +557,7 @@
         if (!replaying) config._vorlane_start_settings(startControl(), -1);
         // The runs beyond those the game keeps go once the module can say how many that is.
         if (recorder) recorder.start(config._vorlane_runs_kept());
-        if (window.vorlaneOffline) window.vorlaneOffline.keepModule([suspends ? "vorlane-jspi.wasm" : "vorlane.wasm"]);
+        if (window.vorlaneOffline) window.vorlaneOffline.keepModule(["vorlane.wasm"]);
         timing.started = performance.now();
       },
       print: (text) => console.log(text),
@@ -597,9 +568,8 @@
       finish({ ending: "failure", message: "no WebAssembly" });
       return;
     }
-    if (suspends) config.instantiateWasm = (imports, receive) => instantiateSuspending(config, imports, receive);
     game = config;  // the module's functions appear on its config object as it loads
-    await (suspends ? createVorlaneJspi : createVorlane)(config);
+    await createVorlane(config);
     canvas.focus();
   }
 

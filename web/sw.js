@@ -7,7 +7,7 @@
 "use strict";
 const version = "unbuilt";
 const shell = [];    // the page and what it loads before the module
-const modules = [];  // the game's module in its two builds: each browser runs one, and only that is kept
+const modules = [];  // the game's module, kept once the page has run it
 const cacheName = "vorlane-" + version;
 const known = new Set([...shell, ...modules]);
 

@@ -9,7 +9,7 @@
 
 namespace vorlane {
 
-Stage enter(Game& g, Stage stage) {
+Task<Stage> enter(Game& g, Stage stage) {
     switch (stage) {
         case Stage::StartUp:
             return startUp(g);
@@ -57,13 +57,17 @@ Stage enter(Game& g, Stage stage) {
     return Stage::Exit;
 }
 
-void run(Game& g, Stage first) {
+Task<void> play(Game& g, Stage first) {
     Stage stage = first;
     while (stage != Stage::Exit) {
         g.stage = stage;
-        stage = enter(g, stage);
+        stage = co_await enter(g, stage);
     }
     g.stage = Stage::Exit;
+}
+
+void run(Game& g, Stage first) {
+    now(play(g, first));
 }
 
 }  // namespace vorlane

@@ -8,9 +8,12 @@ namespace vorlane {
 
 struct Game;
 
-// Enters stages from `first` until the program ends.
+// Enters stages from `first` until the program ends, on a host that never asks to give the thread back.
 void run(Game& g, Stage first = Stage::StartUp);
+// The same as a task, for a host that may: while it is not done, the game has suspended at a wait and the
+// host resumes it (game/task.hpp).
+Task<void> play(Game& g, Stage first = Stage::StartUp);
 // Enters one stage and gives the one that follows.
-Stage enter(Game& g, Stage stage);
+Task<Stage> enter(Game& g, Stage stage);
 
 }  // namespace vorlane

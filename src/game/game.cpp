@@ -3,6 +3,7 @@
 // one clock, and the host is told each time it moves.
 #include "game/game.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "interface/host.hpp"
@@ -14,28 +15,15 @@ Game::Game(Host& h) : host(h) {
     if (SoundSink* sink = h.soundSink()) sound.sinks.push_back(sink);
 }
 
-void waitUs(Game& g, std::int64_t us, WaitKind kind) {
-    if (us > 0) g.clockUs += us;
-    hostWaited(g.host, g, kind);
+Rest pauseSteps(Game& g, int n) {
+    return waitUs(g, static_cast<std::int64_t>(n) * pace::pauseStepUs, WaitKind::Pause);
 }
 
-void pauseSteps(Game& g, int n) {
-    waitUs(g, static_cast<std::int64_t>(n) * pace::pauseStepUs, WaitKind::Pause);
-}
-
-void beginPass(Game& g) {
-    g.host.passBegins(g, g.passes + 1);
-    ++g.passes;
-}
-
-void endPass(Game& g) {
-    waitUs(g, pace::passUs, WaitKind::Pass);
-}
-
-void endScenePass(Game& g) {
-    waitUs(g, pace::scenePassUs, WaitKind::ScenePass);
+Task<void> endScenePass(Game& g) {
+    co_await waitUs(g, pace::scenePassUs, WaitKind::ScenePass);
     ++g.scenePasses;
     g.host.scenePassEnded(g, g.scenePasses);
+    co_await Rest{&g};
 }
 
 Key readKey(Game& g) {
@@ -43,11 +31,11 @@ Key readKey(Game& g) {
     return g.input.keys.pop();
 }
 
-Key waitForKey(Game& g) {
+Task<Key> waitForKey(Game& g) {
     for (;;) {
         const Key k = readKey(g);
-        if (!k.empty()) return k;
-        waitUs(g, pace::pollUs, WaitKind::Poll);
+        if (!k.empty()) co_return k;
+        co_await waitUs(g, pace::pollUs, WaitKind::Poll);
     }
 }
 
@@ -74,11 +62,13 @@ int joystickButton(Game& g, int /*button*/) {
 namespace {
 
 // Waits, on game time, until the queue has room for one more entry. Game time stays in whole milliseconds.
+// These waits are not rested at: a full queue meets the game deep in a pass, and it only ever waits for one
+// entry to play.
 void makeRoom(Game& g) {
     while (settleQueue(g.sound, static_cast<double>(g.clockUs)) >= Sound::queueCapacity) {
         const double endUs = nextQueueEndUs(g.sound);
         const auto targetUs = static_cast<std::int64_t>(std::ceil(endUs / 1000.0)) * 1000;
-        waitUs(g, targetUs - g.clockUs, WaitKind::Sound);
+        (void)waitUs(g, targetUs - g.clockUs, WaitKind::Sound);
     }
 }
 
@@ -100,7 +90,7 @@ void playTone(Game& g, double frequencyHz, double ticks) {
     queueEntry(g, SoundEntry::Kind::Tone, toneDurationUs(ticks), frequencyHz);
 }
 
-void playMusic(Game& g, std::string_view text) {
+Rest playMusic(Game& g, std::string_view text) {
     for (const MusicNote& note : parseMusic(g.sound.music, text)) {
         if (note.frequencyHz == 0) {
             queueEntry(g, SoundEntry::Kind::Rest, note.lengthUs, 0);
@@ -114,8 +104,37 @@ void playMusic(Game& g, std::string_view text) {
     // In foreground mode the caller waits until the music has sounded.
     if (!g.sound.music.background && g.sound.scheduleEndUs > static_cast<double>(g.clockUs)) {
         const auto targetUs = static_cast<std::int64_t>(std::ceil(g.sound.scheduleEndUs / 1000.0)) * 1000;
-        waitUs(g, targetUs - g.clockUs, WaitKind::Sound);
+        return waitUs(g, targetUs - g.clockUs, WaitKind::Sound);
     }
+    return Rest{&g};
+}
+
+void* FrameStack::pushBlock(std::size_t bytes) {
+    // Frames run to a few hundred bytes; a block holds the deepest chain many times over.
+    constexpr std::size_t blockBytes = 64 * 1024;
+    const std::size_t next = blocks_.empty() ? 0 : block_ + 1;
+    // A block above the top that is too small for this frame makes way for one that fits.
+    if (next < blocks_.size() && blocks_[next].size < bytes) blocks_.resize(next);
+    if (next == blocks_.size()) {
+        const std::size_t size = std::max(blockBytes, bytes);
+        blocks_.push_back(Block{std::make_unique<std::byte[]>(size), size, nullptr});
+    }
+    Block& b = blocks_[next];
+    b.resumeTop = top_;
+    block_ = next;
+    begin_ = b.bytes.get();
+    end_ = begin_ + b.size;
+    top_ = begin_ + bytes;
+    return begin_;
+}
+
+void FrameStack::popBlock() noexcept {
+    std::byte* resume = blocks_[block_].resumeTop;
+    --block_;
+    const Block& b = blocks_[block_];
+    begin_ = b.bytes.get();
+    end_ = begin_ + b.size;
+    top_ = resume;
 }
 
 }  // namespace vorlane

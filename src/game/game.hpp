@@ -11,8 +11,11 @@
 #include "game/game_state.hpp"
 #include "game/high_score_table.hpp"
 #include "game/stage.hpp"
+#include "game/task.hpp"
+#include "interface/host.hpp"
 #include "level/level_data.hpp"
 #include "pc/input.hpp"
+#include "pc/pace.hpp"
 #include "pc/random.hpp"
 #include "pc/screen.hpp"
 #include "pc/sound.hpp"
@@ -73,33 +76,61 @@ struct Game {
     // Exit before the run begins and once it has ended.
     Stage stage = Stage::Exit;
 
+    // The frames of the game's tasks, and the sleep a host has asked for (game/task.hpp).
+    FrameStack frames;
+    HostSleep sleep;
+
     // Arguments of the stage about to be entered.
     DeathCause deathCause = DeathCause::OutOfOxygen;
     int highScoreRank = 0;
 };
 
+// A wait of the game, already taken on game time, that a host may sleep at (game/task.hpp).
+using Rest = RestOf<Game>;
+
 // Game time moves on by `us`; the host catches up, takes in input, presents.
-void waitUs(Game& g, std::int64_t us, WaitKind kind);
+inline Rest waitUs(Game& g, std::int64_t us, WaitKind kind) {
+    if (us > 0) g.clockUs += us;
+    hostWaited(g.host, g, kind);
+    return Rest{&g};
+}
 // A pause of n empty counting steps.
-void pauseSteps(Game& g, int n);
-// A main-loop pass begins / has ended (counting, the host's hooks, the pass's wait).
-void beginPass(Game& g);
-void endPass(Game& g);
+Rest pauseSteps(Game& g, int n);
+// A main-loop pass begins: the host is told, then the pass is counted. The host may hold the game at this
+// moment (the page's watcher, paused), so the main loop awaits announcePass before countPass; beginPass does
+// both for a caller that never rests.
+inline Rest announcePass(Game& g) {
+    g.host.passBegins(g, g.passes + 1);
+    return Rest{&g};
+}
+inline void countPass(Game& g) {
+    ++g.passes;
+}
+inline void beginPass(Game& g) {
+    (void)announcePass(g);
+    countPass(g);
+}
+// A main-loop pass has ended: its wait.
+inline Rest endPass(Game& g) {
+    return waitUs(g, pace::passUs, WaitKind::Pass);
+}
 // A halftime scene pass has run: its wait, then the count.
-void endScenePass(Game& g);
+Task<void> endScenePass(Game& g);
 
 // Never waits: an empty key when none is waiting.
 Key readKey(Game& g);
 // readKey until a key comes, with an idle wait between empty polls.
-Key waitForKey(Game& g);
+Task<Key> waitForKey(Game& g);
 void discardPendingKeys(Game& g);
 // Axis 0 samples the joystick and gives x; axis 1 gives y of the latest sample.
 int joystickAxis(Game& g, int axis);
 // -1 while the first button is held, else 0.
 int joystickButton(Game& g, int button);
 
-// Queues a tone of `frequencyHz` for `ticks` clock ticks; 0 ticks silences at once and empties the queue.
+// Queues a tone of `frequencyHz` for `ticks` clock ticks; 0 ticks silences at once and empties the queue. A
+// full queue is waited for on game time, but not rested at: the page's host sleeps at the next wait awaited.
 void playTone(Game& g, double frequencyHz, double ticks);
-void playMusic(Game& g, std::string_view text);
+// Queues music; in the foreground, the rest until it has sounded.
+Rest playMusic(Game& g, std::string_view text);
 
 }  // namespace vorlane

@@ -6,34 +6,34 @@
 
 namespace vorlane {
 
-Stage startEscape(Game& g) {
+Task<Stage> startEscape(Game& g) {
     clearScreen(g.screen);
     moveCursor(g.screen, 5, 1);
     printText(g.screen, "  Congradulations!! You have escaped!!", true);
     // The victory tune plays in the background while the scene runs, even with the sound switched off.
-    playTitleTune(g);
-    return Stage::Halftime;
+    co_await playTitleTune(g);
+    co_return Stage::Halftime;
 }
 
-Stage halftime(Game& g) {
+Task<Stage> halftime(Game& g) {
     switch (g.state.level) {
         case 2:
-            ladderHalftime(g);
+            co_await ladderHalftime(g);
             break;
         case 3:
-            slideHalftime(g);
+            co_await slideHalftime(g);
             break;
         case 4:
-            movingPlatformHalftime(g);
+            co_await movingPlatformHalftime(g);
             break;
         case 5:
-            pressHalftime(g);
+            co_await pressHalftime(g);
             break;
         default:
-            gapHalftime(g);
+            co_await gapHalftime(g);
             break;  // level 1, and every level after the fifth halftime
     }
-    return Stage::ResumeAfterHalftime;
+    co_return Stage::ResumeAfterHalftime;
 }
 
 void stampSceneMan(Game& g) {

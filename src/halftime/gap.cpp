@@ -49,7 +49,7 @@ void robotPass(Game& g, std::size_t r) {
 
 }  // namespace
 
-void gapHalftime(Game& g) {
+Task<void> gapHalftime(Game& g) {
     GameState& s = g.state;
     drawLine(g.screen, 0, 110, 60, 110, 3);
     drawLine(g.screen, 84, 110, 319, 110, 3);
@@ -70,7 +70,7 @@ void gapHalftime(Game& g) {
     for (int pass = 1; pass <= scenePassCount; ++pass) {
         manPass(g);
         for (std::size_t r = 0; r < 3; ++r) robotPass(g, r);
-        endScenePass(g);
+        co_await endScenePass(g);
     }
 }
 

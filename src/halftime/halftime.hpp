@@ -13,15 +13,15 @@ namespace vorlane {
 struct Game;
 
 // The escape after the fifth room, and the halftime scene of the level.
-Stage startEscape(Game& g);
-Stage halftime(Game& g);
+Task<Stage> startEscape(Game& g);
+Task<Stage> halftime(Game& g);
 
 // One file per scene.
-void gapHalftime(Game& g);
-void ladderHalftime(Game& g);
-void slideHalftime(Game& g);
-void movingPlatformHalftime(Game& g);
-void pressHalftime(Game& g);
+Task<void> gapHalftime(Game& g);
+Task<void> ladderHalftime(Game& g);
+Task<void> slideHalftime(Game& g);
+Task<void> movingPlatformHalftime(Game& g);
+Task<void> pressHalftime(Game& g);
 
 // Stamps the man once at his position (on when he is off, off when he is on).
 void stampSceneMan(Game& g);

@@ -17,7 +17,7 @@ constexpr float meetingX = 154;    // robot 1 here: the robots have met
 
 }  // namespace
 
-void ladderHalftime(Game& g) {
+Task<void> ladderHalftime(Game& g) {
     GameState& s = g.state;
     Screen& screen = g.screen;
     drawLine(screen, 80, 150, 240, 150, 3);
@@ -64,7 +64,7 @@ void ladderHalftime(Game& g) {
         // The wipe takes the ladder's lowest row with the robots.
         if (pass == wipePass) fillBox(screen, 154, 138, 167, 149, 0);
 
-        endScenePass(g);
+        co_await endScenePass(g);
     }
 }
 

@@ -20,7 +20,7 @@ constexpr float robot2StopX = 85;
 
 }  // namespace
 
-void movingPlatformHalftime(Game& g) {
+Task<void> movingPlatformHalftime(Game& g) {
     GameState& s = g.state;
     Screen& screen = g.screen;
     drawLine(screen, 0, 110, 100, 110, 3);
@@ -71,7 +71,7 @@ void movingPlatformHalftime(Game& g) {
         sceneRobotStep(g, 0);
         sceneRobotStep(g, 1);
 
-        endScenePass(g);
+        co_await endScenePass(g);
     }
 }
 

@@ -52,19 +52,19 @@ void robotPass(Game& g) {
 
 // Row by row the plunger comes down: the plate's last row is cleared with whatever lies under it, the rod
 // grows into it, and the plate is drawn one row lower.
-void lowerPlunger(Game& g) {
+Task<void> lowerPlunger(Game& g) {
     Screen& screen = g.screen;
     for (int row = plateTopRow; row <= plateBottomRow; ++row) {
         drawLine(screen, plateX1, row - 1, plateX2, row - 1, 0);
         drawLine(screen, rodX1, row - 1, rodX2, row - 1, 3);
         drawLine(screen, plateX1, row, plateX2, row, 3);
-        pauseSteps(g, plungerPauseSteps);
+        co_await pauseSteps(g, plungerPauseSteps);
     }
 }
 
 }  // namespace
 
-void pressHalftime(Game& g) {
+Task<void> pressHalftime(Game& g) {
     GameState& s = g.state;
     Screen& screen = g.screen;
     // The floor's end at x 320 lies just off the screen.
@@ -90,14 +90,14 @@ void pressHalftime(Game& g) {
     s.robotDir[0] = 1;
 
     for (int pass = 1; pass <= scenePassCount; ++pass) {
-        pauseSteps(g, passPauseSteps);
+        co_await pauseSteps(g, passPauseSteps);
         manPass(g);
         robotPass(g);
-        endScenePass(g);
+        co_await endScenePass(g);
     }
 
-    lowerPlunger(g);
-    pauseSteps(g, finalPauseSteps);
+    co_await lowerPlunger(g);
+    co_await pauseSteps(g, finalPauseSteps);
 }
 
 }  // namespace vorlane

@@ -15,7 +15,7 @@ constexpr float robotsStopX = 144;  // robot 2 here: the robots are at the end o
 
 }  // namespace
 
-void slideHalftime(Game& g) {
+Task<void> slideHalftime(Game& g) {
     GameState& s = g.state;
     Screen& screen = g.screen;
     drawLine(screen, 0, 110, 150, 110, 3);
@@ -53,7 +53,7 @@ void slideHalftime(Game& g) {
         sceneRobotStep(g, 0);
         sceneRobotStep(g, 1);
 
-        endScenePass(g);
+        co_await endScenePass(g);
     }
 }
 

@@ -57,16 +57,17 @@ class Host {
 
   protected:
     // Game time (game.clockUs) has just moved on. A real host sleeps until the wall clock reaches it, takes
-    // in input, and presents the screen if it changed. May throw QuitRequested or RunStopped. Reached only
-    // through hostWaited.
+    // in input, and presents the screen if it changed; a host that must give its caller the thread back to
+    // sleep (the page) asks the game for it in game.sleep instead (game/task.hpp). May throw QuitRequested or
+    // RunStopped. Reached only through hostWaited.
     virtual void waited(Game& game, WaitKind kind) = 0;
     friend void hostWaited(Host& host, Game& game, WaitKind kind);
 };
 
-// The one way to a host's wait: the game's every wait, and a host's that wraps another, go through it, so
-// that the page's build finds every call that may sleep by this function's name
-// (scripts/check-never-wait.py). Kept out of line for that: its name stays in the page's module.
-void hostWaited(Host& host, Game& game, WaitKind kind);
+// The one way to a host's wait: the game's every wait, and a host's that wraps another, go through it.
+inline void hostWaited(Host& host, Game& game, WaitKind kind) {
+    host.waited(game, kind);
+}
 
 // A host that does nothing at any moment the game calls it: no window, no waiting, no input of its own. The
 // headless runner's host and the tests' hosts derive from it and override only the moments they care about.

@@ -88,12 +88,13 @@ DeviceResult hiddenLadderCheck(Game& g) {
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
 
     if (!match->bonus) return result;
-    xtraBonus(g);
+    // The pass plays the bonus's flashing next, then skips the robots.
+    result.xtraBonus = true;
     result.then = DeviceResult::Then::SkipRobots;
     return result;
 }
 
-void xtraBonus(Game& g) {
+Task<void> xtraBonus(Game& g) {
     GameState& s = g.state;
     moveCursor(g.screen, 1, 1);
     printText(g.screen, std::string(28, ' '), true);
@@ -104,7 +105,7 @@ void xtraBonus(Game& g) {
         for (int j = 0; j <= 15; ++j) {
             if (s.soundOn == 1) playTone(g, 40 + i * j, 0.1);
             setBackgroundColour(g.screen, j);
-            waitUs(g, 5000, WaitKind::Pause);
+            co_await waitUs(g, 5000, WaitKind::Pause);
         }
     }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The room sequence (a new game, the next room, the start code, the return after a halftime) and one pass of
 // the main loop in its fixed order.
+#include <utility>
+
 #include "interface/host.hpp"
 #include "play/play.hpp"
 
@@ -116,9 +118,8 @@ PassStep playerStep(Game& g, bool keyRead) {
     return walkControl(g, keyRead);
 }
 
-}  // namespace
-
-PassStep onePass(Game& g) {
+// Steps 1 to 4: the oxygen, the footing, a key under the man and the robots' reach.
+[[gnu::always_inline]] inline PassStep firstSteps(Game& g) {
     GameState& s = g.state;
     const Screen& scr = g.screen;
 
@@ -127,7 +128,7 @@ PassStep onePass(Game& g) {
     if (s.oxygen == 3000) return loseLifeBy(g, DeathCause::OutOfOxygen);
     if (s.oxygen == 2500) {
         if (s.soundOn == 1)
-            playMusic(g, "MBO3G8G8G8G8");
+            (void)playMusic(g, "MBO3G8G8G8G8");  // in the background: the pass goes on
         else
             cueSilently(g.sound, SoundCue::OxygenLow, static_cast<double>(g.clockUs));  // for captions only
     }
@@ -155,9 +156,12 @@ PassStep onePass(Game& g) {
             s.playerY < s.robotY[r] + 8)
             return loseLifeBy(g, DeathCause::CaughtByRobot);
     }
+    return std::nullopt;
+}
 
-    // 5. The room's device.
-    const DeviceResult device = deviceStep(g);
+// Steps 6 and 7, as the device step lets the pass go on.
+[[gnu::always_inline]] inline PassStep lastSteps(Game& g, DeviceResult device) {
+    GameState& s = g.state;
     switch (device.then) {
         case DeviceResult::Then::Leave:
             return device.stage;
@@ -178,17 +182,96 @@ PassStep onePass(Game& g) {
     return playerStep(g, device.keyRead);
 }
 
-Stage mainLoop(Game& g) {
+// The steps of a pass in their order, stopping short of a hidden ladder's bonus (device.xtraBonus is then
+// set; its flashing rests the game many times), or from step 6 on once the bonus has played. The one place
+// the steps are called from, so that the code of each is made once, folded in here.
+[[gnu::noinline]] PassStep passSteps(Game& g, DeviceResult& device, bool afterBonus) {
+    if (!afterBonus) {
+        device = {};
+        if (const PassStep first = firstSteps(g)) return first;
+        // 5. The room's device.
+        device = deviceStep(g);
+        if (device.xtraBonus) return std::nullopt;
+    }
+    return lastSteps(g, device);
+}
+
+}  // namespace
+
+PassStep onePass(Game& g) {
+    DeviceResult device;
+    const PassStep next = passSteps(g, device, false);
+    if (!device.xtraBonus) return next;
+    now(xtraBonus(g));
+    return passSteps(g, device, true);
+}
+
+namespace {
+
+// A pass has ended: whether it leads elsewhere. Esc ends the game where it stands.
+bool passLeads(Game& g, PassStep next) {
+    if (next == Stage::ShowMenu) {
+        g.playing = false;
+        g.host.gameEnded(g, GameEnd::Left, 0);
+    }
+    return next.has_value();
+}
+
+// Where a run of plain passes stopped.
+enum class PassesStop { Leave, RestAtBegin, Bonus, RestAtEnd };
+
+// Main-loop passes as plain calls, for as long as none leads elsewhere and none must rest: a host that asks
+// for the thread as a pass begins (a watcher's hold, before the pass is counted) or at its end, or a hidden
+// ladder's bonus. `next` and `device` hold where the pass stood. `begun`: the first pass has been announced
+// already and goes on from its count.
+PassesStop playPasses(Game& g, PassStep& next, DeviceResult& device, bool begun) {
+    // The pass's answer and device step stay local while the passes run, and go out where they stop.
+    DeviceResult d;
+    for (;; begun = false) {
+        if (!begun && !announcePass(g).await_ready()) return PassesStop::RestAtBegin;
+        countPass(g);
+        const PassStep n = passSteps(g, d, false);
+        PassesStop stop;
+        if (d.xtraBonus)
+            stop = PassesStop::Bonus;
+        else if (!endPass(g).await_ready())
+            stop = PassesStop::RestAtEnd;
+        else if (passLeads(g, n))
+            stop = PassesStop::Leave;
+        else
+            continue;
+        next = n;
+        device = d;
+        return stop;
+    }
+}
+
+}  // namespace
+
+Task<Stage> mainLoop(Game& g) {
+    PassStep next;
+    DeviceResult device;
+    bool begun = false;
     for (;;) {
-        beginPass(g);
-        const PassStep next = onePass(g);
-        endPass(g);
-        if (next == Stage::ShowMenu) {
-            // Esc: the game ends where it stands.
-            g.playing = false;
-            g.host.gameEnded(g, GameEnd::Left, 0);
+        // The passes run as plain calls, thirty a second; the loop awaits only where one has to rest, and
+        // goes on with that pass from there.
+        switch (playPasses(g, next, device, std::exchange(begun, false))) {
+            case PassesStop::Leave:
+                co_return *next;
+            case PassesStop::RestAtBegin:
+                co_await Rest{&g};
+                begun = true;
+                continue;
+            case PassesStop::Bonus:
+                co_await xtraBonus(g);
+                next = passSteps(g, device, true);
+                co_await endPass(g);
+                break;
+            case PassesStop::RestAtEnd:
+                co_await Rest{&g};
+                break;
         }
-        if (next) return *next;
+        if (passLeads(g, next)) co_return *next;
     }
 }
 

@@ -19,6 +19,7 @@ struct DeviceResult {
     enum class Then : std::uint8_t { Continue, SkipRobots, EndPass, Leave };
     Then then = Then::Continue;
     bool keyRead = false;       // the device has read this pass's key into lastKey already
+    bool xtraBonus = false;     // the hidden ladder's bonus is due before the pass goes on (xtraBonus)
     Stage stage = Stage::Exit;  // with Leave: where control passes (always given with it)
 };
 
@@ -29,7 +30,9 @@ inline bool lastKeyIs(const Game& g, char c) {
     return g.state.lastKey.size() == 1 && g.state.lastKey[0] == c;
 }
 
-// One pass of the main loop, in its fixed order; nothing when the pass simply ended.
+// One pass of the main loop, in its fixed order; nothing when the pass simply ended. Only a hidden ladder's
+// bonus rests within a pass: the main loop awaits it, and a caller that never suspends (a test) plays it
+// through here.
 PassStep onePass(Game& g);
 
 // play/player.cpp: the handlers for walking (and any unknown state), falling, jumping and climbing. The
@@ -51,7 +54,7 @@ PassStep slideStep(Game& g);              // play/slides.cpp, the handler while 
 DeviceResult elevatorCheck(Game& g);      // play/elevators.cpp
 PassStep rideStep(Game& g);               // play/elevators.cpp, the handler while riding
 DeviceResult hiddenLadderCheck(Game& g);  // play/hidden_ladders.cpp
-void xtraBonus(Game& g);                  // play/hidden_ladders.cpp
+Task<void> xtraBonus(Game& g);            // play/hidden_ladders.cpp
 DeviceResult moverCheck(Game& g);         // play/movers.cpp
 
 }  // namespace vorlane

@@ -14,7 +14,7 @@ Stage startGame(Game& g);
 Stage nextRoom(Game& g);
 Stage enterRoom(Game& g);
 Stage resumeAfterHalftime(Game& g);
-Stage mainLoop(Game& g);
+Task<Stage> mainLoop(Game& g);
 // The robots' behaviour for a level; levels above 5 keep the level-5 settings.
 void applyLevelSettings(GameState& state);
 

@@ -265,9 +265,9 @@ void saveHighScore(Game& g, const std::string& name) {
 
 }  // namespace
 
-Stage enterHighScore(Game& g) {
+Task<Stage> enterHighScore(Game& g) {
     const int rank = g.highScoreRank;
-    if (rank < 1 || rank > 5) return Stage::ShowMenu;
+    if (rank < 1 || rank > 5) co_return Stage::ShowMenu;
     Screen& s = g.screen;
     clearScreen(s);
     moveCursor(s, 10, 12);
@@ -281,7 +281,7 @@ Stage enterHighScore(Game& g) {
     std::string name;
     int count = 0;
     while (count < 10) {
-        const Key k = waitForKey(g);
+        const Key k = co_await waitForKey(g);
         if (k.length != 1) continue;  // arrows and other extended keys have no place in a name
         const auto c = static_cast<unsigned char>(k.first);
         if (c == 13) break;
@@ -305,7 +305,7 @@ Stage enterHighScore(Game& g) {
 
     saveHighScore(g, name);
     clearScreen(s);
-    return Stage::ShowHighScores;
+    co_return Stage::ShowHighScores;
 }
 
 Stage showHighScores(Game& g) {

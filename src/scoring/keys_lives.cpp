@@ -18,9 +18,9 @@ void clampForWideFigure(GameState& s) {
 }
 
 // A figure shown at the man for a moment, then removed.
-void showFigure(Game& g, const SpriteBlock& figure, int pause) {
+Task<void> showFigure(Game& g, const SpriteBlock& figure, int pause) {
     stampBlock(g.screen, g.state.playerX, g.state.playerY, figure);
-    pauseSteps(g, pause);
+    co_await pauseSteps(g, pause);
     stampBlock(g.screen, g.state.playerX, g.state.playerY, figure);
 }
 
@@ -39,7 +39,8 @@ bool collectKey(Game& g) {
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.keySprite);
     stampBlock(g.screen, s.playerX, s.playerY, g.sprites.manSprite);
-    if (s.soundOn == 1) playMusic(g, "MBO3L32CFAO4C8");
+    // Background music: its waits are for room in the queue only, and the pass goes on.
+    if (s.soundOn == 1) (void)playMusic(g, "MBO3L32CFAO4C8");
     s.score += keyPoints;
     moveCursor(g.screen, 25, 32);  // the number after the status line's "Score-"
     printNumber(g.screen, s.score);
@@ -47,7 +48,7 @@ bool collectKey(Game& g) {
     return s.keysTaken == s.keyCount;
 }
 
-Stage clearRoom(Game& g) {
+Task<Stage> clearRoom(Game& g) {
     GameState& s = g.state;
     fillBox(g.screen, 91, 65, 210, 120, 0);
     drawBox(g.screen, 91, 65, 210, 120, 3);
@@ -60,7 +61,7 @@ Stage clearRoom(Game& g) {
     const int bonusHundreds = toPixel(s.oxygen) / 100;
     for (int n = 1; n <= bonusHundreds; ++n) {
         printBonusLine(g, static_cast<float>(n * 100));
-        pauseSteps(g, 100);
+        co_await pauseSteps(g, 100);
     }
     printBonusLine(g, s.oxygen);
     s.score += s.oxygen;
@@ -69,32 +70,32 @@ Stage clearRoom(Game& g) {
     moveCursor(g.screen, 14, 14);
     printText(g.screen, "Score:");
     printNumber(g.screen, s.score);
-    pauseSteps(g, 500);
+    co_await pauseSteps(g, 500);
     // The special room lies between rooms 1 and 2.
     if (s.room == 6) s.room = 1;
-    return Stage::NextRoom;
+    co_return Stage::NextRoom;
 }
 
-Stage loseLife(Game& g) {
+Task<Stage> loseLife(Game& g) {
     GameState& s = g.state;
     const Sprites& sp = g.sprites;
     switch (g.deathCause) {
         case DeathCause::OutOfOxygen:
             stampBlock(g.screen, s.playerX, s.playerY, sp.manSprite);
             clampForWideFigure(s);
-            showFigure(g, sp.dimManSprite, 2500);
+            co_await showFigure(g, sp.dimManSprite, 2500);
             break;
         case DeathCause::CaughtByRobot:
             stampBlock(g.screen, s.playerX, s.playerY, sp.manSprite);
             stampBlock(g.screen, s.playerX, s.playerY, sp.inverseManSprite);
-            playMusic(g, "MN");
+            co_await playMusic(g, "MN");
             for (int i = 0; i < 75; ++i) {
                 if (s.soundOn == 1) {
                     playTone(g, 75, 0.1);
                     playTone(g, 85, 0.1);
                 }
             }
-            pauseSteps(g, 1000);
+            co_await pauseSteps(g, 1000);
             stampBlock(g.screen, s.playerX, s.playerY, sp.inverseManSprite);
             break;
         case DeathCause::FellTooFar:
@@ -104,10 +105,10 @@ Stage loseLife(Game& g) {
             }
             stampBlock(g.screen, s.playerX, s.playerY, sp.manSprite);
             clampForWideFigure(s);
-            showFigure(g, sp.flatManSprite, 2500);
+            co_await showFigure(g, sp.flatManSprite, 2500);
             break;
         case DeathCause::FellOffBottom:
-            pauseSteps(g, 2500);  // he has already left the screen
+            co_await pauseSteps(g, 2500);  // he has already left the screen
             break;
     }
 
@@ -132,15 +133,15 @@ Stage loseLife(Game& g) {
             stampBlock(g.screen, moverX(s, i), static_cast<float>(moverPlaces[i].row), sp.moverSprite);
     }
     s.men -= 1;
-    return s.men != 0 ? Stage::RestartRoom : Stage::GameOver;
+    co_return s.men != 0 ? Stage::RestartRoom : Stage::GameOver;
 }
 
-Stage gameOver(Game& g) {
+Task<Stage> gameOver(Game& g) {
     fillBox(g.screen, 120, 90, 204, 108, 0);
     drawBox(g.screen, 120, 90, 204, 108, 3);
     moveCursor(g.screen, 13, 17);
     printText(g.screen, "GAME OVER", true);
-    pauseSteps(g, 2500);
+    co_await pauseSteps(g, 2500);
     // The first of the five places whose score this one beats; an equal score does not go above it.
     const int rank = rankFor(g.highScores, g.state.score);
     g.playing = false;
@@ -152,14 +153,14 @@ Stage gameOver(Game& g) {
         printText(g.screen, "Practice run", true);
         moveCursor(g.screen, 15, 10);
         printText(g.screen, "No high score is kept");
-        pauseSteps(g, 2500);
+        co_await pauseSteps(g, 2500);
         clearScreen(g.screen);
-        return Stage::ShowHighScores;
+        co_return Stage::ShowHighScores;
     }
     g.host.gameEnded(g, GameEnd::Over, rank);
-    if (rank == 0) return Stage::ShowMenu;
+    if (rank == 0) co_return Stage::ShowMenu;
     g.highScoreRank = rank;
-    return Stage::EnterHighScore;
+    co_return Stage::EnterHighScore;
 }
 
 }  // namespace vorlane

@@ -11,9 +11,9 @@ namespace vorlane {
 
 // scoring/keys_lives.cpp
 bool collectKey(Game& g);  // true when the room is cleared
-Stage clearRoom(Game& g);
-Stage loseLife(Game& g);
-Stage gameOver(Game& g);
+Task<Stage> clearRoom(Game& g);
+Task<Stage> loseLife(Game& g);
+Task<Stage> gameOver(Game& g);
 // The man is lost: the cause is kept for loseLife.
 inline Stage loseLifeBy(Game& g, DeathCause cause) {
     g.deathCause = cause;
@@ -23,7 +23,7 @@ inline Stage loseLifeBy(Game& g, DeathCause cause) {
 // scoring/high_scores.cpp
 // Reads the table from its file into the game, replacing a missing or damaged one with the default table.
 void loadHighScores(Game& g);
-Stage enterHighScore(Game& g);
+Task<Stage> enterHighScore(Game& g);
 Stage showHighScores(Game& g);
 
 }  // namespace vorlane

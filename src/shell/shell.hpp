@@ -10,16 +10,16 @@ namespace vorlane {
 struct Game;
 
 // shell/startup.cpp
-Stage startUp(Game& g);
+Task<Stage> startUp(Game& g);
 Stage textModeExit(Game& g);
 // The seven sprites drawn from the level data's drawing-command texts and captured.
 void buildSprites(Game& g);
 
 // shell/title_menu.cpp
-Stage showTitle(Game& g);
+Task<Stage> showTitle(Game& g);
 Stage showMenu(Game& g);
-Stage menuLoop(Game& g);
-Stage levelChoice(Game& g);
+Task<Stage> menuLoop(Game& g);
+Task<Stage> levelChoice(Game& g);
 
 // shell/info_screens.cpp
 void showStoryScreen(Game& g);

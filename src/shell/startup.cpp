@@ -45,7 +45,7 @@ void buildSprites(Game& g) {
     sp.spareManIcon = readText(g.cursor);
 }
 
-Stage startUp(Game& g) {
+Task<Stage> startUp(Game& g) {
     showStoryScreen(g);
     loadHighScores(g);
     // The story stays until a key is pressed once the table is read; keys typed before the prompt are
@@ -53,7 +53,7 @@ Stage startUp(Game& g) {
     discardPendingKeys(g);
     moveCursor(g.screen, 25, 26);
     printText(g.screen, "Press any key to Continue...");
-    waitForKey(g);
+    co_await waitForKey(g);
     // The joystick button needs no enabling here: joystickButton always reads it.
     g.state.soundOn = g.start.soundOn.value_or(1);
     resetMovers(g.state);
@@ -63,7 +63,7 @@ Stage startUp(Game& g) {
     buildSprites(g);
     loadLevelTables(g.cursor, g.tables);
     clearScreen(g.screen);
-    return Stage::ShowTitle;
+    co_return Stage::ShowTitle;
 }
 
 Stage textModeExit(Game& g) {

@@ -50,13 +50,13 @@ void drawMenuBox(Game& g) {
 // One step of the man's circuit: right along the top, down the slide, across on the carried platform, down
 // the ladder, left along the floor and up the lift shaft. The figure lives in playerX/playerY with its step
 // in stepX/stepY and the platform in moverX1; a game sets them all afresh when it starts.
-void animateTitle(Game& g) {
+Task<void> animateTitle(Game& g) {
     GameState& st = g.state;
     Screen& s = g.screen;
     float& x = st.playerX;
     float& y = st.playerY;
     float& p = st.moverX1;
-    pauseSteps(g, 50);
+    co_await pauseSteps(g, 50);
     if (y <= 107) {
         if (y == 48 && x == 4) {
             // Back at the top of the shaft: a new circuit, with the platform fetched back to its start.
@@ -91,7 +91,7 @@ bool isLetter(const Key& k, char upper) {
 
 }  // namespace
 
-Stage showTitle(Game& g) {
+Task<Stage> showTitle(Game& g) {
     Screen& s = g.screen;
     moveCursor(s, 1, 20);
     printText(s, "vorlane", true);
@@ -130,8 +130,8 @@ Stage showTitle(Game& g) {
     moveCursor(s, 1, 1, Cursor::Hidden);
 
     // The title tune plays in the background even with the sound switched off; any menu key stops it.
-    playTitleTune(g);
-    return Stage::MenuLoop;
+    co_await playTitleTune(g);
+    co_return Stage::MenuLoop;
 }
 
 Stage showMenu(Game& g) {
@@ -141,20 +141,20 @@ Stage showMenu(Game& g) {
     return Stage::MenuLoop;
 }
 
-Stage menuLoop(Game& g) {
+Task<Stage> menuLoop(Game& g) {
     GameState& st = g.state;
     for (;;) {
         const Key k = readKey(g);
         if (k.empty()) {
             if (!g.menuStatic) {
-                animateTitle(g);
+                co_await animateTitle(g);
                 continue;
             }
             // Nothing typed at the still menu: nothing to collect, and the loop rests until the next poll.
-            waitUs(g, pace::pollUs, WaitKind::Poll);
+            co_await waitUs(g, pace::pollUs, WaitKind::Poll);
             continue;
         }
-        if (k.length == 1 && k.first == keyChar::esc) return Stage::TextModeExit;
+        if (k.length == 1 && k.first == keyChar::esc) co_return Stage::TextModeExit;
         if (isLetter(k, 'S')) {
             playTone(g, 40, 0);
             st.soundOn = -1 - st.soundOn;  // 1 and -2 trade places
@@ -168,11 +168,11 @@ Stage menuLoop(Game& g) {
         } else if (isLetter(k, 'P')) {
             g.menuStatic = true;
             playTone(g, 40, 0);
-            return Stage::LevelChoice;
+            co_return Stage::LevelChoice;
         } else if (isLetter(k, 'V')) {
             g.menuStatic = true;
             playTone(g, 40, 0);
-            return Stage::ShowHighScores;
+            co_return Stage::ShowHighScores;
         } else {
             // Anything else is part of a start code; a code cannot grow past four characters.
             st.startCode += k.text();
@@ -181,7 +181,7 @@ Stage menuLoop(Game& g) {
     }
 }
 
-Stage levelChoice(Game& g) {
+Task<Stage> levelChoice(Game& g) {
     Screen& s = g.screen;
     clearScreen(s);
     moveCursor(s, 23, 4, Cursor::Hidden);
@@ -189,11 +189,11 @@ Stage levelChoice(Game& g) {
     moveCursor(s, 12, 14);
     printText(s, "Level (1-5)?");
     for (;;) {
-        const Key k = waitForKey(g);
+        const Key k = co_await waitForKey(g);
         if (k.first < '1' || k.first > '5') continue;  // an extended key's first character is NUL
         printText(s, k.text(), true);
         g.state.level = k.first - '0';
-        return Stage::StartGame;
+        co_return Stage::StartGame;
     }
 }
 

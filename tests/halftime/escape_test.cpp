@@ -35,7 +35,7 @@ TEST(StartEscape, VictoryTuneSoundsUnderTheSceneEvenWithSoundOff) {
         test::ToneLog sink;
         h.game.sound.sinks.push_back(&sink);
         h.state.soundOn = soundOn;
-        startEscape(h.game);
+        now(startEscape(h.game));
         ASSERT_FALSE(sink.entries.empty()) << "soundOn " << soundOn;
         // Background music: the scene starts long before the tune has played.
         EXPECT_LT(static_cast<double>(h.game.clockUs), sink.entries.back().startUs);

@@ -72,7 +72,7 @@ void expectManPath(const SceneRun& run, std::initializer_list<ManAt> path) {
 // and wiped, and are checked on their own below).
 struct SceneCase {
     const char* name;
-    void (*play)(Game&);
+    Task<void> (*play)(Game&);
     int passes;
     Figures figures;
     int pauseStepsPerPass;
@@ -87,7 +87,7 @@ class EveryScene : public ::testing::TestWithParam<SceneCase> {};
 TEST_P(EveryScene, RunsItsPassesAndLeavesOneStampOfEachFigureInView) {
     const SceneCase& c = GetParam();
     SceneRun run;
-    c.play(run.game);
+    now(c.play(run.game));
     EXPECT_EQ(run.game.scenePasses, c.passes);
     ASSERT_EQ(static_cast<int>(run.host.frames.size()), c.passes);
 
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Halftimes, EveryScene,
 
 TEST(GapHalftime, ManHopsTheGapThenHopsInPlace) {
     SceneRun run;
-    gapHalftime(run.game);
+    now(gapHalftime(run.game));
     expectManPath(run, {{7, 57, 98},       // at the edge: the forward hop starts
                         {19, 69, 86},      // the top of the hop
                         {31, 81, 98},      // landed across the gap
@@ -137,7 +137,7 @@ TEST(GapHalftime, ManHopsTheGapThenHopsInPlace) {
 
 TEST(GapHalftime, RobotsComeInAtTheLeftEdgeAndDropIntoTheGap) {
     SceneRun run;
-    gapHalftime(run.game);
+    now(gapHalftime(run.game));
     EXPECT_EQ(run.after(10).robotX[0], 0);
     EXPECT_EQ(run.after(11).robotX[0], 1);  // first drawn here
     for (int n = 1; n <= 140; ++n)
@@ -154,7 +154,7 @@ TEST(GapHalftime, RobotsComeInAtTheLeftEdgeAndDropIntoTheGap) {
 
 TEST(GapHalftime, SceneryIsTheFloorWithItsGap) {
     SceneRun run;
-    gapHalftime(run.game);
+    now(gapHalftime(run.game));
     const Screen s = scenery(run.after(1), run.game.sprites, {3, false});
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x) {
@@ -165,14 +165,14 @@ TEST(GapHalftime, SceneryIsTheFloorWithItsGap) {
 
 TEST(LadderHalftime, ManWalksToTheLadderAndClimbsToTheUpperLedge) {
     SceneRun run;
-    ladderHalftime(run.game);
+    now(ladderHalftime(run.game));
     EXPECT_EQ(run.game.scenePasses, 100);
     expectManPath(run, {{40, 157, 138}, {60, 157, 118}, {80, 157, 98}, {100, 157, 98}});
 }
 
 TEST(LadderHalftime, RobotsMeetUnderTheLadderFlashInvertedAndAreWiped) {
     SceneRun run;
-    ladderHalftime(run.game);
+    now(ladderHalftime(run.game));
     const SpriteBlock& robot = run.game.sprites.robotSprite;
     for (int n = 69; n <= 84; ++n) {
         EXPECT_EQ(run.after(n).robotX[0], 154) << "pass " << n;
@@ -197,7 +197,7 @@ TEST(LadderHalftime, RobotsMeetUnderTheLadderFlashInvertedAndAreWiped) {
 
 TEST(LadderHalftime, LadderStandsAboveTheWipedRow) {
     SceneRun run;
-    ladderHalftime(run.game);
+    now(ladderHalftime(run.game));
     const Screen& s = run.after(100).screen;  // the man stands above it by now
     for (int y = 111; y <= 137; ++y) {
         const bool rung = (y - 111) % 3 == 0;
@@ -210,13 +210,13 @@ TEST(LadderHalftime, LadderStandsAboveTheWipedRow) {
 
 TEST(SlideHalftime, ManSlidesDownAndWalksOn) {
     SceneRun run;
-    slideHalftime(run.game);
+    now(slideHalftime(run.game));
     expectManPath(run, {{40, 80, 98}, {60, 100, 118}, {80, 120, 138}, {81, 121, 138}, {150, 190, 138}});
 }
 
 TEST(SlideHalftime, RobotsStopAtTheEndOfTheUpperLedge) {
     SceneRun run;
-    slideHalftime(run.game);
+    now(slideHalftime(run.game));
     for (int n = 134; n <= 150; ++n) {
         EXPECT_EQ(run.after(n).robotX[0], 134) << "pass " << n;
         EXPECT_EQ(run.after(n).robotX[1], 144) << "pass " << n;
@@ -227,7 +227,7 @@ TEST(SlideHalftime, RobotsStopAtTheEndOfTheUpperLedge) {
 
 TEST(MovingPlatformHalftime, PlatformWaitsForTheManThenCarriesHimToTheRightLedge) {
     SceneRun run;
-    movingPlatformHalftime(run.game);
+    now(movingPlatformHalftime(run.game));
     for (int n = 1; n <= 200; ++n) {
         const float want = n <= 26 ? 101.0f : n <= 110 ? 75.0f + static_cast<float>(n) : 185.0f;
         ASSERT_EQ(run.after(n).platformX, want) << "pass " << n;
@@ -237,7 +237,7 @@ TEST(MovingPlatformHalftime, PlatformWaitsForTheManThenCarriesHimToTheRightLedge
 
 TEST(MovingPlatformHalftime, RobotsCreepHalfAPixelAPassAndStopAtTheLedgeEnd) {
     SceneRun run;
-    movingPlatformHalftime(run.game);
+    now(movingPlatformHalftime(run.game));
     for (int n = 1; n <= 200; ++n) {
         const float half = 0.5f * static_cast<float>(n);
         ASSERT_EQ(run.after(n).robotX[0], std::min(20.0f + half, 93.0f)) << "pass " << n;
@@ -250,13 +250,13 @@ TEST(MovingPlatformHalftime, RobotsCreepHalfAPixelAPassAndStopAtTheLedgeEnd) {
 
 TEST(PressHalftime, ManClimbsToTheSpotAboveThePress) {
     SceneRun run;
-    pressHalftime(run.game);
+    now(pressHalftime(run.game));
     expectManPath(run, {{67, 157, 138}, {117, 157, 88}, {118, 156, 88}, {162, 112, 88}, {168, 112, 88}});
 }
 
 TEST(PressHalftime, RobotComesIntoViewAtTheLeftEdgeAndWalksUnderThePlate) {
     SceneRun run;
-    pressHalftime(run.game);
+    now(pressHalftime(run.game));
     EXPECT_EQ(run.after(55).robotX[0], 0);
     for (int y = 138; y <= 149; ++y)
         for (int x = 0; x <= 7; ++x)
@@ -269,7 +269,7 @@ TEST(PressHalftime, RobotComesIntoViewAtTheLeftEdgeAndWalksUnderThePlate) {
 
 TEST(PressHalftime, PlungerLeavesOnlyTheRodAndThePlate) {
     SceneRun run;
-    pressHalftime(run.game);
+    now(pressHalftime(run.game));
     const Screen& s = run.game.screen;
     for (int y = 130; y <= 148; ++y)
         for (int x = 110; x <= 120; ++x) {

@@ -185,8 +185,8 @@ TEST(SpecialRoom, ClearingItLeadsToRoomTwo) {
     uncoverPassage(h);
     h.placePlayer(310, 148);
     ASSERT_EQ(h.pass(), Stage::ShowRoom);
-    enter(h.game, Stage::ShowRoom);
-    enter(h.game, Stage::RestartRoom);
+    now(enter(h.game, Stage::ShowRoom));
+    now(enter(h.game, Stage::RestartRoom));
     h.parkRobots();
     h.state.keysTaken = 19;
     h.placePlayer(102, 179);  // on the first key

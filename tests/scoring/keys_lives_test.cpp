@@ -187,7 +187,7 @@ TEST(LostMan, EachSceneHoldsPlayForItsPauseAndSoundsOnlyWithSoundOn) {
             h.game.sound.sinks.push_back(&log);
             const auto start = h.game.clockUs;
             h.game.deathCause = c.cause;
-            loseLife(h.game);
+            now(loseLife(h.game));
             std::vector<double> tones;
             for (const SoundEntry& e : log.entries)
                 if (e.kind == SoundEntry::Kind::Tone) tones.push_back(e.frequencyHz);
@@ -231,7 +231,7 @@ TEST(LostMan, InRoom5TheMoversGoBackToTheirStarts) {
     stampBlock(h.screen, 212, 185, h.game.sprites.moverSprite);
     h.state.moverX3 = 212;
     h.game.deathCause = DeathCause::OutOfOxygen;
-    loseLife(h.game);
+    now(loseLife(h.game));
     EXPECT_EQ(h.state.moverX1, 86);
     EXPECT_EQ(h.state.moverX2, 136);
     EXPECT_EQ(h.state.moverX3, 114);
@@ -248,7 +248,7 @@ TEST(GameOver, TheLastManEndsTheGame) {
         h.state.oxygen = 2999;
         ASSERT_EQ(h.pass(), Stage::LoseLife);
         EXPECT_EQ(h.game.deathCause, DeathCause::OutOfOxygen);
-        next = loseLife(h.game);
+        next = now(loseLife(h.game));
         if (next == Stage::RestartRoom) restartRoom(h.game);
         EXPECT_EQ(next, death < 3 ? Stage::RestartRoom : Stage::GameOver) << "death " << death;
     }

@@ -117,7 +117,7 @@ TEST_F(Menu, TitleSceneAndMenuLines) {
 
 TEST_F(Menu, TheTitleTunePlaysWhateverTheSoundSettingAndAnyMenuKeyStopsIt) {
     state.soundOn = -2;
-    showTitle(game);
+    now(showTitle(game));
     const std::size_t queued = sound.entries.size();
     EXPECT_GT(queued, 40u) << "the four texts of the tune were queued";
     type({Key::character('c'), esc});
@@ -198,7 +198,7 @@ TEST_F(Menu, PlayAndViewStopTheAnimationForGood) {
     for (const auto& [key, next] :
          {std::pair{'P', Stage::LevelChoice}, std::pair{'v', Stage::ShowHighScores}}) {
         game.menuStatic = false;
-        showTitle(game);
+        now(showTitle(game));
         type(std::string(1, key));
         EXPECT_EQ(runLoop(), next);
         EXPECT_TRUE(game.menuStatic);
@@ -206,7 +206,7 @@ TEST_F(Menu, PlayAndViewStopTheAnimationForGood) {
 }
 
 TEST_F(Menu, SAndCDuringTheAnimationLetItGoOn) {
-    showTitle(game);
+    now(showTitle(game));
     type("sC");
     host.stopAfterPauses = 10;
     runLoop();
@@ -232,7 +232,7 @@ TEST_F(Menu, TheStillMenuWaitsWithoutAnimatingAndLeavesTheScreenBehindAlone) {
 }
 
 TEST_F(Menu, TheTitleManWalksOneCircuitBackToHisStart) {
-    showTitle(game);
+    now(showTitle(game));
     const auto start = game.screen.pixels;
     host.stopAfterPauses = 2000;
     runLoop();
@@ -256,7 +256,7 @@ TEST_F(Menu, TheTitleManWalksOneCircuitBackToHisStart) {
     host.figureAtPause.clear();
     host.pauses = 0;
     clearScreen(game.screen);
-    showTitle(game);
+    now(showTitle(game));
     host.stopAfterPauses = static_cast<long>(circuit);
     runLoop();
     EXPECT_EQ(std::make_pair(state.playerX, state.playerY), std::make_pair(30.0f, 48.0f));
@@ -265,7 +265,7 @@ TEST_F(Menu, TheTitleManWalksOneCircuitBackToHisStart) {
 }
 
 TEST_F(Menu, ThePlatformCarriesTheManAndStopsAt185) {
-    showTitle(game);
+    now(showTitle(game));
     host.stopAfterPauses = 300;
     runLoop();
     EXPECT_EQ(state.moverX1, 185);

@@ -16,10 +16,15 @@ struct TestHost : QuietHost {
     long stopBeforePass = -1;  // throw RunStopped just before this pass would begin
     long stopAfterScenePass = -1;
     long waits = 0;
+    bool asksToSleep = false;  // at every wait and pass begun, as the page's host may (game/task.hpp)
     MemoryStorage files;
-    void waited(Game&, WaitKind) override { ++waits; }
-    void passBegins(Game&, long number) override {
+    void waited(Game& g, WaitKind) override {
+        ++waits;
+        if (asksToSleep) g.sleep.ms = 1;
+    }
+    void passBegins(Game& g, long number) override {
         if (stopBeforePass >= 0 && number >= stopBeforePass) throw RunStopped{};
+        if (asksToSleep) g.sleep.ms = 1;
     }
     void scenePassEnded(Game&, long number) override {
         if (stopAfterScenePass >= 0 && number >= stopAfterScenePass) throw RunStopped{};

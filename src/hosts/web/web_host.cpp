@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <utility>
 
 #include "game/game.hpp"
 #include "pc/frame.hpp"
@@ -28,30 +29,9 @@ EM_JS(void, js_paused, (int paused), { Module.page.paused(paused != 0); });
 // A line of the run's recording, which the page keeps in the browser's database as the run goes.
 EM_JS(void, js_record, (const char* line), { Module.page.record(UTF8ToString(line)); });
 EM_JS(void, js_record_flush, (int scored), { Module.page.recordFlush(scored != 0); });
-#if VORLANE_WEB_JSPI
-// The browser suspends the module itself in this wait until the promise settles (the page hands the import
-// over as a suspending one): a timer for a real sleep, or one turn of the event loop for 0 ms.
-EM_JS(void, js_wait, (int ms), {
-    return new Promise(function(wakeUp) { if (ms > 0) setTimeout(wakeUp, ms); else Module.page.yieldTurn(wakeUp); });
-});
-#else
-// Gives the browser one turn and comes straight back: a timer of 0 ms waits 4 ms once timers nest.
-EM_JS(void, js_yield, (), { return Asyncify.handleSleep(function(wakeUp) { Module.page.yieldTurn(wakeUp); }); });
-#endif
 // clang-format on
 
 namespace vorlane {
-
-void pageSleep(int ms) {
-#if VORLANE_WEB_JSPI
-    js_wait(ms);
-#else
-    if (ms > 0)
-        emscripten_sleep(static_cast<unsigned>(ms));
-    else
-        js_yield();
-#endif
-}
 
 namespace {
 
@@ -228,7 +208,8 @@ std::string WebHost::captionNow(const Game& g) const {
     return pageFlags().captions ? captions_.at(static_cast<double>(g.clockUs)) : std::string();
 }
 
-void WebHost::takeWatchRequests(const Game& g) {
+// Inlined in both its callers, the wait's pace and the wake from a hold.
+[[gnu::always_inline]] inline void WebHost::takeWatchRequests(const Game& g) {
     Watch& w = watch();
     Watching& policy = watching();
     auto act = [](Watching::Then then) {
@@ -289,18 +270,14 @@ void WebHost::arrive(Game& g, Moment moment) {
 void WebHost::hold(Game& g) {
     if (!pageFlags().held && !heldByWatcher()) return;
     presentIfChanged(g);
-    const bool tab = pageFlags().held != 0;
-    if (tab) js_paused(1);
-    while (pageFlags().held || heldByWatcher()) {
-        pageSleep(tab ? 100 : 20);
-        if (replaying_) takeWatchRequests(g);
-        presentIfChanged(g);
-    }
-    if (tab) js_paused(0);
-    const double now = emscripten_get_now();
-    wallBaseMs_ = now;
-    gameBaseUs_ = g.clockUs;
-    lastYieldMs_ = now;
+    holdTab_ = pageFlags().held != 0;
+    if (holdTab_) js_paused(1);
+    sleepFor(g, holdTab_ ? 100 : 20, true);
+}
+
+void WebHost::sleepFor(Game& g, int ms, bool holding) {
+    asleep_ = holding ? Asleep::Hold : Asleep::Pace;
+    g.sleep.ms = ms;
 }
 
 void WebHost::keepPace(Game& g) {
@@ -344,8 +321,7 @@ void WebHost::keepPace(Game& g) {
     // stands; frames of waits that do not sleep (catching up, or a fast replay) would never be seen. A seek
     // shows only where it arrives.
     if (!seeking()) presentIfChanged(g);
-    pageSleep(static_cast<int>(sleepMs));
-    lastYieldMs_ = emscripten_get_now();
+    sleepFor(g, static_cast<int>(sleepMs), false);
 }
 
 void WebHost::takeInput(Game& g) {
@@ -366,7 +342,33 @@ void WebHost::takeInput(Game& g) {
     pending_.push_back(t);
 }
 
+// What a wait and a pass begun go on with once any sleep they asked for is over: inlined in both their
+// callers, the host call itself and the wake, so that the host call makes no call for it.
+[[gnu::always_inline]] inline void WebHost::afterWait(Game& g) {
+    nowUs_ = g.clockUs;
+    // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the
+    // browser.
+    if (replaying_) return;
+    if (pageFlags().gamepads) takeInput(g);
+    deliverDue(g);
+}
+
+[[gnu::always_inline]] inline void WebHost::afterPassBegins(Game& g, long number) {
+    if (!inPlay_) {
+        inPlay_ = true;
+        pageFlags().inPlay = 1;
+    }
+    // The stop goes in after every key typed before the walking key was let go, so that it stops the walk
+    // those keys began.
+    if (stopWanted_ && pending_.empty()) {
+        stopWanted_ = false;
+        g.input.keys.push(holdToWalkStopKey);
+        record("p" + std::to_string(number) + " key " + replayKeyName(holdToWalkStopKey));
+    }
+}
+
 void WebHost::waited(Game& g, WaitKind kind) {
+    forgetSleep(g);
     clockUs_ = g.clockUs;
     // A key wait (the menu, the level prompt, the name entry) or a halftime scene: the man is out of play.
     if ((kind == WaitKind::Poll || kind == WaitKind::ScenePass) && inPlay_) {
@@ -381,30 +383,26 @@ void WebHost::waited(Game& g, WaitKind kind) {
     if (replaying_) land(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait);
     if (replaying_ && kind == WaitKind::Poll) watching().stepDone(g, Moment::IdlePoll);
     keepPace(g);
-    nowUs_ = g.clockUs;
-    // A replay is the run's only input. Most waits have no gamepad to read: those cost no call out to the
-    // browser.
-    if (replaying_) return;
-    if (pageFlags().gamepads) takeInput(g);
-    deliverDue(g);
+    if (asleep_ != Asleep::No) {
+        after_ = After::Wait;
+        return;
+    }
+    afterWait(g);
 }
 
 void WebHost::passBegins(Game& g, long number) {
+    forgetSleep(g);
     if (replaying_) arrive(g, Moment::PassBegin);
-    if (!inPlay_) {
-        inPlay_ = true;
-        pageFlags().inPlay = 1;
+    if (asleep_ != Asleep::No) {
+        after_ = After::PassBegins;
+        afterPass_ = number;
+        return;
     }
-    // The stop goes in after every key typed before the walking key was let go, so that it stops the walk
-    // those keys began.
-    if (stopWanted_ && pending_.empty()) {
-        stopWanted_ = false;
-        g.input.keys.push(holdToWalkStopKey);
-        record("p" + std::to_string(number) + " key " + replayKeyName(holdToWalkStopKey));
-    }
+    afterPassBegins(g, number);
 }
 
 void WebHost::scenePassEnded(Game& g, long) {
+    forgetSleep(g);
     if (replaying_) arrive(g, Moment::ScenePassEnd);
 }
 
@@ -424,6 +422,37 @@ void WebHost::gameEnded(Game& g, GameEnd how, int rank) {
     while (!line.empty() && line.back() == '\n') line.pop_back();
     record(line);
     js_record_flush(rank > 0 ? 1 : 0);
+}
+
+void WebHost::woke(Game& g) {
+    const Asleep was = std::exchange(asleep_, Asleep::No);
+    if (was == Asleep::Hold) {
+        // The hold goes on while the tab is hidden or the watcher holds the game; the watcher may seek or
+        // step from here.
+        if (replaying_) takeWatchRequests(g);
+        presentIfChanged(g);
+        if (pageFlags().held || heldByWatcher()) {
+            sleepFor(g, holdTab_ ? 100 : 20, true);
+            return;
+        }
+        if (holdTab_) js_paused(0);
+        const double now = emscripten_get_now();
+        wallBaseMs_ = now;
+        gameBaseUs_ = g.clockUs;
+        lastYieldMs_ = now;
+    } else if (was == Asleep::Pace) {
+        lastYieldMs_ = emscripten_get_now();
+    }
+    switch (std::exchange(after_, After::Nothing)) {
+        case After::Wait:
+            afterWait(g);
+            break;
+        case After::PassBegins:
+            afterPassBegins(g, afterPass_);
+            break;
+        case After::Nothing:
+            break;
+    }
 }
 
 }  // namespace vorlane

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host: the page's canvas, keyboard, gamepad and Web Audio behind the game's Host interface. The
-// game's waits sleep in the browser's event loop until the wall clock catches up with game time; keys typed
-// in the page come in while it sleeps. With a replay, input comes from it instead and the player's keys are
+// game's waits give the browser its event loop back until the wall clock catches up with game time (the
+// game's tasks suspend, game/task.hpp, and the page resumes them from a timer); keys typed in the page come
+// in while it sleeps. With a replay, input comes from it instead and the player's keys are
 // ignored.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.hpp"
 #include "game/stage.hpp"
 #include "hosts/web/web_storage.hpp"
 #include "interface/host.hpp"
@@ -51,11 +53,6 @@ enum class Prompt : std::int32_t {
 Prompt promptOf(Stage stage);
 PageFlags& pageFlags();
 
-// The game waits in the middle of its calls while the browser has the page for ms milliseconds (0: one turn
-// of its event loop). The module either suspends itself through Asyncify's bookkeeping or is suspended by the
-// browser (JavaScript promise integration), whichever it was built for.
-void pageSleep(int ms);
-
 // With hold-to-walk, letting go of the last walking or climbing key types holdToWalkStopKey
 // (replay/watching.hpp). The page types it only while main-loop passes run, just before a pass begins, so it
 // never reaches the menu, the level prompt or the name entry, and it is recorded like any key.
@@ -94,6 +91,7 @@ class WebHost final : public Host, public SoundSink {
 
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override {
+        forgetSleep(g);
         if (replaying_) land(g, Moment::Poll);
         deliverDue(g);
     }
@@ -120,6 +118,10 @@ class WebHost final : public Host, public SoundSink {
     // Shows the screen as it stands now, whatever its version.
     void present(Game& g);
 
+    // The sleep this host asked for (in game.sleep) is over: the host goes on with what it was doing when it
+    // asked, and may ask for another (a hold goes on) before the game resumes. May throw SeekBack.
+    void woke(Game& g);
+
   private:
     bool cursorShown(const Screen& s) const;
     // The caption the picture shows now: the sound sounding that tells something, with captions on.
@@ -127,6 +129,17 @@ class WebHost final : public Host, public SoundSink {
     void presentIfChanged(Game& g);
     void sendArea(const Rect& r);
     void keepPace(Game& g);
+    // What a wait does once any sleep it asked for is over.
+    void afterWait(Game& g);
+    void afterPassBegins(Game& g, long number);
+    // Asks the game to give the browser the thread for `ms` (0: one turn of its event loop).
+    void sleepFor(Game& g, int ms, bool holding);
+    // A sleep asked at a wait the game did not rest at (a full sound queue) is forgotten: the next wait asks
+    // again.
+    void forgetSleep(Game& g) {
+        asleep_ = Asleep::No;
+        g.sleep.ms = -1;
+    }
     void takeInput(Game& g);  // with a gamepad seen and no replay running
     // Hands the game the keys and gamepad readings now due; most waits and polls have none.
     void deliverDue(Game& g) {
@@ -181,6 +194,15 @@ class WebHost final : public Host, public SoundSink {
     int waitsUnclocked_ = 0;  // waits of a fast run since it last read the wall clock
     int pacedPercent_ = 100;  // the speed the wall clock and game time were tied at
     std::int64_t nowUs_ = 0;  // game time as last seen at a wait, for the sound schedule
+
+    // The sleep asked for, if any: to keep pace, or a hold (the tab hidden, a watcher pausing), and what the
+    // host call that asked goes on with once it is over.
+    enum class Asleep { No, Pace, Hold };
+    enum class After { Nothing, Wait, PassBegins };
+    Asleep asleep_ = Asleep::No;
+    After after_ = After::Nothing;
+    long afterPass_ = 0;
+    bool holdTab_ = false;  // the hold began with the tab hidden (not only the watcher's pause)
 };
 
 }  // namespace vorlane

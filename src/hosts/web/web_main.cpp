@@ -33,6 +33,11 @@ EM_JS(char*, js_local_time, (), {
     return p;
 });
 EM_JS(void, js_record_text, (const char* text), { Module.page.record(UTF8ToString(text)); });
+// The game gives the browser the thread: vorlane_wake comes once `ms` milliseconds have passed, or after one
+// turn of the event loop for 0 (a timer of 0 ms waits 4 ms once timers nest).
+EM_JS(void, js_sleep, (int ms), {
+    if (ms > 0) setTimeout(function() { _vorlane_wake(); }, ms); else Module.page.yieldTurn(function() { _vorlane_wake(); });
+});
 // clang-format on
 
 namespace {
@@ -45,11 +50,24 @@ struct Run {
     // The page's host, fed from the replay when there is one; its calls into the page's host are direct.
     std::unique_ptr<RunHostOver<WebHost>> replaying;
     std::unique_ptr<Game> game;
+    // The game played, suspended while the host sleeps; freed before the game whose frames it holds.
+    std::optional<Task<void>> playing;
     std::string ending = "running";  // then "exit", "quit", "stopped", "unreachable" or "failure"
     std::string message;
     std::string answer;  // the text last handed to the page
 };
 Run run_;
+
+// What the program was started with, for every run a seek back begins again.
+struct Program {
+    std::optional<Replay> replay;
+    bool replaying = false;
+    RunLimits limits;
+    WebSettings settings;
+    // The run has ended and a watched replay stays on its last picture, looking now and then for a seek back.
+    bool lingering = false;
+};
+Program program_;
 
 // How the page wants a run of the player's own to start (from its settings and the gamepads it sees), given
 // before the program starts; a replay's run starts as the replay says.
@@ -98,9 +116,103 @@ void finish(const std::string& ending, const std::string& message = "") {
     js_finished(statusJson().c_str());
 }
 
+void playOn();
+
+// A fresh run from program start, played until it first sleeps.
+void beginRun() {
+    run_.playing.reset();
+    run_.game.reset();
+    run_.replaying.reset();
+    run_.host = std::make_unique<WebHost>(program_.settings, program_.replaying);
+    run_.replaying = std::make_unique<RunHostOver<WebHost>>(*run_.host, program_.replay, program_.limits);
+    // A replay's run starts as the replay says, the player's own as the page's settings say.
+    run_.game = newRunGame(*run_.replaying, pageStart_);
+    // Each run of a replay starts as a fresh headless run does, without a high-score table: the host made
+    // again for it keeps the run's files in a memory of its own.
+    if (!program_.replaying) js_record_text(recordingStart(*run_.game).c_str());
+    playOn();
+}
+
+// How a run that has ended leaves the page.
+void runEnded(const std::string& ending) {
+    // A search that ran to the end of the recording found nothing: the run goes back where it began.
+    if (program_.replaying && !program_.settings.fast && watching().runEnded() == Watching::Then::Restart) {
+        beginRun();
+        return;
+    }
+    finish(ending);
+    if (!program_.replaying || program_.settings.fast) return;
+    // A watched replay that has ended stays on its last picture; a seek back plays it again to there.
+    program_.lingering = true;
+    js_sleep(50);
+}
+
+// A watched replay that has ended looks for a seek back or a step back, which plays it again from the start.
+void linger() {
+    Watch& w = watch();
+    Game& g = *run_.game;
+    const bool again = (w.seekToUs && watching().seekTo(g, *w.seekToUs) == Watching::Then::Restart) ||
+                       (w.backAsked && watching().back(g) == Watching::Then::Restart);
+    w.seekToUs.reset();
+    w.backAsked = false;
+    if (!again) {
+        js_sleep(50);
+        return;
+    }
+    program_.lingering = false;
+    run_.ending = "running";
+    beginRun();
+}
+
+// Plays the run on: from its start, or from where it suspended once its host has slept, until it asks to
+// sleep again (the browser then has the thread until vorlane_wake) or ends.
+void playOn() {
+    Game& g = *run_.game;
+    std::string ending;
+    try {
+        if (!run_.playing) {
+            run_.playing.emplace(play(g));
+        } else if (run_.playing->done() || !g.sleep.resumeAt) {
+            return;  // a wake with nothing asleep: the run has ended already
+        } else {
+            g.sleep.ms = -1;
+            run_.host->woke(g);
+            if (g.sleep.ms < 0) g.sleep.resume();
+        }
+        if (!run_.playing->done()) {
+            js_sleep(g.sleep.ms);
+            return;
+        }
+        now(std::move(*run_.playing));
+        ending = "exit";
+    } catch (const SeekBack&) {
+        beginRun();
+        return;
+    } catch (const QuitRequested&) {
+        ending = "quit";
+    } catch (const StopUnreachable& stop) {
+        finish("unreachable", stop.message);
+        return;
+    } catch (const RunStopped&) {
+        ending = "stopped";
+    } catch (const std::exception& e) {
+        finish("failure", e.what());
+        return;
+    }
+    runEnded(ending);
+}
+
 }  // namespace
 
 extern "C" {
+
+// A sleep the game or the ended replay asked for is over.
+EMSCRIPTEN_KEEPALIVE void vorlane_wake() {
+    if (program_.lingering)
+        linger();
+    else if (run_.game)
+        playOn();
+}
 
 // A key typed in the page: `second` is 0 for a character, else the scan-code character of an extended key.
 EMSCRIPTEN_KEEPALIVE void vorlane_key(int first, int second) {
@@ -242,69 +354,25 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::optional<Replay> replay;
     if (!options->replayPath.empty()) {
-        replay = readReplay(options->replayPath, error);
-        if (!replay) {
+        program_.replay = readReplay(options->replayPath, error);
+        if (!program_.replay) {
             finish("failure", error);
             return 0;
         }
     }
-    const bool replaying = replay.has_value();
+    program_.replaying = program_.replay.has_value();
     // Like the headless run, a replay's run has no player: with no stop option it ends 10 s of game time
     // after its input ran out.
-    const RunLimits limits = RunLimits::from(*options, replaying);
-    WebSettings settings;
-    settings.speedPercent = options->speedPercent;
-    settings.fast = options->fast;
-    settings.silent = options->mute;
+    program_.limits = RunLimits::from(*options, program_.replaying);
+    program_.settings.speedPercent = options->speedPercent;
+    program_.settings.fast = options->fast;
+    program_.settings.silent = options->mute;
 
     // A watched replay runs again from program start for every seek back, to the game time asked for. A
     // search for the next game or lost man looks no further than 10 s past its last event.
-    if (replay) watching().setInputEnd(inputEndOf(*replay));
-    for (;;) {
-        run_.game.reset();
-        run_.replaying.reset();
-        run_.host = std::make_unique<WebHost>(settings, replaying);
-        run_.replaying = std::make_unique<RunHostOver<WebHost>>(*run_.host, replay, limits);
-        // A replay's run starts as the replay says, the player's own as the page's settings say.
-        run_.game = newRunGame(*run_.replaying, pageStart_);
-        // Each run of a replay starts as a fresh headless run does, without a high-score table: the host
-        // made again for it keeps the run's files in a memory of its own.
-        if (!replaying) js_record_text(recordingStart(*run_.game).c_str());
-
-        std::string ending;
-        try {
-            vorlane::run(*run_.game);
-            ending = "exit";
-        } catch (const SeekBack&) {
-            continue;
-        } catch (const QuitRequested&) {
-            ending = "quit";
-        } catch (const StopUnreachable& stop) {
-            finish("unreachable", stop.message);
-            return 0;
-        } catch (const RunStopped&) {
-            ending = "stopped";
-        } catch (const std::exception& e) {
-            finish("failure", e.what());
-            return 0;
-        }
-        // A search that ran to the end of the recording found nothing: the run goes back where it began.
-        if (replaying && !settings.fast && watching().runEnded() == Watching::Then::Restart) continue;
-        finish(ending);
-        if (!replaying || settings.fast) return 0;
-        // A watched replay that has ended stays on its last picture; a seek back plays it again to there.
-        for (;;) {
-            Watch& w = watch();
-            if (w.seekToUs && watching().seekTo(*run_.game, *w.seekToUs) == Watching::Then::Restart) break;
-            if (w.backAsked && watching().back(*run_.game) == Watching::Then::Restart) break;
-            w.seekToUs.reset();
-            w.backAsked = false;
-            pageSleep(50);
-        }
-        watch().seekToUs.reset();
-        watch().backAsked = false;
-        run_.ending = "running";
-    }
+    if (program_.replay) watching().setInputEnd(inputEndOf(*program_.replay));
+    beginRun();
+    // The game goes on from the browser's event loop, each time a sleep it asked for is over.
+    return 0;
 }
