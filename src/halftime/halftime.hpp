@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/stage.hpp"
+#include "game/task.hpp"
 #include "pc/screen.hpp"
 
 namespace vorlane {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/stage.hpp"
+#include "game/task.hpp"
 
 namespace vorlane {
 

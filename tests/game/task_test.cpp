@@ -12,7 +12,7 @@
 #include "driver/run.hpp"
 #include "replay/replay_file.hpp"
 #include "replay/run_host.hpp"
-#include "support/harness.hpp"
+#include "support/play_harness.hpp"
 
 namespace vorlane {
 namespace {
@@ -106,7 +106,7 @@ TEST(Tasks, TheMainLoopSuspendedInTheLaddersBonusGoesOnWithThatPass) {
     long suspensions[3] = {0, 0, 0};
     for (const How how : {How::PassByPass, How::MainLoop, How::MainLoopSuspending}) {
         const auto k = static_cast<std::size_t>(how);
-        test::Harness h;
+        test::PlayHarness h;
         h.host.asksToSleep = how == How::MainLoopSuspending;
         h.state.keyboardControl = 1;
         h.showRoom(4);
