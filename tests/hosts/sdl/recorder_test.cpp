@@ -23,6 +23,7 @@
 #include "hosts/headless/headless_host.hpp"
 #include "replay/replay_file.hpp"
 #include "scoring/high_scores.hpp"
+#include "support/child_process.hpp"
 
 namespace vorlane {
 namespace {
@@ -406,13 +407,7 @@ TEST(Recorder, AClosedTerminalEndsTheRunAsAStopDoes) {
         usleep(200'000);
         kill(game, sig);
         int status = 0;
-        pid_t ended = 0;
-        for (int i = 0; i < 1000 && (ended = waitpid(game, &status, WNOHANG)) == 0; ++i) usleep(10'000);
-        if (ended == 0) {
-            kill(game, SIGKILL);
-            waitpid(game, &status, 0);
-            FAIL() << "the run did not end";
-        }
+        if (!test::endedWithin(game, status, 10'000)) FAIL() << "the run did not end";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << readAll(out);
         EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(out);
         const std::string recording = readAll(record);

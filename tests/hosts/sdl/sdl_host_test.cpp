@@ -25,6 +25,7 @@
 #include "replay/recording.hpp"
 #include "replay/run_host.hpp"
 #include "scoring/high_scores.hpp"
+#include "support/child_process.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -927,13 +928,7 @@ TEST(SdlHost, ARecordingWatchedThroughAPipePlaysAndEnds) {
     std::ofstream(pipe, std::ios::binary)
         << "# table rank=1 score=900 name=\"ANN\"\n100 key Enter\n200 key p\n";
     int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 1000 && (ended = waitpid(game, &status, WNOHANG)) == 0; ++i) usleep(10'000);
-    if (ended == 0) {
-        kill(game, SIGKILL);
-        waitpid(game, &status, 0);
-        FAIL() << "the window never ended: " << readAll(out);
-    }
+    if (!test::endedWithin(game, status, 10'000)) FAIL() << "the window never ended: " << readAll(out);
     ASSERT_TRUE(WIFEXITED(status)) << readAll(out);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(out);
     EXPECT_NE(readAll(dump).find("\"passes\""), std::string::npos) << "the dump is written";
