@@ -15,14 +15,13 @@ namespace {
 
 // Plays a script of words on the policy, as a host passes on what the player does and what the game does,
 // and says what came of it:
-//   R+ U+ L+   Right, Up or Left pressed (each a key of its own);  R- U- L-  let go, hold-to-walk on;  R~  off
-//   p          a main-loop pass: it begins, reads one key, ends: "s" when the stop went in at its read, else "."
-//   b          a read of the input between passes (the game-over box's first): "b" plus "s" or "."
-//   m  c       a wait at a prompt (the menu, the name entry), a halftime scene pass
-//   f          the focus lost, hold-to-walk on
-//   k  h       a key of the player's waiting in the buffer, or still with the host, at the next read
-//   j          joystick control (from the next pass on)
-//   o          game time off a whole millisecond from here on
+//   R+ U+ L+   Right, Up or Left pressed (each a key of its own);  R- U- L-  let go, hold-to-walk on;  R~ off
+//   p          a main-loop pass: it begins, reads one key, ends: "s" when the stop went in at its read, else
+//   "." b          a read of the input between passes (the game-over box's first): "b" plus "s" or "." m  c
+//   a wait at a prompt (the menu, the name entry), a halftime scene pass f          the focus lost,
+//   hold-to-walk on k  h       a key of the player's waiting in the buffer, or still with the host, at the
+//   next read j          joystick control (from the next pass on) o          game time off a whole
+//   millisecond from here on
 // A key let go answering a held key to type again shows it, "R" say.
 std::string play(const std::string& script) {
     test::GameHarness h;
@@ -106,7 +105,8 @@ TEST(WalkStop, TheStopGoesInAtTheFirstReadOfAPassOnceTheLastWalkingKeyIsLetGo) {
         {"p R+ p R- p p", "..s.", "let go: stopped at the next pass's read, once"},
         {"R+ p R~ p", "..", "hold-to-walk off: he walks on"},
         {"p R+ U+ p R- p U- p p", "...s.", "the last of two held stops him, not the first"},
-        {"p R+ U+ p U- p R- p", "..R.s", "Up tapped over Right: Right typed again, then its letting go stops"},
+        {"p R+ U+ p U- p R- p", "..R.s",
+         "Up tapped over Right: Right typed again, then its letting go stops"},
         {"p R+ U+ p R- p U- p", "...s", "the older let go first: nothing typed again"},
         {"p R+ p R- L+ p", "...", "another walking key pressed before the pass: no stop"},
         {"p R+ p R- k p p", "...s", "a key typed after the letting go is read first"},
