@@ -501,7 +501,7 @@ test("a run played in the page is kept from its start and replays headless to th
   const text = await page.evaluate((n) => window.vorlaneRuns.get(n).then((r) => r.text), name);
   check(/^# vorlane recording\n/.test(text) && /\n0 control keyboard\n/.test(text),
         "the recording says what it is and how the run started:\n" + text.slice(0, 300));
-  check(/\np\d+ key Ins\n/.test(text), "the stop typed by hold-to-walk is recorded before a pass:\n" + text);
+  check(/\n\d+ key Ins\n/.test(text), "the stop typed by hold-to-walk is recorded at the millisecond it is read:\n" + text);
   const passes = JSON.parse(held).passes;
   const expected = headlessState(text, `--stop-after-passes ${passes}`);
   check(held === expected, "the recording replays headless to the page's state:\n" + differences(held, expected));

@@ -231,7 +231,6 @@
   const prompt = () => flag(3);
   const gameStarted = () => flag(4) !== 0;
   const pauseKeys = () => keysOf("pause");
-  const heldMoving = new Set();  // the walking and climbing keys held down, by where they lie
   const inDialog = (event) => event.target instanceof Element && event.target.closest("dialog, #bar");
 
   function setHeld(held) {
@@ -258,10 +257,10 @@
     // In play the keys the settings give the game type the game's keys; elsewhere (the menu, the name entry)
     // every key types itself.
     const key = action && typed[action] ? typed[action] : window.pcKeyFor(event);
-    if (action && moving.includes(action)) heldMoving.add(event.code);
     if (!key) return;
     event.preventDefault();
     typeKey(key);
+    if (action && moving.includes(action) && !event.repeat) walkKey(event.code, true, key);
   });
   // One key to the game: [character, scan code] as pcKeyFor gives it.
   function typeKey(key) {
@@ -270,19 +269,27 @@
     game._vorlane_key(key[0], key[1]);
     keyLog.push(game.UTF8ToString(game._vorlane_key_name(key[0], key[1])));
   }
-  // With hold-to-walk, letting go of the last walking or climbing key stops the man.
-  function letGo(code) {
-    if (!heldMoving.delete(code) || heldMoving.size > 0) return;
-    if (settings.holdToWalk && ready && !replaying) game._vorlane_walk_released();
+  // Hold-to-walk is the game's own: it is told each walking or climbing key pressed (and typed) and each key
+  // let go, by a number for where the key lies, and whether the setting is on for it; it decides when the man
+  // stops.
+  const walkIds = new Map();  // where a key lies (event.code, or a direction of the touch pad), numbered
+  function walkKey(where, down, key, holdToWalk) {
+    if (!ready || replaying || (down && heldByPlayer)) return;
+    if (!walkIds.has(where)) walkIds.set(where, walkIds.size + 1);
+    game._vorlane_walk_key(walkIds.get(where), down ? 1 : 0, key ? key[0] : 0, key ? key[1] : 0,
+                           holdToWalk ? 1 : 0);
   }
-  document.addEventListener("keyup", (event) => letGo(event.code));
-  window.addEventListener("blur", () => [...heldMoving].forEach(letGo));
-  // The touch controls type the same keys; letting go of the pad stops the man with the touch hold-to-walk.
+  document.addEventListener("keyup", (event) => {
+    if (walkIds.has(event.code)) walkKey(event.code, false, null, settings.holdToWalk);
+  });
+  window.addEventListener("blur", () => {
+    if (ready && !replaying) game._vorlane_walk_focus_lost(settings.holdToWalk ? 1 : 0);
+  });
+  // The touch controls type the same keys; the pad's directions are walking keys of their own, with the touch
+  // hold-to-walk.
   window.vorlaneTouch.attach({
     type: typeKey,
-    walkReleased() {
-      if (settings.touchHoldToWalk && ready && !replaying) game._vorlane_walk_released();
-    },
+    walk: (direction, down, key) => walkKey("pad " + direction, down, key, settings.touchHoldToWalk),
     pause: () => setHeld(!heldByPlayer),
     prompt,
     replaying,

@@ -26,7 +26,7 @@
     [prompts.inGame]: [["Leave", () => pcKeys.escape]],
   };
 
-  let api = null;  // what the page lends: type(key), walkReleased(), pause(), prompt(), replaying
+  let api = null;  // what the page lends: type(key), walk(direction, down, key), pause(), prompt(), replaying
   let shownRow = -1;
 
   function button(name, text, className) {
@@ -152,13 +152,22 @@
   }
 
   // A finger's pad directions become `now`: the directions newly held are typed (across first, then up or
-  // down), and letting go of the last one stops the man where hold-to-walk is on.
+  // down), and the game is told of each direction held and let go, for hold-to-walk. Those let go together
+  // go oldest first, so that a diagonal let go is one letting go, not the newest over the other.
+  let padOrder = [];  // the directions held, in the order they were typed
   function padMoved(finger, now) {
     const before = heldDirections();
     finger.held = now;
     const after = heldDirections();
-    for (const d of ["left", "right", "up", "down"]) if (after.has(d) && !before.has(d)) api.type(pcKeys[d]);
-    if (before.size > 0 && after.size === 0) api.walkReleased();
+    for (const d of padOrder.filter((d) => !after.has(d))) api.walk(d, false);
+    padOrder = padOrder.filter((d) => after.has(d));
+    for (const d of ["left", "right", "up", "down"]) {
+      if (after.has(d) && !before.has(d)) {
+        api.type(pcKeys[d]);
+        api.walk(d, true, pcKeys[d]);
+        padOrder.push(d);
+      }
+    }
     showHeld();
   }
 
@@ -212,8 +221,10 @@
   pad.addEventListener("click", (event) => {
     const b = event.target.closest("button");
     if (!b || !api || event.detail !== 0) return;
-    api.type(pcKeys[b.dataset.direction]);
-    api.walkReleased();
+    const d = b.dataset.direction;
+    api.type(pcKeys[d]);
+    api.walk(d, true, pcKeys[d]);
+    api.walk(d, false);
   });
 
   // --- The row of keys for what the game waits for now.

@@ -32,11 +32,6 @@ InputEnd inputEndOf(const Replay& replay);
 // Where the game stands when it calls its host.
 enum class Moment { PassBegin, ScenePassEnd, IdlePoll, OtherWait, Poll };
 
-// With hold-to-walk, letting go of the last walking or climbing key types this key, Ins, which the game reads
-// in play only as "stop": an extended key that no handler or device gives a meaning of its own. Every host
-// types it only in play, where it is read at once, and records it like any key.
-inline const Key holdToWalkStopKey = Key::extended('R');
-
 // How many runs a player's folder of runs (or the page's database) keeps besides those that put a score in
 // the table: the newest ones.
 constexpr std::size_t runsKept = 50;

@@ -45,6 +45,8 @@ class Recorder {
 
     // Hands the game what has come due; a quit that has come due throws QuitRequested.
     void deliverDue(Game& g);
+    // Input recorded that the game has not been handed yet.
+    bool anyToCome() const { return next_ < events_.size(); }
 
     // The run begins again from program start: the input is given again from the first event.
     void restart() { next_ = 0; }

@@ -3,7 +3,7 @@
 // screen when it changed, plays the sound schedule, records or replays input, and keeps its own keys (full
 // screen, screenshot, pause) from the game. The pacing and the wiring live here; the window's events in
 // sdl_host_events.cpp; what is shown is the presenter's, why the game stands still PauseState's,
-// hold-to-walk's keys WalkStop's, the failure box its own.
+// hold-to-walk's keys the WalkStop policy's (replay/walk_stop.hpp), the failure box its own.
 #include "hosts/sdl/sdl_host.hpp"
 
 #include <SDL.h>
@@ -122,7 +122,9 @@ bool SdlHost::open(const Replay* replay, std::string& error) {
 void SdlHost::poll(Game& g) {
     transport_.at(g, Moment::Poll);
     // Hold-to-walk's stop, typed by the player's own window alone (a replay has it among its keys).
-    if (replaying_ || transport_.catchingUp() || quitting_ || !walk_.due(g, inPass_)) return;
+    if (replaying_ || transport_.catchingUp() || quitting_ ||
+        !walk_.due(g, transport_.recorder().anyToCome()))
+        return;
     walk_.taken();
     typeKey(g, holdToWalkStopKey);
     transport_.recorder().deliverDue(g);
@@ -134,11 +136,8 @@ void SdlHost::typeKey(Game& g, const Key& k) {
 }
 
 void SdlHost::waited(Game& g, WaitKind kind) {
-    if (kind == WaitKind::Pass) inPass_ = false;
-    if (kind == WaitKind::Poll || kind == WaitKind::ScenePass) {
-        inPlay_ = inPass_ = false;
-        walk_.forget();
-    }
+    walk_.waited(kind);
+    if (kind == WaitKind::Poll || kind == WaitKind::ScenePass) inPlay_ = false;
     if (arrive(g, kind == WaitKind::Poll ? Moment::IdlePoll : Moment::OtherWait) || quitting_) return;
     keepMenuChoices(g);
     adoptIcon(g);

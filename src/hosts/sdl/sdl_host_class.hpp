@@ -23,9 +23,9 @@
 #include "hosts/sdl/settings_screen.hpp"
 #include "hosts/sdl/speaker.hpp"
 #include "hosts/sdl/transport.hpp"
-#include "hosts/sdl/walk_stop.hpp"
 #include "hosts/sdl/wall_clock.hpp"
 #include "pc/captions.hpp"
+#include "replay/walk_stop.hpp"
 
 namespace vorlane {
 
@@ -64,7 +64,8 @@ class SdlHost final : public WindowHost {
     void waited(Game& g, WaitKind kind) override;
     void poll(Game& g) override;
     void passBegins(Game& g, long) override {
-        inPlay_ = inPass_ = true;
+        inPlay_ = true;
+        walk_.passBegins(g);
         rest(g, Moment::PassBegin);
     }
     void scenePassEnded(Game& g, long) override { rest(g, Moment::ScenePassEnd); }
@@ -145,9 +146,8 @@ class SdlHost final : public WindowHost {
     bool pauseKeysInPlay() const { return pause_.pauseKeysInPlay(inPlay_); }
 
     // Where the game stands: in play from a main-loop pass's start until the game next waits at a prompt
-    // (the menu, the level prompt, the name entry) or in a halftime scene; inside a pass until its end.
+    // (the menu, the level prompt, the name entry) or in a halftime scene.
     bool inPlay_ = false;
-    bool inPass_ = false;
     bool swallowText_ = false;  // the text of the key just pressed was taken as the key it is bound to
     WalkStop walk_;
     unsigned joystickLooks_ = 0;

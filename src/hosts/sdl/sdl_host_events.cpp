@@ -71,7 +71,7 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
                     speaker_.follow(clock_, paused());
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    walk_.focusLost(holdToWalk_ && inPlay_);
+                    walk_.focusLost(holdToWalk_);
                     pause_.focusLost(settings_.flag("focus-pause"), now(), clock_);
                     speaker_.follow(clock_, paused());
                     break;
@@ -119,10 +119,9 @@ void SdlHost::handle(Game& g, const SDL_Event& e) {
             break;
         case SDL_KEYUP:
             // A walking key still held, typed again when the newest was let go over it.
-            if (const auto held = walk_.released(e.key.keysym.scancode, holdToWalk_ && inPlay_);
-                held && !replaying_ && !paused() && g.state.keyboardControl == 1)
-                if (const auto again = bindings_.map(*held, SDL_GetModState(), inPlay_).key)
-                    typeKey(g, *again);
+            if (const auto again = walk_.released(e.key.keysym.scancode, holdToWalk_);
+                again && !replaying_ && !paused())
+                typeKey(g, *again);
             break;
         case SDL_TEXTINPUT:
             if (swallowText_) {
@@ -160,7 +159,7 @@ void SdlHost::keyDown(Game& g, const SDL_KeyboardEvent& e) {
         return;
     }
     if (!press.key || replaying_ || paused()) return;
-    if (isWalkingKey(*press.key) && !e.repeat) walk_.pressed(e.keysym.scancode);
+    if (isWalkingKey(*press.key) && !e.repeat) walk_.pressed(e.keysym.scancode, *press.key);
     typeKey(g, *press.key);
 }
 

@@ -118,8 +118,16 @@ void WebHost::keyTyped(Key key) {
     pending_.push_back(t);
 }
 
-void WebHost::walkReleased() {
-    if (!replaying_ && inPlay_) stopWanted_ = true;
+void WebHost::walkKeyUp(int id, bool holdToWalk) {
+    if (replaying_) return;
+    // Not while the game is held: a key pressed then is not typed either.
+    if (const auto again = walk_.released(id, holdToWalk); again && !pageFlags().held) keyTyped(*again);
+}
+
+void WebHost::typeWalkStop(Game& g) {
+    walk_.taken();
+    g.input.keys.push(holdToWalkStopKey);
+    record(std::to_string(g.clockUs / 1000) + " key " + replayKeyName(holdToWalkStopKey));
 }
 
 void WebHost::record(const std::string& line) {
@@ -353,27 +361,21 @@ void WebHost::takeInput(Game& g) {
     deliverDue(g);
 }
 
-[[gnu::always_inline]] inline void WebHost::afterPassBegins(Game& g, long number) {
+[[gnu::always_inline]] inline void WebHost::afterPassBegins(Game& g, long) {
     if (!inPlay_) {
         inPlay_ = true;
         pageFlags().inPlay = 1;
     }
-    // The stop goes in after every key typed before the walking key was let go, so that it stops the walk
-    // those keys began.
-    if (stopWanted_ && pending_.empty()) {
-        stopWanted_ = false;
-        g.input.keys.push(holdToWalkStopKey);
-        record("p" + std::to_string(number) + " key " + replayKeyName(holdToWalkStopKey));
-    }
+    walk_.passBegins(g);
 }
 
 void WebHost::waited(Game& g, WaitKind kind) {
     forgetSleep(g);
     clockUs_ = g.clockUs;
     // A key wait (the menu, the level prompt, the name entry) or a halftime scene: the man is out of play.
+    walk_.waited(kind);
     if ((kind == WaitKind::Poll || kind == WaitKind::ScenePass) && inPlay_) {
         inPlay_ = false;
-        stopWanted_ = false;
         pageFlags().inPlay = 0;
     }
     // The page reads these only while the game sleeps, which is in a wait.

@@ -21,6 +21,7 @@
 #include "pc/input.hpp"
 #include "pc/screen.hpp"
 #include "pc/sound.hpp"
+#include "replay/walk_stop.hpp"
 #include "replay/watching.hpp"
 
 namespace vorlane {
@@ -54,8 +55,8 @@ Prompt promptOf(Stage stage);
 PageFlags& pageFlags();
 
 // With hold-to-walk, letting go of the last walking or climbing key types holdToWalkStopKey
-// (replay/watching.hpp). The page types it only while main-loop passes run, just before a pass begins, so it
-// never reaches the menu, the level prompt or the name entry, and it is recorded like any key.
+// where the WalkStop policy (replay/walk_stop.hpp) says, as in the window: the page
+// sends only the walking keys pressed and let go.
 
 // What the watcher of a replay asks for with the page's transport buttons and keys; the host acts on it at
 // the game's next wait.
@@ -94,6 +95,7 @@ class WebHost final : public Host, public SoundSink {
         forgetSleep(g);
         if (replaying_) land(g, Moment::Poll);
         deliverDue(g);
+        if (walk_.due(g, !pending_.empty())) typeWalkStop(g);
     }
     void passBegins(Game& g, long number) override;
     void scenePassEnded(Game& g, long number) override;
@@ -110,8 +112,15 @@ class WebHost final : public Host, public SoundSink {
     // millisecond of game time at or after this moment, which is what its recorded line says, so that the
     // recording replays exactly.
     void keyTyped(Key key);
-    // The player let go of the last walking or climbing key (the page sends this only with hold-to-walk on).
-    void walkReleased();
+    // Hold-to-walk: a walking or climbing key pressed or let go in the page, the page's focus lost. A key
+    // still held that the one let go was pressed over is typed again.
+    void walkKeyDown(int id, Key key) {
+        if (!replaying_) walk_.pressed(id, key);
+    }
+    void walkKeyUp(int id, bool holdToWalk);
+    void walkFocusLost(bool holdToWalk) {
+        if (!replaying_) walk_.focusLost(holdToWalk);
+    }
     int pendingKeys() const { return static_cast<int>(pending_.size()); }
     bool replaying() const { return replaying_; }
 
@@ -146,6 +155,7 @@ class WebHost final : public Host, public SoundSink {
         if (!pending_.empty()) deliverTyped(g);
     }
     void deliverTyped(Game& g);
+    void typeWalkStop(Game& g);
     void record(const std::string& line);
     // The watcher's requests, taken at a wait; true while the replay is being run through unseen to a target.
     void takeWatchRequests(const Game& g);
@@ -178,7 +188,7 @@ class WebHost final : public Host, public SoundSink {
     int stickX_ = 70, stickY_ = 70;
     bool stickButton_ = false;  // the gamepad as last read
     bool inPlay_ = false;       // main-loop passes are running (no key wait or halftime since the last began)
-    bool stopWanted_ = false;
+    WalkStop walk_;
     int gamesEnded_ = 0;
     Frame frame_;                      // the screen with the page's marks, before the page scales it
     std::vector<std::uint32_t> rgba_;  // the frame in the canvas's byte order

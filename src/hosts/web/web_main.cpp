@@ -321,9 +321,21 @@ EMSCRIPTEN_KEEPALIVE int vorlane_runs_kept() {
     return static_cast<int>(runsKept);
 }
 
-// The player let go of the last walking or climbing key, with hold-to-walk on.
-EMSCRIPTEN_KEEPALIVE void vorlane_walk_released() {
-    if (run_.host) run_.host->walkReleased();
+// A walking or climbing key pressed (`down` 1, not a repeat) or let go (0), for hold-to-walk: `id` the page's
+// number for the key (its place on the keyboard, or a direction of the touch pad), `first` and `second` the
+// PC key it types, as for vorlane_key; `holdToWalk` 1 when the setting is on for this key.
+EMSCRIPTEN_KEEPALIVE void vorlane_walk_key(int id, int down, int first, int second, int holdToWalk) {
+    if (!run_.host) return;
+    if (down)
+        run_.host->walkKeyDown(id, second == 0 ? Key::character(static_cast<char>(first))
+                                               : Key::extended(static_cast<char>(second)));
+    else
+        run_.host->walkKeyUp(id, holdToWalk != 0);
+}
+
+// The page lost the focus: keys held then are never reported let go.
+EMSCRIPTEN_KEEPALIVE void vorlane_walk_focus_lost(int holdToWalk) {
+    if (run_.host) run_.host->walkFocusLost(holdToWalk != 0);
 }
 
 // How a run of the player's own starts: `keyboardControl` 1 keyboard, 0 joystick; `soundOn` 1 on, 0 off;
