@@ -91,11 +91,6 @@ Watch& watch() {
     return w;
 }
 
-Watching& watching() {
-    static Watching w;
-    return w;
-}
-
 WebHost::WebHost(WebSettings settings, bool replaying) : settings_(settings), replaying_(replaying) {
     rects_.reserve(4 * (DirtyRegion::capacity + 2));
     if (settings_.fast) settings_.silent = true;
@@ -245,8 +240,8 @@ bool WebHost::heldByWatcher() const {
     return replaying_ && watch().paused && !watching().catchingUp() && !watching().stepping();
 }
 
-void WebHost::land(Game& g, Moment moment) {
-    switch (watching().at(g, moment)) {
+void WebHost::landed(Game& g, Watching::Then then) {
+    switch (then) {
         case Watching::Then::Restart:
             throw SeekBack{};
         case Watching::Then::Landed:
