@@ -254,7 +254,8 @@ void WebHost::landed(Game& g, Watching::Then then) {
     }
 }
 
-void WebHost::arrive(Game& g, Moment moment) {
+// Folded into both its callers, the pass begun and the scene pass ended.
+[[gnu::always_inline]] inline void WebHost::arrive(Game& g, Moment moment) {
     land(g, moment);
     // Where the game rests (a pass about to begin, a scene pass just ended) a held watcher holds it, as a
     // step done does: what shows is the state at this moment, before the pass runs.
