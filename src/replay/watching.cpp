@@ -68,7 +68,7 @@ void Watching::gameEnded() {
     wasPlaying_ = false;  // the next game counts as started even if no moment of the menu is seen between
 }
 
-Watching::Then Watching::at(const Game& g, Moment moment) {
+Watching::Then Watching::catchUpAt(const Game& g, Moment moment) {
     if (g.playing && !wasPlaying_) ++gamesStarted_;
     wasPlaying_ = g.playing;
     bool land = false;
@@ -109,8 +109,8 @@ Watching::Then Watching::runEnded() {
     return Then::GoOn;
 }
 
-bool Watching::stepDone(const Game& g, Moment moment) {
-    if (!stepping_ || !resting(moment)) return false;
+bool Watching::stepEnds(const Game& g, Moment moment) {
+    if (!resting(moment)) return false;
     const bool moved = moment == Moment::PassBegin ? g.passes > stepFromPasses_ : g.clockUs > stepFromUs_;
     if (!moved) return false;
     stepping_ = false;

@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/game.hpp"
 #include "pc/input.hpp"
 
 namespace vorlane {
 
-struct Game;
 struct Replay;
 
 // Where a recording's input ends: its last time-stamped event and its last event stamped for a pass.
@@ -70,8 +70,14 @@ class Watching {
     // The run goes back to `us` (the watcher's seek back, the player's rewind).
     Then restartTo(std::int64_t us);
 
-    // Called at each moment the game gives the host, after the input due there was handed to the game.
-    Then at(const Game& g, Moment moment);
+    // Called at each moment the game gives the host, after the input due there was handed to the game. At
+    // almost every moment nothing is being caught up or searched for and only the counts move: that much is
+    // inline, since the page's host calls this at every wait, poll and pass.
+    Then at(const Game& g, Moment moment) {
+        if (catchingUp()) return catchUpAt(g, moment);
+        count(g, moment);
+        return Then::GoOn;
+    }
     // The run came to its end (the recording's quit, the game left, its input run out): a search still going
     // found nothing and goes back where it began (Restart); anything else rests on the last picture (GoOn).
     Then runEnded();
@@ -79,7 +85,7 @@ class Watching {
     // run back (a restart) or the watcher leaves.
     bool atEnd() const { return atEnd_; }
     // A step asked for has come to its resting moment here: the host holds the game.
-    bool stepDone(const Game& g, Moment moment);
+    bool stepDone(const Game& g, Moment moment) { return stepping_ && stepEnds(g, moment); }
     void gameEnded();
 
     // True while catching up: the host neither sleeps, shows nor sounds, and takes no input.
@@ -93,6 +99,17 @@ class Watching {
 
   private:
     enum class Scout { None, NextGame, NextMan };
+    // The counts every moment keeps: games begun, the last pass's game time and the men left.
+    void count(const Game& g, Moment moment) {
+        if (g.playing && !wasPlaying_) ++gamesStarted_;
+        wasPlaying_ = g.playing;
+        if (moment == Moment::PassBegin) lastPassUs_ = g.clockUs;
+        lastMen_ = g.state.men;
+    }
+    // at() while catching up or searching: whether the target is reached here.
+    Then catchUpAt(const Game& g, Moment moment);
+    // stepDone() while a step is asked for.
+    bool stepEnds(const Game& g, Moment moment);
     static bool resting(Moment m) {
         return m == Moment::PassBegin || m == Moment::ScenePassEnd || m == Moment::IdlePoll;
     }

@@ -91,11 +91,6 @@ Watch& watch() {
     return w;
 }
 
-Watching& watching() {
-    static Watching w;
-    return w;
-}
-
 WebHost::WebHost(WebSettings settings, bool replaying) : settings_(settings), replaying_(replaying) {
     rects_.reserve(4 * (DirtyRegion::capacity + 2));
     if (settings_.fast) settings_.silent = true;
@@ -253,8 +248,8 @@ bool WebHost::heldByWatcher() const {
     return replaying_ && watch().paused && !watching().catchingUp() && !watching().stepping();
 }
 
-void WebHost::land(Game& g, Moment moment) {
-    switch (watching().at(g, moment)) {
+void WebHost::landed(Game& g, Watching::Then then) {
+    switch (then) {
         case Watching::Then::Restart:
             throw SeekBack{};
         case Watching::Then::Landed:
@@ -267,7 +262,8 @@ void WebHost::land(Game& g, Moment moment) {
     }
 }
 
-void WebHost::arrive(Game& g, Moment moment) {
+// Folded into both its callers, the pass begun and the scene pass ended.
+[[gnu::always_inline]] inline void WebHost::arrive(Game& g, Moment moment) {
     land(g, moment);
     // Where the game rests (a pass about to begin, a scene pass just ended) a held watcher holds it, as a
     // step done does: what shows is the state at this moment, before the pass runs.

@@ -70,7 +70,11 @@ struct Watch {
 };
 Watch& watch();
 // Where the watcher's requests land: the policy every host shares, kept across the runs a seek back begins.
-Watching& watching();
+// Inline, as the host asks it at every wait, poll and pass of a replay.
+inline Watching& watching() {
+    static Watching w;
+    return w;
+}
 
 // Going back in a replay: the run begins again from program start and runs without showing itself up to the
 // target the watching policy holds, so that what shows there is exactly what the headless run shows there.
@@ -163,7 +167,12 @@ class WebHost final : public Host, public SoundSink {
     bool heldByWatcher() const;
     // A moment the game gives a watched replay: where a catch-up lands and a search turns back (land, which
     // never waits), and where the watcher holds it (arrive, at a pass's start or a scene pass's end).
-    void land(Game& g, Moment moment);
+    // Folded into each caller: at almost every moment the policy says to go on.
+    [[gnu::always_inline]] void land(Game& g, Moment moment) {
+        const Watching::Then then = watching().at(g, moment);
+        if (then != Watching::Then::GoOn) landed(g, then);
+    }
+    void landed(Game& g, Watching::Then then);
     void arrive(Game& g, Moment moment);
     // Holds the game while the tab is hidden or the watcher holds it; the watcher may seek or step from here.
     void hold(Game& g);
