@@ -22,9 +22,6 @@
 
 namespace vorlane {
 
-class Host;
-enum class WaitKind;
-
 struct Sprites {
     SpriteBlock manSprite, robotSprite, keySprite, flatManSprite, inverseManSprite, moverSprite, dimManSprite;
     std::string spareManIcon;  // the seventh drawing-command text, drawn on the status line
